@@ -1,0 +1,30 @@
+// What every sorvex-cli command shares: the program directory and the exit code.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace sorvex::cli {
+
+// Bad input from the user: one line on stderr, exit code 2.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct CliContext {
+    std::string dirOption; // --dir as given
+    int exitCode = 0;
+
+    // --dir, else SORVEX_DIR, else the executable's directory; with a trailing "/".
+    std::string ProgramDirectory() const;
+};
+
+// Each command adds itself to the application.
+void RegisterMd5Command(CLI::App& app, CliContext& context);
+
+} // namespace sorvex::cli

@@ -1,0 +1,49 @@
+// sorvex-cli: the program's core without a window.
+#include "cli/cli_context.h"
+#include "core/platform/program_dir.h"
+#include "core/support/errors.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+namespace sorvex::cli {
+
+std::string CliContext::ProgramDirectory() const {
+    if (dirOption.empty()) return ProgramDir();
+    std::string dir = dirOption;
+    if (dir.back() != '/') dir += '/';
+    return dir;
+}
+
+} // namespace sorvex::cli
+
+int main(int argc, char** argv) {
+    using namespace sorvex::cli;
+    CLI::App app{"sorvex-cli: search rankings and history without a window"};
+    app.set_version_flag("--version", std::string("sorvex-cli ") + SORVEX_VERSION);
+    app.require_subcommand(1);
+    CliContext context;
+    app.add_option("--dir", context.dirOption,
+                   "Program directory (database, sorvex.ini); default SORVEX_DIR or the "
+                   "executable's directory");
+
+    RegisterMd5Command(app, context);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int rc = app.exit(e);
+        return rc == 0 ? 0 : 2;
+    } catch (const UsageError& e) {
+        std::cerr << e.what() << '\n';
+        return 2;
+    } catch (const sorvex::DbError& e) {
+        std::cerr << "database error: " << e.what() << '\n';
+        return 1;
+    } catch (const std::exception& e) {
+        std::cerr << "error: " << e.what() << '\n';
+        return 1;
+    }
+    return context.exitCode;
+}

@@ -1,0 +1,60 @@
+#include "core/platform/settings.h"
+
+#include "core/platform/program_dir.h"
+#include "core/support/text.h"
+
+#define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
+#include <SimpleIni.h>
+
+namespace sorvex {
+namespace {
+
+std::string Read(const CSimpleIniA& ini, const char* section, const char* key,
+                 const std::string& fallback) {
+    const char* value = ini.GetValue(section, key, nullptr);
+    if (value == nullptr) return fallback;
+    // An inline comment starts at a ";" that follows a blank.
+    std::string_view text(value);
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        if (text[i] == ';' && (text[i - 1] == ' ' || text[i - 1] == '\t')) {
+            text = text.substr(0, i);
+            break;
+        }
+    }
+    return Trim(text);
+}
+
+} // namespace
+
+std::string Settings::CookieFilePath() const {
+    return CookieFile.empty() ? std::string() : JoinPath(ProgramDirectory, CookieFile);
+}
+
+std::string Settings::CaFilePath() const {
+    return CaFile.empty() ? std::string() : JoinPath(ProgramDirectory, CaFile);
+}
+
+Settings LoadSettings(const std::string& programDir) {
+    Settings s;
+    s.ProgramDirectory = programDir;
+    CSimpleIniA ini;
+    ini.SetUnicode(true);
+    if (ini.LoadFile(JoinPath(programDir, "sorvex.ini").c_str()) < 0) return s;
+    s.SearchHost = Read(ini, "Market", "SearchHost", s.SearchHost);
+    s.HomeUrl = Read(ini, "Market", "HomeUrl", s.HomeUrl);
+    s.ItemHost = Read(ini, "Market", "ItemHost", s.ItemHost);
+    const std::string interval = Read(ini, "Search", "PageIntervalMs", "");
+    if (IsInteger(interval) && ToIntDef(interval, -1) >= 0) s.PageIntervalMs = ToIntDef(interval, 1500);
+    s.CookieFile = Read(ini, "Cookies", "File", s.CookieFile);
+    s.CaFile = Read(ini, "Cookies", "CaFile", s.CaFile);
+    s.SiteUrl = Read(ini, "Maker", "SiteUrl", "");
+    s.AdPageUrl = Read(ini, "Maker", "AdPageUrl", "");
+    s.AdListUrl = Read(ini, "Maker", "AdListUrl", "");
+    s.AdClickUrl = Read(ini, "Maker", "AdClickUrl", "");
+    s.HelpUrl = Read(ini, "Maker", "HelpUrl", "");
+    s.UpdateListUrl = Read(ini, "Maker", "UpdateListUrl", "");
+    return s;
+}
+
+} // namespace sorvex

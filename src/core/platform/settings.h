@@ -1,0 +1,36 @@
+// The configuration file sorvex.ini in the program directory.
+#pragma once
+
+#include <string>
+
+namespace sorvex {
+
+struct Settings {
+    // [Market]
+    std::string SearchHost = "s.taobao.com";
+    std::string HomeUrl = "http://www.taobao.com/";
+    std::string ItemHost = "item.taobao.com";
+    // [Search]
+    int PageIntervalMs = 1500;
+    // [Cookies] (paths as written; see CookieFilePath)
+    std::string CookieFile = "cookies.txt";
+    std::string CaFile;
+    // [Maker]: empty means never contacted.
+    std::string SiteUrl;
+    std::string AdPageUrl;
+    std::string AdListUrl;
+    std::string AdClickUrl;
+    std::string HelpUrl;
+    std::string UpdateListUrl;
+
+    std::string ProgramDirectory; // where the file was read from, with a trailing separator
+
+    // The cookie and CA files resolved against the program directory.
+    std::string CookieFilePath() const;
+    std::string CaFilePath() const;
+};
+
+// Reads programDir/sorvex.ini; a missing file or key gives the default.
+Settings LoadSettings(const std::string& programDir);
+
+} // namespace sorvex

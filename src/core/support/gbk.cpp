@@ -1,0 +1,167 @@
+#include "core/support/gbk.h"
+
+#include "core/support/text.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace sorvex {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
+
+bool IsAscii(std::string_view text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+// Length of the valid UTF-8 sequence at the front of text, or 0 when it is not valid.
+std::size_t Utf8SequenceLength(std::string_view text) {
+    const auto b0 = static_cast<unsigned char>(text[0]);
+    std::size_t len = 0;
+    uint32_t cp = 0;
+    if (b0 < 0x80) return 1;
+    if (b0 >= 0xC2 && b0 <= 0xDF) { len = 2; cp = b0 & 0x1F; }
+    else if (b0 >= 0xE0 && b0 <= 0xEF) { len = 3; cp = b0 & 0x0F; }
+    else if (b0 >= 0xF0 && b0 <= 0xF4) { len = 4; cp = b0 & 0x07; }
+    else return 0;
+    if (text.size() < len) return 0;
+    for (std::size_t i = 1; i < len; ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+        (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) {
+        return 0;
+    }
+    return len;
+}
+
+// One iconv descriptor per direction and thread, opened on first use.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+        if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+            throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+        }
+    }
+    ~Converter() { iconv_close(cd_); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Converts input; on an invalid or incomplete sequence calls onBad(rest, out), which
+    // returns how many input bytes to skip (0 = give up and fail).
+    template <typename OnBad>
+    bool Run(std::string_view input, std::string& out, OnBad onBad) {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        out.clear();
+        out.reserve(input.size() * 3 / 2 + 16);
+        char* in = const_cast<char*>(input.data());
+        std::size_t inLeft = input.size();
+        char buffer[8192];
+        while (inLeft > 0) {
+            char* dst = buffer;
+            std::size_t dstLeft = sizeof buffer;
+            const std::size_t rc = iconv(cd_, &in, &inLeft, &dst, &dstLeft);
+            out.append(buffer, dst - buffer);
+            if (rc != static_cast<std::size_t>(-1)) continue;
+            if (errno == E2BIG) continue;
+            const std::size_t skip = onBad(std::string_view(in, inLeft), out);
+            if (skip == 0) return false;
+            in += skip;
+            inLeft -= skip;
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        }
+        return true;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+Converter& ToGbk() {
+    thread_local Converter converter("GB18030", "UTF-8");
+    return converter;
+}
+
+Converter& FromGbk() {
+    thread_local Converter converter("UTF-8", "GB18030");
+    return converter;
+}
+
+std::size_t SkipBadGbk(std::string_view rest, std::string& out) {
+    out += kReplacement;
+    // A lead byte followed by an ASCII byte: only the lead byte is bad.
+    (void)rest;
+    return 1;
+}
+
+} // namespace
+
+std::string SanitizeUtf8(std::string_view text) {
+    if (IsAscii(text)) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t len = Utf8SequenceLength(text.substr(i));
+        if (len == 0) {
+            out += kReplacement;
+            ++i;
+        } else {
+            out.append(text.substr(i, len));
+            i += len;
+        }
+    }
+    return out;
+}
+
+std::string Utf8ToGbk(std::string_view utf8) {
+    if (IsAscii(utf8)) return std::string(utf8);
+    std::string out;
+    ToGbk().Run(utf8, out, [](std::string_view rest, std::string& o) -> std::size_t {
+        o += '?';
+        const std::size_t len = Utf8SequenceLength(rest);
+        return len == 0 ? 1 : len;
+    });
+    return out;
+}
+
+std::optional<std::string> Utf8ToGbkStrict(std::string_view utf8) {
+    if (IsAscii(utf8)) return std::string(utf8);
+    std::string out;
+    if (!ToGbk().Run(utf8, out, [](std::string_view, std::string&) -> std::size_t { return 0; })) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::string GbkToUtf8(std::string_view gbk) {
+    if (IsAscii(gbk)) return std::string(gbk);
+    std::string out;
+    FromGbk().Run(gbk, out, SkipBadGbk);
+    return out;
+}
+
+std::optional<std::string> GbkToUtf8Strict(std::string_view gbk) {
+    if (IsAscii(gbk)) return std::string(gbk);
+    std::string out;
+    if (!FromGbk().Run(gbk, out, [](std::string_view, std::string&) -> std::size_t { return 0; })) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::string DecodeToUtf8(std::string_view bytes, std::string_view charset) {
+    const std::string name = LowerAscii(Trim(charset));
+    if (name == "utf-8" || name == "utf8") return SanitizeUtf8(bytes);
+    // gbk, gb2312, gb18030, cp936 and anything unknown: GB18030 reads them all.
+    return GbkToUtf8(bytes);
+}
+
+} // namespace sorvex
