@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <memory>
+
 namespace sorvex {
 
 std::optional<TMD5Digest> MD5File(const std::string& path) {
@@ -15,17 +18,22 @@ std::optional<TMD5Digest> MD5File(const std::string& path) {
     struct stat info {};
     const off_t size = fstat(fd, &info) == 0 ? info.st_size : -1;
     MD5 md5;
-    std::uint8_t block[4096];
+    // The digest is fed in 4096-byte blocks; the file is read sixteen blocks at a time so
+    // that system calls do not cost more than the hashing.
+    constexpr std::size_t kBlock = 4096;
+    auto buffer = std::make_unique<std::uint8_t[]>(16 * kBlock);
     off_t total = 0;
     bool failed = false;
     while (size < 0 || total < size) {
-        const ssize_t got = read(fd, block, sizeof block);
+        const ssize_t got = read(fd, buffer.get(), 16 * kBlock);
         if (got < 0) {
             failed = true;
             break;
         }
         if (got == 0) break;
-        md5.Update(block, static_cast<std::size_t>(got));
+        for (ssize_t pos = 0; pos < got; pos += kBlock) {
+            md5.Update(buffer.get() + pos, std::min<std::size_t>(kBlock, static_cast<std::size_t>(got - pos)));
+        }
         total += got;
     }
     close(fd);
