@@ -1,0 +1,123 @@
+#include "core/store/rank_store.h"
+
+#include "core/platform/program_dir.h"
+#include "core/support/errors.h"
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace sorvex {
+
+RankStore::RankStore(std::string programDir)
+    : path_(JoinPath(programDir.empty() ? std::string(".") : programDir, kFileName)) {}
+
+RankStore::~RankStore() {
+    Close();
+}
+
+bool RankStore::OpenRankStore() {
+    openError_.clear();
+    created_ = false;
+    try {
+        recording_.Close();
+        analysis_.Close();
+        analysisPath_.clear();
+
+        std::error_code ec;
+        const bool exists = std::filesystem::exists(std::filesystem::path(path_), ec);
+        bool fresh = !exists;
+        if (exists) {
+            pending_.clear();
+            ConnectRecording();
+            // A file without any table is what an interrupted first start leaves behind:
+            // build it like a missing one rather than leave it without its main tables.
+            if (recording_.TableNames().empty()) {
+                fresh = true;
+            } else {
+                pending_ = UpgradeStatements(recording_);
+                if (!pending_.empty()) runOnConnect_ = true;
+            }
+        }
+        if (fresh) {
+            pending_ = CreateStatements();
+            runOnConnect_ = true;
+            created_ = true;
+        }
+        recording_.Close();
+        ConnectRecording();
+
+        analysisPath_ = path_;
+        analysis_.Open(analysisPath_);
+        return true;
+    } catch (const std::exception& e) {
+        openError_ = e.what();
+        return false;
+    }
+}
+
+SqliteDb& RankStore::Analysis() {
+    if (!analysis_.IsOpen() && !analysisPath_.empty()) analysis_.Open(analysisPath_);
+    return analysis_;
+}
+
+void RankStore::Begin() {
+    recording_.Exec("begin transaction");
+}
+
+void RankStore::Commit() {
+    recording_.Exec("commit transaction");
+}
+
+void RankStore::Rollback() {
+    if (recording_.InTransaction()) recording_.Exec("rollback transaction");
+}
+
+void RankStore::CloseRecording() {
+    if (recording_.InTransaction()) {
+        throw DbError("the recording connection has an open transaction");
+    }
+    recording_.Close();
+}
+
+void RankStore::ConnectRecording() {
+    recording_.Open(path_);
+    if (runOnConnect_) RunPendingBatch();
+}
+
+void RankStore::RunPendingBatch() {
+    runOnConnect_ = false;
+    recording_.Exec("begin transaction");
+    try {
+        for (const auto& statement : pending_) recording_.Exec(statement);
+        recording_.Exec("commit transaction");
+    } catch (...) {
+        // Never leave the batch open: later inserts would then never be committed.
+        if (recording_.InTransaction()) {
+            try {
+                recording_.Exec("rollback transaction");
+            } catch (const DbError&) {
+                // The original failure is the one worth reporting.
+            }
+        }
+        throw;
+    }
+    executed_.insert(executed_.end(), pending_.begin(), pending_.end());
+}
+
+void RankStore::RequestGoodInfoCount() {
+    CloseRecording();
+    ConnectRecording();
+    (void)recording_.TableNames();
+    if (!ContainsName(recording_.ColumnNames("GoodInfo"), "count")) {
+        pending_ = {"ALTER TABLE Goodinfo ADD count int(11) default NULL"};
+        runOnConnect_ = true;
+    }
+}
+
+void RankStore::Close() {
+    analysis_.Close();
+    recording_.Close();
+}
+
+} // namespace sorvex

@@ -1,0 +1,251 @@
+#include "core/store/sqlite_db.h"
+
+#include "core/support/errors.h"
+#include "core/support/gbk.h"
+#include "core/support/text.h"
+
+#include <sqlite3.h>
+
+#include <climits>
+#include <utility>
+
+namespace sorvex {
+namespace {
+
+[[noreturn]] void ThrowFor(sqlite3* db, int rc) {
+    if (db != nullptr) throw DbError(sqlite3_errmsg(db));
+    throw DbError(sqlite3_errstr(rc));
+}
+
+int TextLength(std::string_view bytes) {
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) throw DbError("string or blob too big");
+    return static_cast<int>(bytes.size());
+}
+
+} // namespace
+
+// ---- SqliteStatement ----
+
+SqliteStatement::~SqliteStatement() {
+    if (stmt_ != nullptr) sqlite3_finalize(stmt_);
+}
+
+SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr)) {}
+
+SqliteStatement& SqliteStatement::operator=(SqliteStatement&& other) noexcept {
+    if (this != &other) {
+        if (stmt_ != nullptr) sqlite3_finalize(stmt_);
+        db_ = std::exchange(other.db_, nullptr);
+        stmt_ = std::exchange(other.stmt_, nullptr);
+    }
+    return *this;
+}
+
+void SqliteStatement::Check(int rc) const {
+    if (rc != SQLITE_OK) ThrowFor(db_, rc);
+}
+
+SqliteStatement& SqliteStatement::Bind(int index, std::string_view utf8Text) {
+    return BindRawText(index, Utf8ToGbk(utf8Text));
+}
+
+SqliteStatement& SqliteStatement::BindRawText(int index, std::string_view bytes) {
+    // A null data pointer would bind NULL; an empty text must stay ''.
+    const char* data = bytes.data() != nullptr ? bytes.data() : "";
+    Check(sqlite3_bind_text(stmt_, index, data, TextLength(bytes), SQLITE_TRANSIENT));
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::Bind(int index, double value) {
+    Check(sqlite3_bind_double(stmt_, index, value));
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::BindInt64(int index, std::int64_t value) {
+    Check(sqlite3_bind_int64(stmt_, index, value));
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::BindNull(int index) {
+    Check(sqlite3_bind_null(stmt_, index));
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::BindDateTime(int index, TDateTime value) {
+    return BindRawText(index, DateTimeToText(value));
+}
+
+int SqliteStatement::ParameterIndex(std::string_view name) const {
+    const int index = sqlite3_bind_parameter_index(stmt_, std::string(name).c_str());
+    if (index == 0) throw DbError("no parameter named " + std::string(name));
+    return index;
+}
+
+bool SqliteStatement::Step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    // Reset so that the statement does not keep a read lock after a failure.
+    const std::string message = sqlite3_errmsg(db_);
+    sqlite3_reset(stmt_);
+    throw DbError(message);
+}
+
+void SqliteStatement::Run() {
+    while (Step()) {
+    }
+}
+
+void SqliteStatement::Reset() {
+    sqlite3_reset(stmt_);
+}
+
+int SqliteStatement::ColumnCount() const {
+    return sqlite3_column_count(stmt_);
+}
+
+std::string SqliteStatement::ColumnName(int column) const {
+    const char* name = sqlite3_column_name(stmt_, column);
+    return name != nullptr ? std::string(name) : std::string();
+}
+
+bool SqliteStatement::ColumnIsNull(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+std::string SqliteStatement::ColumnRaw(int column) const {
+    const auto* text = sqlite3_column_text(stmt_, column);
+    const int size = sqlite3_column_bytes(stmt_, column);
+    if (text == nullptr) return {};
+    return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
+}
+
+std::string SqliteStatement::ColumnText(int column) const {
+    return GbkToUtf8(ColumnRaw(column));
+}
+
+std::int64_t SqliteStatement::ColumnInt64(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
+
+int SqliteStatement::ColumnInt(int column) const {
+    return sqlite3_column_int(stmt_, column);
+}
+
+double SqliteStatement::ColumnDouble(int column) const {
+    return sqlite3_column_double(stmt_, column);
+}
+
+std::optional<TDateTime> SqliteStatement::ColumnDateTime(int column) const {
+    if (ColumnIsNull(column)) return std::nullopt;
+    return TextToDateTime(ColumnRaw(column));
+}
+
+// ---- SqliteDb ----
+
+SqliteDb::~SqliteDb() {
+    Close();
+}
+
+SqliteDb::SqliteDb(SqliteDb&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)) {}
+
+SqliteDb& SqliteDb::operator=(SqliteDb&& other) noexcept {
+    if (this != &other) {
+        Close();
+        db_ = std::exchange(other.db_, nullptr);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+void SqliteDb::Open(const std::string& path) {
+    Close();
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        throw DbError(message);
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    db_ = db;
+    path_ = path;
+}
+
+void SqliteDb::Close() {
+    if (db_ == nullptr) return;
+    // close_v2 waits for statements still alive; an open transaction is rolled back.
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+sqlite3* SqliteDb::Require() const {
+    if (db_ == nullptr) throw DbError("database is not open");
+    return db_;
+}
+
+void SqliteDb::Exec(std::string_view sql) {
+    sqlite3* db = Require();
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, std::string(sql).c_str(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const std::string message = error != nullptr ? error : sqlite3_errstr(rc);
+        sqlite3_free(error);
+        throw DbError(message);
+    }
+}
+
+SqliteStatement SqliteDb::Prepare(std::string_view sql) {
+    sqlite3* db = Require();
+    if (sql.size() > static_cast<std::size_t>(INT_MAX)) throw DbError("statement too long");
+    sqlite3_stmt* stmt = nullptr;
+    const int rc =
+        sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) ThrowFor(db, rc);
+    if (stmt == nullptr) throw DbError("empty statement");
+    return SqliteStatement(db, stmt);
+}
+
+bool SqliteDb::InTransaction() const {
+    return db_ != nullptr && sqlite3_get_autocommit(db_) == 0;
+}
+
+std::int64_t SqliteDb::LastInsertRowId() const {
+    return sqlite3_last_insert_rowid(Require());
+}
+
+int SqliteDb::Changes() const {
+    return sqlite3_changes(Require());
+}
+
+std::vector<std::string> SqliteDb::TableNames() {
+    auto st = Prepare("select name from sqlite_master where type='table' order by name");
+    std::vector<std::string> names;
+    while (st.Step()) names.push_back(st.ColumnText(0));
+    return names;
+}
+
+std::vector<std::string> SqliteDb::ColumnNames(std::string_view table) {
+    std::string quoted = "\"";
+    for (char c : table) {
+        quoted += c;
+        if (c == '"') quoted += '"';
+    }
+    quoted += '"';
+    auto st = Prepare("PRAGMA table_info(" + quoted + ")");
+    std::vector<std::string> names;
+    while (st.Step()) names.push_back(st.ColumnText(1));
+    return names;
+}
+
+bool ContainsName(const std::vector<std::string>& names, std::string_view name) {
+    for (const auto& n : names) {
+        if (TextEquals(n, name)) return true;
+    }
+    return false;
+}
+
+} // namespace sorvex

@@ -1,0 +1,142 @@
+// RAII wrapper of one SQLite connection and its prepared statements.
+//
+// Text crosses this boundary as UTF-8 and is stored as GBK bytes in TEXT values (never
+// BLOB), so files written by older versions of the program read back unchanged:
+//  - Bind(index|name, text) converts UTF-8 to GBK and binds it with sqlite3_bind_text;
+//    an empty text is bound as '' (never NULL).
+//  - ColumnText decodes the stored GBK bytes to UTF-8 (NULL reads as ""); ColumnRaw gives
+//    the bytes as stored.
+// Every failure throws DbError with SQLite's own message. Using a closed connection throws
+// DbError as well, so a store that failed to open fails later operations instead of
+// crashing.
+//
+// Typical use:
+//     auto st = db.Prepare("select Idx from KeyWords where UserName=:UserName");
+//     st.Bind(":UserName", name);
+//     while (st.Step()) { auto idx = st.ColumnInt64(0); ... }
+#pragma once
+
+#include "core/support/date_time.h"
+
+#include <concepts>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace sorvex {
+
+class SqliteStatement {
+public:
+    SqliteStatement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    ~SqliteStatement();
+    SqliteStatement(SqliteStatement&& other) noexcept;
+    SqliteStatement& operator=(SqliteStatement&& other) noexcept;
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    // Parameters are 1-based, or named with their prefix (":UserName").
+    SqliteStatement& Bind(int index, std::string_view utf8Text);
+    SqliteStatement& Bind(int index, const char* utf8Text) {
+        return Bind(index, std::string_view(utf8Text));
+    }
+    SqliteStatement& Bind(int index, const std::string& utf8Text) {
+        return Bind(index, std::string_view(utf8Text));
+    }
+    SqliteStatement& Bind(int index, double value);
+    template <std::integral T>
+    SqliteStatement& Bind(int index, T value) {
+        return BindInt64(index, static_cast<std::int64_t>(value));
+    }
+    SqliteStatement& BindInt64(int index, std::int64_t value);
+    SqliteStatement& BindNull(int index);
+    // The stored date-time form "yyyy-mm-dd hh:nn:ss:zzz".
+    SqliteStatement& BindDateTime(int index, TDateTime value);
+    // Bytes exactly as given, still as TEXT (for values that already are GBK).
+    SqliteStatement& BindRawText(int index, std::string_view bytes);
+
+    template <typename T>
+    SqliteStatement& Bind(std::string_view name, const T& value) {
+        return Bind(ParameterIndex(name), value);
+    }
+    SqliteStatement& BindDateTime(std::string_view name, TDateTime value) {
+        return BindDateTime(ParameterIndex(name), value);
+    }
+    SqliteStatement& BindNull(std::string_view name) { return BindNull(ParameterIndex(name)); }
+    int ParameterIndex(std::string_view name) const;
+
+    // One step: true while a row is available, false when the statement is done.
+    bool Step();
+    // Steps to the end, for statements that return no rows.
+    void Run();
+    // Back to the start with the bindings kept, so the statement can run again.
+    void Reset();
+
+    int ColumnCount() const;
+    std::string ColumnName(int column) const;
+    bool ColumnIsNull(int column) const;
+    std::string ColumnText(int column) const;  // GBK decoded to UTF-8; NULL as ""
+    std::string ColumnRaw(int column) const;   // bytes as stored; NULL as ""
+    std::int64_t ColumnInt64(int column) const;
+    int ColumnInt(int column) const;
+    double ColumnDouble(int column) const;
+    // A stored date-time text read back; nothing for NULL or a text of another form.
+    std::optional<TDateTime> ColumnDateTime(int column) const;
+
+private:
+    void Check(int rc) const;
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+class SqliteDb {
+public:
+    // Milliseconds a statement waits for another connection's lock before it fails.
+    static constexpr int kBusyTimeoutMs = 5000;
+
+    SqliteDb() = default;
+    ~SqliteDb();
+    SqliteDb(SqliteDb&& other) noexcept;
+    SqliteDb& operator=(SqliteDb&& other) noexcept;
+    SqliteDb(const SqliteDb&) = delete;
+    SqliteDb& operator=(const SqliteDb&) = delete;
+
+    // Opens (creating when missing) the file at a UTF-8 path, with the busy timeout set.
+    // A file that cannot be written opens read-only; writes then fail with DbError.
+    void Open(const std::string& path);
+    void Close();
+    bool IsOpen() const { return db_ != nullptr; }
+    const std::string& Path() const { return path_; }
+
+    // Runs one or more statements that return no rows.
+    void Exec(std::string_view sql);
+    SqliteStatement Prepare(std::string_view sql);
+
+    // True while a transaction begun on this connection is open.
+    bool InTransaction() const;
+    std::int64_t LastInsertRowId() const;
+    int Changes() const;
+
+    // Names of the file's tables ("type='table'" rows of sqlite_master, in name order).
+    std::vector<std::string> TableNames();
+    // Column names of a table (table_info pragma).
+    std::vector<std::string> ColumnNames(std::string_view table);
+
+    sqlite3* Handle() const { return db_; }
+
+private:
+    sqlite3* Require() const;
+
+    sqlite3* db_ = nullptr;
+    std::string path_;
+};
+
+// True when name is among names, letters compared without regard to ASCII case.
+bool ContainsName(const std::vector<std::string>& names, std::string_view name);
+
+} // namespace sorvex
