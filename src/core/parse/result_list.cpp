@@ -1,0 +1,39 @@
+#include "core/parse/result_list.h"
+
+#include "core/parse/entry_owner.h"
+#include "core/parse/summary_panel.h"
+
+namespace sorvex {
+
+std::array<std::string, kListColumnCount> TListRow::Texts() const {
+    return {KeyWord,
+            std::to_string(PageIdx),
+            std::to_string(GoodIdx),
+            GoodName,
+            FormatGeneral(Price),
+            SaleCount,
+            Address,
+            GoodId,
+            GoodUrl,
+            UserName,
+            std::string(),
+            std::string()};
+}
+
+bool IsListed(const TGoodInfo& info, const TRunState& state, const SearchOptionsView& options) {
+    return state.ShowAll || options.ShowPeers() || IsOwnEntry(info, state, options);
+}
+
+TListRow MakeListRow(const TGoodInfo& info) {
+    return TListRow{info.KeyWord,   info.PageIdx, info.GoodIdx, info.GoodName, info.Price,
+                    info.SaleCount, info.Address, info.GoodId,  info.GoodUrl,  info.UserName};
+}
+
+bool AddListRow(const TGoodInfo& info, const TRunState& state, const SearchOptionsView& options,
+                ResultListView& list) {
+    if (!IsListed(info, state, options)) return false;
+    list.AddListRow(MakeListRow(info));
+    return true;
+}
+
+} // namespace sorvex

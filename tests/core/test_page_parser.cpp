@@ -1,0 +1,384 @@
+#include "core/parse/page_parser.h"
+#include "core/parse/page_text.h"
+
+#include "core/support/errors.h"
+#include "parse_test_host.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace sorvex {
+namespace {
+
+using test::ParseRig;
+using test::ReadWholeFile;
+using test::TestDataPath;
+
+// A UTF-8 result page with `entries` goods entries (ids from firstId) and the given pager
+// data object.
+std::string MakePage(int entries, long long firstId,
+                     const std::string& pagerData = R"({"pageSize":44,"totalPage":100})") {
+    std::string auctions;
+    for (int i = 0; i < entries; ++i) {
+        const std::string id = std::to_string(firstId + i);
+        if (i > 0) auctions += ',';
+        auctions +=
+            R"({"nid":")" + id + R"(","raw_title":"宝贝)" + id +
+            R"(","detail_url":"//item.taobao.com/item.htm?id=)" + id +
+            R"(","view_price":"10.00","item_loc":"上海","view_sales":"1人付款","nick":"Other"})";
+    }
+    return "<html><head><meta charset=\"utf-8\"></head><body><script>\n    g_page_config = "
+           R"({"mods":{"itemlist":{"data":{"auctions":[)" +
+           auctions + R"(]}},"pager":{"data":)" + pagerData + "}}};\n</script></body></html>";
+}
+
+std::string DataPage(const std::string& name) {
+    return DecodePageBody(ReadWholeFile(TestDataPath(name)), "");
+}
+
+TEST(PageParser, RanksContinueOverPagesAndUnreadablePages) {
+    ParseRig rig;
+    rig.host.state.CurPage = 1;
+    rig.parser.ParsePage(MakePage(44, 1000));
+    EXPECT_EQ(rig.host.state.RunGoodCount, 44);
+    rig.host.state.CurPage = 2;
+    rig.parser.ParsePage(MakePage(44, 2000));
+    ASSERT_EQ(rig.recorder.records.size(), 88u);
+    EXPECT_EQ(rig.recorder.records[44].GoodIdx, 45);
+    EXPECT_EQ(rig.recorder.records[44].PageIdx, 2);
+    EXPECT_EQ(rig.recorder.records[44].GoodId, "2000");
+
+    // Page 3 cannot be read: it counts as 44 entries, pager state stays.
+    rig.host.state.TotalPage = 7;
+    rig.host.state.PageSize = 60;
+    rig.host.state.CurPage = 3;
+    rig.parser.ParsePage(ReadWholeFile(TestDataPath("page-no-config.html")));
+    EXPECT_EQ(rig.host.state.RunGoodCount, 132);
+    EXPECT_EQ(rig.host.state.TotalPage, 7);
+    EXPECT_EQ(rig.host.state.PageSize, 44);
+    EXPECT_EQ(rig.recorder.records.size(), 88u);
+
+    rig.parser.ParsePage(""); // a failed fetch
+    EXPECT_EQ(rig.host.state.RunGoodCount, 176);
+
+    // After page 1 and an unreadable page 2, page 3 starts at rank 89.
+    ParseRig other;
+    other.parser.ParsePage(MakePage(44, 1000));
+    other.host.state.CurPage = 2;
+    other.parser.ParsePage("<html>captcha</html>");
+    other.host.state.CurPage = 3;
+    other.parser.ParsePage(MakePage(2, 3000));
+    ASSERT_EQ(other.recorder.records.size(), 46u);
+    EXPECT_EQ(other.recorder.records[44].GoodIdx, 89);
+    EXPECT_EQ(other.recorder.records[44].PageIdx, 3);
+}
+
+TEST(PageParser, EntryWithoutAddressTakesARankButIsNotHandedOn) {
+    ParseRig rig;
+    rig.host.state.RunGoodCount = 10;
+    rig.host.options.showPeers = true;
+    rig.parser.ParsePage(DataPage("page-missing-detail-url.html"));
+    EXPECT_EQ(rig.host.state.RunGoodCount, 13);
+    ASSERT_EQ(rig.recorder.records.size(), 2u);
+    EXPECT_EQ(rig.recorder.records[0].GoodIdx, 11);
+    EXPECT_EQ(rig.recorder.records[1].GoodIdx, 13);
+    EXPECT_EQ(rig.count.AllCount, 2u); // the summary skips it too
+    EXPECT_EQ(rig.host.list.rows.size(), 2u);
+    EXPECT_EQ(rig.host.pumps, 3); // once per element, handed on or not
+    EXPECT_EQ(rig.host.state.TotalPage, 12);
+}
+
+TEST(PageParser, ConvertsSalesAndPrices) {
+    ParseRig rig;
+    rig.parser.ParsePage(DataPage("page-sales-shapes.html"));
+    struct Case {
+        const char* rule;
+        const char* saleCount;
+        double price;
+    };
+    const Case cases[] = {
+        {"digits before 人付款", "35", 39.0},
+        {"a fraction counts in ten-thousandths", "15000", 12.5},
+        {"万 between number and 人付款", "0", 20.0},
+        {"+ between number and 人付款", "0", 8.8},
+        {"empty sales text", "0", 15.0},
+        {"empty price text", "2", 0.0},
+    };
+    ASSERT_EQ(rig.recorder.records.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(rig.recorder.records[i].SaleCount, cases[i].saleCount) << cases[i].rule;
+        EXPECT_DOUBLE_EQ(rig.recorder.records[i].Price, cases[i].price) << cases[i].rule;
+    }
+}
+
+TEST(PageParser, PagerRules) {
+    struct Case {
+        const char* rule;
+        std::string page;
+        int totalPage;
+        int pageSize;
+    };
+    const Case cases[] = {
+        {"totalPage above 100 is capped", DataPage("page-total-250.html"), 100, 44},
+        {"missing totalPage ends the search", DataPage("page-no-total-page.html"), 1, 44},
+        {"pager values are read", MakePage(1, 1, R"({"pageSize":60,"totalPage":"12"})"), 12, 60},
+        {"texts that are not integers read as 1",
+         MakePage(1, 1, R"({"pageSize":"x","totalPage":"3.5"})"), 1, 1},
+        {"page without the object", DataPage("page-no-config.html"), 77, 44},
+    };
+    for (const auto& c : cases) {
+        ParseRig rig;
+        rig.host.state.TotalPage = 77;
+        rig.host.state.PageSize = 5;
+        rig.parser.ParsePage(c.page);
+        EXPECT_EQ(rig.host.state.TotalPage, c.totalPage) << c.rule;
+        EXPECT_EQ(rig.host.state.PageSize, c.pageSize) << c.rule;
+    }
+}
+
+TEST(PageParser, StopsSilentlyAtTheFirstFailure) {
+    const std::string entry =
+        R"({"nid":"1","detail_url":"//item.taobao.com/item.htm?id=1","nick":"ShopA"})";
+    const std::string pager = R"("pager":{"data":{"pageSize":44,"totalPage":9}})";
+    struct Case {
+        const char* rule;
+        std::string config;
+        int handedOn;
+        int runGoodCount;
+        int totalPage;
+    };
+    const Case cases[] = {
+        {"no mods", R"({"pageName":"mainsrp"})", 0, 0, 77},
+        {"itemlist is not an object", R"({"mods":{"itemlist":[],)" + pager + "}}", 0, 0, 77},
+        {"auctions missing: no entries, pager read",
+         R"({"mods":{"itemlist":{"data":{}},)" + pager + "}}", 0, 0, 9},
+        {"auctions not an array", R"({"mods":{"itemlist":{"data":{"auctions":{}}},)" + pager + "}}",
+         0, 0, 9},
+        {"an entry that is not an object",
+         R"({"mods":{"itemlist":{"data":{"auctions":[)" + entry + "," + "7," + entry + "]}}," +
+             pager + "}}",
+         1, 2, 77},
+        {"no pager", R"({"mods":{"itemlist":{"data":{"auctions":[)" + entry + "]}}}}", 1, 1, 77},
+    };
+    for (const auto& c : cases) {
+        ParseRig rig;
+        rig.host.state.TotalPage = 77;
+        rig.parser.ParsePage("<script>g_page_config = " + c.config + ";</script>");
+        EXPECT_EQ(static_cast<int>(rig.recorder.records.size()), c.handedOn) << c.rule;
+        EXPECT_EQ(rig.host.state.RunGoodCount, c.runGoodCount) << c.rule;
+        EXPECT_EQ(rig.host.state.TotalPage, c.totalPage) << c.rule;
+        EXPECT_EQ(rig.host.state.PageSize, 44) << c.rule;
+    }
+}
+
+TEST(PageParser, RecorderErrorEndsThePageAndKeepsWhatWasDone) {
+    ParseRig rig;
+    rig.host.state.TotalPage = 77;
+    rig.host.options.showPeers = true;
+    rig.recorder.before = [](const TGoodInfo& info) {
+        if (info.GoodId == "1002") throw DbError("disk I/O error");
+    };
+    rig.parser.ParsePage(MakePage(5, 1000));
+    EXPECT_EQ(rig.recorder.records.size(), 2u);
+    EXPECT_EQ(rig.count.AllCount, 3u);        // the summary saw the failing entry first
+    EXPECT_EQ(rig.host.list.rows.size(), 2u); // the list never did
+    EXPECT_EQ(rig.host.state.RunGoodCount, 3);
+    EXPECT_EQ(rig.host.state.TotalPage, 77);
+}
+
+TEST(PageParser, FillsTheSearchContext) {
+    ParseRig rig;
+    rig.host.state.CurPage = 4;
+    rig.host.state.RunGoodCount = 132;
+    rig.host.state.SortIndex = 2;
+    rig.host.state.BucketIdText = "5";
+    rig.host.state.BucketCellText = "12";
+    rig.host.options.searchTypeIndex = 1;
+    rig.host.options.sortTypeIndex = 2;
+    rig.host.options.category = "全部";
+    rig.host.options.loc = "  江浙沪 ";
+    rig.parser.ParsePage(DataPage("page-total-250.html"));
+    ASSERT_EQ(rig.recorder.records.size(), 2u);
+
+    TGoodInfo expected;
+    expected.GoodIdx = 133;
+    expected.PageIdx = 4;
+    expected.UserName = "ShopA";
+    expected.KeyWord = "连衣裙";
+    expected.SaleCount = "120";
+    expected.GoodId = "41000000001";
+    expected.GoodName = "连衣裙 夏";
+    expected.GoodUrl = "//item.taobao.com/item.htm?id=41000000001";
+    expected.PicUrl = "//g.alicdn.com/a1.jpg";
+    expected.Price = 59.0;
+    expected.Address = "浙江 杭州";
+    expected.Category = "全部";
+    expected.SearchType = 1;
+    expected.SortType = 2;
+    expected.LocType = "江浙沪";
+    expected.BucketID = "5";
+    expected.BucketCell = "12";
+    EXPECT_EQ(rig.recorder.records[0], expected); // the shop fields stay cleared
+    EXPECT_EQ(rig.recorder.records[1].GoodIdx, 134);
+    EXPECT_EQ(rig.recorder.records[1].UserName, "别家店");
+}
+
+TEST(PageParser, SearchTypeAndSortNeedASelection) {
+    struct Case {
+        const char* rule;
+        int searchTypeIndex;
+        int sortTypeIndex;
+        int sortIndex;
+        int searchType;
+        int sortType;
+    };
+    const Case cases[] = {
+        {"both selected", 3, 5, 4, 3, 4},
+        {"no sort selection", 2, -1, 4, 2, 0},
+        {"search type outside 0..3", 4, 0, 1, 0, 1},
+        {"no search type selection", -1, 1, 1, 0, 1},
+    };
+    for (const auto& c : cases) {
+        ParseRig rig;
+        rig.host.options.searchTypeIndex = c.searchTypeIndex;
+        rig.host.options.sortTypeIndex = c.sortTypeIndex;
+        rig.host.state.SortIndex = c.sortIndex;
+        rig.parser.ParsePage(MakePage(1, 1));
+        ASSERT_EQ(rig.recorder.records.size(), 1u) << c.rule;
+        EXPECT_EQ(rig.recorder.records[0].SearchType, c.searchType) << c.rule;
+        EXPECT_EQ(rig.recorder.records[0].SortType, c.sortType) << c.rule;
+    }
+}
+
+TEST(PageParser, BoxesAreReadAfreshForEveryEntry) {
+    ParseRig rig;
+    rig.host.state.SortIndex = 3;
+    // The user changes the boxes while the window handles its messages.
+    test::ParseTestHost& host = rig.host;
+    struct Host final : PageParserHost {
+        test::ParseTestHost& inner;
+        explicit Host(test::ParseTestHost& h) : inner(h) {}
+        TRunState& RunState() override { return inner.state; }
+        const SearchOptionsView& SearchOptions() const override { return inner.options; }
+        ResultListView& ResultList() override { return inner.list; }
+        void pump() override {
+            inner.options.loc = "北京";
+            inner.options.searchTypeIndex = 2;
+            inner.state.SortIndex = 1;
+        }
+    } changing(host);
+    PageParser parser(changing, rig.count, rig.link, rig.recorder);
+    parser.ParsePage(MakePage(2, 1));
+    ASSERT_EQ(rig.recorder.records.size(), 2u);
+    EXPECT_EQ(rig.recorder.records[0].LocType, "所在地");
+    EXPECT_EQ(rig.recorder.records[0].SortType, 3);
+    EXPECT_EQ(rig.recorder.records[1].LocType, "北京");
+    // Search type and sort are the values noted when the page started.
+    EXPECT_EQ(rig.recorder.records[1].SortType, 3);
+    EXPECT_EQ(rig.recorder.records[1].SearchType, 0);
+}
+
+TEST(PageParser, UndoesJsonEscapesInGbkPages) {
+    // No charset declared anywhere: the body is GBK.
+    ParseRig rig;
+    rig.parser.ParsePageBody(ReadWholeFile(TestDataPath("page-escaped-gbk.html")), "");
+    ASSERT_EQ(rig.recorder.records.size(), 2u);
+    const TGoodInfo& ad = rig.recorder.records[0];
+    EXPECT_EQ(ad.GoodName, "男装 T恤 <span class=H>纯棉</span>");
+    EXPECT_EQ(ad.GoodUrl, "https://click.simba.taobao.com/cc_im?p=%C4%D0%D7%B0&s=1&k=3");
+    EXPECT_EQ(ad.UserName, "男装旗舰店");
+    EXPECT_EQ(ad.Address, "福建 泉州");
+    const TGoodInfo& item = rig.recorder.records[1];
+    EXPECT_EQ(item.GoodName, "男装 衬衫 A&B");
+    EXPECT_EQ(item.GoodUrl, "//detail.tmall.com/item.htm?id=45000000002&ns=1&abbucket=3");
+    EXPECT_EQ(item.SaleCount, "77169");
+}
+
+TEST(PageParser, ReadsJsonValuesOfOtherKinds) {
+    ParseRig rig;
+    rig.parser.ParsePage(R"(g_page_config = {"mods":{"itemlist":{"data":{"auctions":[)"
+                         R"({"nid":564892185165,"detail_url":"//x","view_price":39.5,)"
+                         R"("nick":null,"raw_title":true,"item_loc":["a"]},)"
+                         R"({"nid":"2","detail_url":"//y","view_price":"abc","nick":"n"}]}},)"
+                         R"("pager":{"data":{"pageSize":44.0,"totalPage":5}}}};)");
+    ASSERT_EQ(rig.recorder.records.size(), 2u);
+    EXPECT_EQ(rig.recorder.records[0].GoodId, "564892185165");
+    EXPECT_DOUBLE_EQ(rig.recorder.records[0].Price, 39.5);
+    EXPECT_EQ(rig.recorder.records[0].UserName, "");
+    EXPECT_EQ(rig.recorder.records[0].GoodName, "true");
+    EXPECT_EQ(rig.recorder.records[0].Address, R"(["a"])");
+    EXPECT_DOUBLE_EQ(rig.recorder.records[1].Price, 0.0);
+    EXPECT_EQ(rig.host.state.PageSize, 44);
+    EXPECT_EQ(rig.host.state.TotalPage, 5);
+}
+
+TEST(PageParser, CutsTheObjectAtTheFirstClosingBraceAndSemicolon) {
+    ParseRig rig;
+    // The lazy cut stops inside the string: what remains is not JSON, the page counts 44.
+    rig.parser.ParsePage(R"(G_PAGE_CONFIG = {"mods":{"itemlist":{"data":{"auctions":[)"
+                         R"({"detail_url":"//x","raw_title":"a};b"}]}}}};)");
+    EXPECT_EQ(rig.recorder.records.size(), 0u);
+    EXPECT_EQ(rig.host.state.RunGoodCount, 44);
+    // Letter case of the variable name does not matter.
+    rig.parser.ParsePage(R"(G_Page_Config = {"mods":{"itemlist":{"data":{"auctions":[)"
+                         R"({"detail_url":"//x","raw_title":"a"}]}}}};)");
+    EXPECT_EQ(rig.recorder.records.size(), 1u);
+}
+
+TEST(CountFromText, ReadsIntegersAndFractions) {
+    const char* const pattern = "(?i)([0-9\\.]{1,})人付款";
+    struct Case {
+        const char* text;
+        int count;
+    };
+    const Case cases[] = {
+        {"35人付款", 35},
+        {"1.5人付款", 15000},
+        {"1.5万人付款", 0},
+        {"6000+人付款", 0},
+        {"", 0},
+        {"0人付款", 0},
+        {"共 12人付款 x", 12},
+        {"1.2.3人付款", 0},
+        {".人付款", 0},
+        {"0.00015人付款", 1},
+        {"2147483647人付款", 2147483647},
+        {"2147483648人付款", 0},
+        {"999999.9人付款", 0},
+        {"月销 7 人付款", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CountFromText(pattern, c.text), c.count) << c.text;
+}
+
+TEST(PageText, FindsTheDeclaredCharset) {
+    struct Case {
+        const char* body;
+        const char* charset;
+    };
+    const Case cases[] = {
+        {R"(<!DOCTYPE html><html><head><meta charset="utf-8">)", "utf-8"},
+        {R"(<META HTTP-EQUIV="Content-Type" CONTENT="text/html; charset=GBK">)", "GBK"},
+        {R"(<meta charset='gb18030' />)", "gb18030"},
+        {R"(<html><body>charset=utf-8 but not in a meta tag</body>)", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DeclaredCharset(c.body), c.charset) << c.body;
+    EXPECT_EQ(CharsetFromContentType("text/html; charset=GBK"), "GBK");
+    EXPECT_EQ(CharsetFromContentType("text/html;charset=\"utf-8\""), "utf-8");
+    EXPECT_EQ(CharsetFromContentType("text/html"), "");
+}
+
+TEST(PageText, ResponseCharsetWinsOverThePage) {
+    const std::string gbkBody = "<meta charset=\"utf-8\">\xC4\xD0"; // 男 in GBK
+    EXPECT_EQ(DecodePageBody(gbkBody, "gbk"), "<meta charset=\"utf-8\">男");
+    EXPECT_EQ(DecodePageBody("<p>\xC4\xD0</p>", ""), "<p>男</p>");
+    // Declared UTF-8 with a stray byte: replaced, so the JSON reader still takes it.
+    EXPECT_EQ(DecodePageBody("<meta charset=utf-8>\xFF", ""), "<meta charset=utf-8>\xEF\xBF\xBD");
+}
+
+} // namespace
+} // namespace sorvex
