@@ -49,13 +49,15 @@ std::string WithoutColumns(std::string statement, const std::vector<std::string>
 void MakeFile(const TempDir& dir, const std::vector<std::string>& statements) {
     SqliteDb db;
     db.Open(dir.file(RankStore::kFileName));
-    for (const auto& s : statements) db.Exec(s);
+    for (const auto& s : statements)
+        db.Exec(s);
 }
 
 std::map<std::string, std::string> MasterTables(SqliteDb& db) {
     auto st = db.Prepare("select name, sql from sqlite_master where type='table'");
     std::map<std::string, std::string> out;
-    while (st.Step()) out[st.ColumnText(0)] = st.ColumnText(1);
+    while (st.Step())
+        out[st.ColumnText(0)] = st.ColumnText(1);
     return out;
 }
 
@@ -111,7 +113,8 @@ std::vector<UpgradeCase> UpgradeCases() {
         std::vector<std::string> lower;
         for (auto s : all) {
             const auto open = s.find('(');
-            for (auto i = 13u; i < open; ++i) s[i] = static_cast<char>(std::tolower(s[i]));
+            for (auto i = 13u; i < open; ++i)
+                s[i] = static_cast<char>(std::tolower(s[i]));
             lower.push_back(s);
         }
         cases.push_back({"lower_case_table_names_count", lower, {}});
@@ -132,8 +135,8 @@ std::vector<UpgradeCase> UpgradeCases() {
     cases.push_back(
         {"oldest_TopInfo_runs_steps_2_to_7_in_order",
          replaced("TopInfo", WithoutColumns(topInfo, {"GoodCat", "DsrScore", "LeftTime",
-                                                      "AccountId", "Account", "LocType",
-                                                      "BucketID", "BucketCell", "SortType"})),
+                                                      "AccountId", "Account", "LocType", "BucketID",
+                                                      "BucketCell", "SortType"})),
          {"ALTER TABLE Topinfo ADD GoodCat varchar(128) default NULL;",
           "ALTER TABLE Topinfo ADD DsrScore varchar(16) default NULL;",
           "ALTER TABLE Topinfo ADD  LeftTime dateTime default NULL;",
@@ -147,8 +150,8 @@ std::vector<UpgradeCase> UpgradeCases() {
           "Update Topinfo Set SortType=0;"}});
     cases.push_back({"missing_side_tables_are_created_in_step_order",
                      {all[0], all[1], all[2], all[3], all[4]},
-                     {Statement("KeyWordCategory"), Statement("CountInfo"),
-                      Statement("ShopInfo"), Statement("MsgInfo")}});
+                     {Statement("KeyWordCategory"), Statement("CountInfo"), Statement("ShopInfo"),
+                      Statement("MsgInfo")}});
     // A missing main table is not repaired; only the side tables come back.
     cases.push_back({"missing_TopInfo_is_not_repaired",
                      {all[0], all[2], all[3], all[4], all[5], all[6], all[7], all[8]},
@@ -258,8 +261,7 @@ TEST(RankStore, FailingBatchStatementRollsBackAndLaterInsertsCommit) {
 
     RankStore store(dir.path());
     EXPECT_FALSE(store.OpenRankStore());
-    EXPECT_NE(store.OpenError().find("KeyWordCategory"), std::string::npos)
-        << store.OpenError();
+    EXPECT_NE(store.OpenError().find("KeyWordCategory"), std::string::npos) << store.OpenError();
     EXPECT_FALSE(store.RunOnConnect());
     EXPECT_EQ(store.Pending().size(), 3u); // the list stays as it was
     EXPECT_FALSE(store.Recording().InTransaction());

@@ -108,8 +108,8 @@ const char* const kCreateMsgInfo =
 
 const std::vector<std::string>& RankStore::CreateStatements() {
     static const std::vector<std::string> statements{
-        kCreateGoodInfo, kCreateTopInfo,   kCreateSearchInfo,     kCreateKeyWords, kCreateConfig,
-        kCreateCountInfo, kCreateKeyWordCategory, kCreateShopInfo, kCreateMsgInfo};
+        kCreateGoodInfo,  kCreateTopInfo,         kCreateSearchInfo, kCreateKeyWords, kCreateConfig,
+        kCreateCountInfo, kCreateKeyWordCategory, kCreateShopInfo,   kCreateMsgInfo};
     return statements;
 }
 

@@ -89,7 +89,8 @@ void RankStore::RunPendingBatch() {
     runOnConnect_ = false;
     recording_.Exec("begin transaction");
     try {
-        for (const auto& statement : pending_) recording_.Exec(statement);
+        for (const auto& statement : pending_)
+            recording_.Exec(statement);
         recording_.Exec("commit transaction");
     } catch (...) {
         // Never leave the batch open: later inserts would then never be committed.

@@ -163,8 +163,8 @@ SqliteDb& SqliteDb::operator=(SqliteDb&& other) noexcept {
 void SqliteDb::Open(const std::string& path) {
     Close();
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
@@ -202,8 +202,7 @@ SqliteStatement SqliteDb::Prepare(std::string_view sql) {
     sqlite3* db = Require();
     if (sql.size() > static_cast<std::size_t>(INT_MAX)) throw DbError("statement too long");
     sqlite3_stmt* stmt = nullptr;
-    const int rc =
-        sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+    const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
     if (rc != SQLITE_OK) ThrowFor(db, rc);
     if (stmt == nullptr) throw DbError("empty statement");
     return SqliteStatement(db, stmt);
@@ -224,7 +223,8 @@ int SqliteDb::Changes() const {
 std::vector<std::string> SqliteDb::TableNames() {
     auto st = Prepare("select name from sqlite_master where type='table' order by name");
     std::vector<std::string> names;
-    while (st.Step()) names.push_back(st.ColumnText(0));
+    while (st.Step())
+        names.push_back(st.ColumnText(0));
     return names;
 }
 
@@ -237,7 +237,8 @@ std::vector<std::string> SqliteDb::ColumnNames(std::string_view table) {
     quoted += '"';
     auto st = Prepare("PRAGMA table_info(" + quoted + ")");
     std::vector<std::string> names;
-    while (st.Step()) names.push_back(st.ColumnText(1));
+    while (st.Step())
+        names.push_back(st.ColumnText(1));
     return names;
 }
 

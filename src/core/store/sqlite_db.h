@@ -48,8 +48,7 @@ public:
         return Bind(index, std::string_view(utf8Text));
     }
     SqliteStatement& Bind(int index, double value);
-    template <std::integral T>
-    SqliteStatement& Bind(int index, T value) {
+    template <std::integral T> SqliteStatement& Bind(int index, T value) {
         return BindInt64(index, static_cast<std::int64_t>(value));
     }
     SqliteStatement& BindInt64(int index, std::int64_t value);
@@ -59,8 +58,7 @@ public:
     // Bytes exactly as given, still as TEXT (for values that already are GBK).
     SqliteStatement& BindRawText(int index, std::string_view bytes);
 
-    template <typename T>
-    SqliteStatement& Bind(std::string_view name, const T& value) {
+    template <typename T> SqliteStatement& Bind(std::string_view name, const T& value) {
         return Bind(ParameterIndex(name), value);
     }
     SqliteStatement& BindDateTime(std::string_view name, TDateTime value) {
@@ -79,8 +77,8 @@ public:
     int ColumnCount() const;
     std::string ColumnName(int column) const;
     bool ColumnIsNull(int column) const;
-    std::string ColumnText(int column) const;  // GBK decoded to UTF-8; NULL as ""
-    std::string ColumnRaw(int column) const;   // bytes as stored; NULL as ""
+    std::string ColumnText(int column) const; // GBK decoded to UTF-8; NULL as ""
+    std::string ColumnRaw(int column) const;  // bytes as stored; NULL as ""
     std::int64_t ColumnInt64(int column) const;
     int ColumnInt(int column) const;
     double ColumnDouble(int column) const;
