@@ -15,7 +15,10 @@
 //        store.Analysis().Exec(...delete...); store.Analysis().Exec("VACUUM;");
 //        store.ConnectRecording();          // runs statements that became pending
 // Both connections have a busy timeout, so a history read during a run's open
-// transaction waits for the lock instead of failing with "database is locked".
+// transaction waits for the lock instead of failing with "database is locked". Both live
+// on the one GUI thread, so a statement must not stay half-stepped across a commit of the
+// other connection: step it to the end or destroy it (it holds its read lock until then,
+// and the commit would wait out the timeout and fail).
 //
 // Stored values: text as GBK bytes in TEXT ('' for empty), date-times as the 23-character
 // text StoredDateTime() gives ("2014-11-17 21:34:56:789").
