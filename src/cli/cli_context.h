@@ -26,5 +26,7 @@ struct CliContext {
 
 // Each command adds itself to the application.
 void RegisterMd5Command(CLI::App& app, CliContext& context);
+void RegisterInitCommand(CLI::App& app, CliContext& context);
+void RegisterKeywordsCommand(CLI::App& app, CliContext& context);
 
 } // namespace sorvex::cli

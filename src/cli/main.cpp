@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
                    "executable's directory");
 
     RegisterMd5Command(app, context);
+    RegisterInitCommand(app, context);
+    RegisterKeywordsCommand(app, context);
 
     try {
         app.parse(argc, argv);

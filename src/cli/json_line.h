@@ -1,0 +1,86 @@
+// One JSON object on one line, for the commands' JSON Lines output.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvex::cli {
+
+// The JSON string literal of a UTF-8 text.
+inline std::string JsonString(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+                out += escape;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out + "\"";
+}
+
+// Builds {"key":value,...} in the order the fields are added.
+class JsonLine {
+public:
+    JsonLine& Add(std::string_view key, std::string_view text) {
+        return Raw(key, JsonString(text));
+    }
+    JsonLine& Add(std::string_view key, const char* text) {
+        return Add(key, std::string_view(text));
+    }
+    JsonLine& Add(std::string_view key, const std::string& text) {
+        return Add(key, std::string_view(text));
+    }
+    JsonLine& Add(std::string_view key, std::int64_t number) {
+        return Raw(key, std::to_string(number));
+    }
+    JsonLine& Add(std::string_view key, int number) {
+        return Add(key, static_cast<std::int64_t>(number));
+    }
+    JsonLine& Add(std::string_view key, bool flag) { return Raw(key, flag ? "true" : "false"); }
+    JsonLine& Add(std::string_view key, const std::vector<std::string>& texts) {
+        std::string array = "[";
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (i > 0) array += ",";
+            array += JsonString(texts[i]);
+        }
+        return Raw(key, array + "]");
+    }
+    // A value that already is JSON text.
+    JsonLine& Raw(std::string_view key, std::string_view json) {
+        body_ += body_.empty() ? "{" : ",";
+        body_ += JsonString(key);
+        body_ += ":";
+        body_ += json;
+        return *this;
+    }
+    std::string Str() const { return body_.empty() ? "{}" : body_ + "}"; }
+
+private:
+    std::string body_;
+};
+
+} // namespace sorvex::cli

@@ -1,0 +1,13 @@
+#include "cli/open_store.h"
+
+#include "core/support/errors.h"
+
+namespace sorvex::cli {
+
+void OpenStoreOrThrow(RankStore& store) {
+    if (!store.OpenRankStore()) {
+        throw DbError(store.OpenError() + " (" + store.FilePath() + ")");
+    }
+}
+
+} // namespace sorvex::cli

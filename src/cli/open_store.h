@@ -1,0 +1,12 @@
+// Opening the ranking store for a command.
+#pragma once
+
+#include "core/store/rank_store.h"
+
+namespace sorvex::cli {
+
+// Opens (creates or upgrades) the store; a store that cannot open is of no use to a
+// command, so the failure becomes DbError naming the file.
+void OpenStoreOrThrow(RankStore& store);
+
+} // namespace sorvex::cli
