@@ -1,0 +1,87 @@
+// The history page's filter boxes as a plain value, and the statements built from them.
+// Every value is bound as a parameter; the statements keep their documented shape with
+// "?" where a value went.
+#pragma once
+
+#include "core/support/date_time.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace sorvex {
+
+// The text that means "no condition" in every filter box.
+inline constexpr std::string_view kAllText = "全部";
+
+// Items of the search-type box, in order; position p >= 1 selects SearchType p - 1.
+inline constexpr std::string_view kSearchTypeItems[] = {"全部", "所有宝贝", "天猫", "二手"};
+
+// Position of a search-type item text, or -1 for a text that is not an item.
+int SearchTypeIndexOf(std::string_view text);
+
+struct THistoryFilterBoxes {
+    std::string UserName{kAllText};   // cbbCountName
+    std::string KeyWord{kAllText};    // cbbCountKey
+    std::string GoodId{kAllText};     // cbbGoodName
+    int SearchTypeIndex = 0;          // cbbCountSearchType: selected position, -1 for none
+    std::string PageIdx{kAllText};    // cbbPageId
+    std::string GoodIdx{kAllText};    // cbbGoodIdx
+    std::string BucketId{kAllText};   // cbbBucketID
+    std::string BucketCell{kAllText}; // cbbBucketCell
+    std::string Category{kAllText};   // cbbCountCategory
+    TDateTime StartDate = 0;          // bsSkinDateEditStart
+    TDateTime EndDate = 0;            // bsSkinDateEditEnd
+};
+
+// One bound value. Texts are UTF-8 here; the binder stores them as GBK like every text
+// of the file.
+using SqlValue = std::variant<std::int64_t, double, std::string>;
+
+// A statement (or a clause) with its "?" placeholders and the values for them, in order.
+struct TSqlStatement {
+    std::string Sql;
+    std::vector<SqlValue> Values;
+};
+
+// A filter value that cannot work, for example a position that is not a whole number.
+// Raised before any SQL runs.
+class HistoryFilterError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The page box's value: its whole number when it is one of at least 0, else nothing
+// ("全部").
+bool PageFilterValue(std::string_view pageText, std::int64_t& page);
+
+// The filter clause: " where " followed by the conditions joined by " and ", or empty.
+// Throws HistoryFilterError for a position, bucket id or bucket cell that is neither
+// "全部" nor a whole number.
+TSqlStatement BuildHistoryFilter(const THistoryFilterBoxes& boxes);
+
+// The field names of the history layout, which are also the history statement's columns.
+const std::vector<std::string>& HistoryFields();
+// The grid titles of the history layout, in the same order.
+const std::vector<std::string>& HistoryTitles();
+// The field names and titles of the never-shown layout.
+const std::vector<std::string>& NeverShownFields();
+const std::vector<std::string>& NeverShownTitles();
+
+// "select <27 fields> from topinfo <clause> order by idx desc"
+TSqlStatement HistoryStatement(const TSqlStatement& filter);
+// "select count(distinct goodid) as count from topinfo <clause>"
+TSqlStatement HistoryGoodCountStatement(const TSqlStatement& filter);
+// "select count(*) from topinfo <clause>": what a deletion would remove.
+TSqlStatement HistoryRowCountStatement(const TSqlStatement& filter);
+// "delete from topinfo <clause>"
+TSqlStatement HistoryDeleteStatement(const TSqlStatement& filter);
+
+// The never-shown statement: the shop's goods in GoodInfo with no sighting on a page at
+// or before the page box's value within the date range.
+TSqlStatement NeverShownStatement(const THistoryFilterBoxes& boxes);
+
+} // namespace sorvex

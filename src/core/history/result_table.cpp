@@ -1,0 +1,185 @@
+#include "core/history/result_table.h"
+
+#include "core/support/gbk.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+namespace sorvex {
+namespace {
+
+bool IsAscii(std::string_view text) {
+    for (unsigned char ch : text) {
+        if (ch >= 0x80) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ResultTable::ResultTable(std::vector<std::string> columns) : columns_(std::move(columns)) {}
+
+ResultTable::Cell& ResultTable::NextCell(std::uint8_t tag) {
+    const size_t index = cellCount_ & (kBlockSize - 1);
+    if (index == 0) blocks_.push_back(std::make_unique<Block>());
+    Block& block = *blocks_.back();
+    block.tags[index] = tag;
+    ++cellCount_;
+    return block.cells[index];
+}
+
+const ResultTable::Cell& ResultTable::CellAt(size_t row, size_t column,
+                                             std::uint8_t& tag) const {
+    const size_t i = row * columns_.size() + column;
+    const Block& block = *blocks_[i >> kBlockBits];
+    tag = block.tags[i & (kBlockSize - 1)];
+    return block.cells[i & (kBlockSize - 1)];
+}
+
+void ResultTable::AddNull() { NextCell(0).fill(0); }
+
+void ResultTable::AddInteger(std::int64_t value) {
+    std::memcpy(NextCell(1).data(), &value, sizeof value);
+}
+
+void ResultTable::AddReal(double value) { std::memcpy(NextCell(2).data(), &value, sizeof value); }
+
+void ResultTable::AddGbkText(std::string_view gbk) {
+    // Short ASCII texts (scores, ratios, small ids) need neither decoding nor the
+    // dictionary: GBK and UTF-8 agree on them.
+    if (gbk.size() <= kInline && IsAscii(gbk)) {
+        Cell& cell = NextCell(static_cast<std::uint8_t>(kTagInline + gbk.size()));
+        std::memcpy(cell.data(), gbk.data(), gbk.size());
+        return;
+    }
+    const std::uint32_t id = Intern(gbk);
+    std::memcpy(NextCell(kTagText).data(), &id, sizeof id);
+}
+
+const char* ResultTable::Store(std::string_view text, std::string_view raw) {
+    const size_t need = text.size() + raw.size();
+    if (chunks_.empty() || chunkUsed_ + need > chunkSize_) {
+        chunkSize_ = std::max(kChunkSize, need);
+        chunks_.push_back(std::make_unique_for_overwrite<char[]>(chunkSize_));
+        chunkUsed_ = 0;
+        arenaBytes_ += chunkSize_;
+    }
+    char* at = chunks_.back().get() + chunkUsed_;
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    if (!raw.empty()) std::memcpy(at + text.size(), raw.data(), raw.size());
+    chunkUsed_ += need;
+    return at;
+}
+
+std::string_view ResultTable::RawText(const TextEntry& e) const {
+    if (e.rawLength == 0) return {e.data, e.length};
+    return {e.data + e.length, e.rawLength};
+}
+
+void ResultTable::GrowSlots() {
+    std::vector<std::uint32_t> slots(slots_.empty() ? 1024 : slots_.size() * 2, 0);
+    const size_t mask = slots.size() - 1;
+    for (std::uint32_t id = 0; id < texts_.size(); ++id) {
+        size_t at = std::hash<std::string_view>{}(RawText(texts_[id])) & mask;
+        while (slots[at] != 0) at = (at + 1) & mask;
+        slots[at] = id + 1;
+    }
+    slots_ = std::move(slots);
+}
+
+std::uint32_t ResultTable::Intern(std::string_view raw) {
+    if ((texts_.size() + 1) * 2 > slots_.size()) GrowSlots();
+    const size_t mask = slots_.size() - 1;
+    size_t at = std::hash<std::string_view>{}(raw) & mask;
+    while (slots_[at] != 0) {
+        const std::uint32_t id = slots_[at] - 1;
+        if (RawText(texts_[id]) == raw) return id;
+        at = (at + 1) & mask;
+    }
+    TextEntry entry{};
+    if (IsAscii(raw)) {
+        entry.data = Store(raw, {});
+        entry.length = static_cast<std::uint32_t>(raw.size());
+    } else {
+        const std::string text = GbkToUtf8(raw);
+        entry.data = Store(text, raw);
+        entry.length = static_cast<std::uint32_t>(text.size());
+        // A non-ASCII raw text is never empty, so 0 keeps meaning "same as decoded".
+        entry.rawLength = static_cast<std::uint32_t>(raw.size());
+    }
+    const auto id = static_cast<std::uint32_t>(texts_.size());
+    texts_.push_back(entry);
+    slots_[at] = id + 1;
+    return id;
+}
+
+ResultTable::Type ResultTable::TypeAt(size_t row, size_t column) const {
+    std::uint8_t tag = 0;
+    CellAt(row, column, tag);
+    return tag >= kTagText ? Type::Text : static_cast<Type>(tag);
+}
+
+std::int64_t ResultTable::IntegerAt(size_t row, size_t column) const {
+    std::uint8_t tag = 0;
+    const Cell& cell = CellAt(row, column, tag);
+    std::int64_t value = 0;
+    if (tag == 1) std::memcpy(&value, cell.data(), sizeof value);
+    return value;
+}
+
+double ResultTable::RealAt(size_t row, size_t column) const {
+    std::uint8_t tag = 0;
+    const Cell& cell = CellAt(row, column, tag);
+    double value = 0;
+    if (tag == 2) std::memcpy(&value, cell.data(), sizeof value);
+    return value;
+}
+
+std::string_view ResultTable::TextAt(size_t row, size_t column) const {
+    std::uint8_t tag = 0;
+    const Cell& cell = CellAt(row, column, tag);
+    if (tag >= kTagInline) return {cell.data(), static_cast<size_t>(tag - kTagInline)};
+    if (tag == kTagText) {
+        std::uint32_t id = 0;
+        std::memcpy(&id, cell.data(), sizeof id);
+        return {texts_[id].data, texts_[id].length};
+    }
+    return {};
+}
+
+double ResultTable::NumberAt(size_t row, size_t column) const {
+    switch (TypeAt(row, column)) {
+    case Type::Integer: return static_cast<double>(IntegerAt(row, column));
+    case Type::Real: return RealAt(row, column);
+    case Type::Text: {
+        // The leading number of the text, as SQLite casts it; 0 when there is none.
+        const std::string text(TextAt(row, column));
+        return std::strtod(text.c_str(), nullptr);
+    }
+    case Type::Null: break;
+    }
+    return 0;
+}
+
+std::string ResultTable::DisplayText(size_t row, size_t column) const {
+    switch (TypeAt(row, column)) {
+    case Type::Integer: return std::to_string(IntegerAt(row, column));
+    case Type::Real: {
+        char buffer[32];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, RealAt(row, column)).ptr;
+        return std::string(buffer, end);
+    }
+    case Type::Text: return std::string(TextAt(row, column));
+    case Type::Null: break;
+    }
+    return {};
+}
+
+size_t ResultTable::MemoryBytes() const {
+    return blocks_.size() * sizeof(Block) + arenaBytes_ +
+           texts_.capacity() * sizeof(TextEntry) + slots_.capacity() * sizeof(std::uint32_t);
+}
+
+} // namespace sorvex
