@@ -1,5 +1,6 @@
 #include "core/store/rank_store.h"
 
+#include "core/history/history_indexes.h"
 #include "core/platform/program_dir.h"
 #include "core/support/errors.h"
 
@@ -46,6 +47,8 @@ bool RankStore::OpenRankStore() {
         }
         recording_.Close();
         ConnectRecording();
+        // Not schema statements: they never enter the pending batch.
+        EnsureHistoryIndexes(recording_);
 
         analysisPath_ = path_;
         analysis_.Open(analysisPath_);

@@ -1,0 +1,78 @@
+// The history page's queries over the ranking store: the filtered sightings with their
+// counts, the goods never shown, the drop-down lists and the deletion of sightings.
+#pragma once
+
+#include "core/history/history_filter.h"
+#include "core/history/result_table.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvex {
+
+class RankStore;
+struct TRunState;
+
+// Status-line messages, posted as errors.
+inline constexpr std::string_view kNoHistoryMessage =
+    "未查询到记录，请先通过{搜索}页面搜索，或修改过滤条件，如修改时间段，旺旺名，关键字等！";
+inline constexpr std::string_view kTooManyHistoryMessage =
+    "查询到记录太多，建议根据过滤条件删除掉一些不用数据，以加快速度！";
+// Above this many rows the second message is posted; every row is loaded all the same.
+inline constexpr std::int64_t kManyHistoryRows = 5000;
+
+// Refusal of a deletion while a search run is going.
+inline constexpr std::string_view kDeleteDuringRunMessage =
+    "正在搜索，请停止搜索后再删除记录！";
+
+struct THistoryResult {
+    ResultTable Rows;
+    std::int64_t RecordCount = 0; // 记录数
+    std::int64_t GoodCount = 0;   // 宝贝总数; always 0 for the never-shown query
+    std::string Status;           // a message to post as an error, or empty
+};
+
+// The history query: rows newest first with the 27 fields of the history layout, the row
+// count, the distinct-goods count and the status message. Throws HistoryFilterError for a
+// refused filter value (before any SQL) and DbError for database failures.
+THistoryResult QueryHistory(RankStore& store, const THistoryFilterBoxes& boxes);
+
+// The goods of the IM name's shop with no sighting on a page at or before the page box
+// within the date range; the seven fields of the never-shown layout.
+THistoryResult QueryNeverShown(RankStore& store, const THistoryFilterBoxes& boxes);
+
+// Rows a deletion with these boxes would remove.
+std::int64_t CountHistoryRows(RankStore& store, const THistoryFilterBoxes& boxes);
+
+// A deletion that cannot start (a search run is going).
+class HistoryDeleteRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Deletes the sightings the filter selects and compacts the file: the recording
+// connection is closed, the delete and "VACUUM;" run through the analysis connection, and
+// the recording connection is opened again (running pending schema statements) also when
+// the delete or the vacuum failed, whose error is then rethrown. Returns the rows deleted.
+std::int64_t DeleteHistory(RankStore& store, const TRunState& run,
+                           const THistoryFilterBoxes& boxes);
+
+// The drop-down lists, at most 30 entries each, decoded, in the order returned.
+std::vector<std::string> QueryUserNameList(RankStore& store);
+// Keywords (of the IM name unless it is empty or "全部").
+std::vector<std::string> QueryKeywordList(RankStore& store, std::string_view userName);
+// Goods ids seen (for the IM name unless it is empty or "全部").
+std::vector<std::string> QueryGoodsList(RankStore& store, std::string_view userName);
+
+// The IM-name box's items after its list opened: "全部" and the names, or the items as
+// they were when there are none.
+std::vector<std::string> UserNameItems(const std::vector<std::string>& items,
+                                       const std::vector<std::string>& names);
+// The items with every non-empty entry that is not yet among them appended.
+std::vector<std::string> AppendNewItems(std::vector<std::string> items,
+                                        const std::vector<std::string>& entries);
+
+} // namespace sorvex
