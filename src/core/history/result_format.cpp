@@ -1,0 +1,148 @@
+#include "core/history/result_format.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+namespace sorvex {
+namespace {
+
+// Code point of the UTF-8 sequence at text[i], advancing i; invalid bytes count as one.
+char32_t NextCodePoint(std::string_view text, size_t& i) {
+    const auto byte = static_cast<unsigned char>(text[i++]);
+    int extra = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
+    char32_t cp = extra == 3 ? byte & 0x07 : extra == 2 ? byte & 0x0F : byte & 0x1F;
+    if (extra == 0) return byte;
+    while (extra-- > 0 && i < text.size()) {
+        cp = (cp << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
+    }
+    return cp;
+}
+
+bool IsWide(char32_t cp) {
+    return (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF) ||
+           (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+           (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
+           (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x20000 && cp <= 0x3FFFD);
+}
+
+} // namespace
+
+std::string JsonString(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (char ch : text) {
+        switch (ch) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(ch) < 0x20) {
+                char buffer[8];
+                std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(ch));
+                out += buffer;
+            } else {
+                out += ch;
+            }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string JsonCell(const ResultTable& table, size_t row, size_t column) {
+    switch (table.TypeAt(row, column)) {
+    case ResultTable::Type::Integer: return std::to_string(table.IntegerAt(row, column));
+    case ResultTable::Type::Real: {
+        // JSON has no infinities or NaN.
+        if (!std::isfinite(table.RealAt(row, column))) return "null";
+        return table.DisplayText(row, column);
+    }
+    case ResultTable::Type::Text: return JsonString(table.TextAt(row, column));
+    case ResultTable::Type::Null: break;
+    }
+    return "null";
+}
+
+std::string JsonRow(const ResultTable& table, size_t row) {
+    std::string out = "{";
+    for (size_t c = 0; c < table.ColumnCount(); ++c) {
+        if (c > 0) out += ',';
+        out += JsonString(table.Columns()[c]);
+        out += ':';
+        out += JsonCell(table, row, c);
+    }
+    out += '}';
+    return out;
+}
+
+std::string CsvField(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string out = "\"";
+    for (char ch : text) {
+        if (ch == '"') out += '"';
+        out += ch;
+    }
+    out += '"';
+    return out;
+}
+
+std::string CsvLine(const std::vector<std::string>& fields) {
+    std::string out;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) out += ',';
+        out += CsvField(fields[i]);
+    }
+    out += "\r\n";
+    return out;
+}
+
+void WriteCsv(std::ostream& out, const std::vector<std::string>& titles,
+              const ResultTable& table, const std::vector<size_t>& order) {
+    out << CsvLine(titles);
+    const size_t rows = order.empty() ? table.RowCount() : order.size();
+    std::vector<std::string> fields(table.ColumnCount());
+    for (size_t i = 0; i < rows; ++i) {
+        const size_t row = order.empty() ? i : order[i];
+        for (size_t c = 0; c < fields.size(); ++c) fields[c] = table.DisplayText(row, c);
+        out << CsvLine(fields);
+    }
+}
+
+size_t DisplayWidth(std::string_view utf8) {
+    size_t width = 0;
+    for (size_t i = 0; i < utf8.size();) width += IsWide(NextCodePoint(utf8, i)) ? 2 : 1;
+    return width;
+}
+
+void WriteAlignedTable(std::ostream& out, const std::vector<std::string>& titles,
+                       const ResultTable& table) {
+    std::vector<size_t> widths(titles.size());
+    for (size_t c = 0; c < titles.size(); ++c) widths[c] = DisplayWidth(titles[c]);
+    for (size_t r = 0; r < table.RowCount(); ++r) {
+        for (size_t c = 0; c < widths.size() && c < table.ColumnCount(); ++c) {
+            widths[c] = std::max(widths[c], DisplayWidth(table.DisplayText(r, c)));
+        }
+    }
+    auto line = [&](auto cellText) {
+        std::string text;
+        for (size_t c = 0; c < widths.size(); ++c) {
+            const std::string cell = cellText(c);
+            text += cell;
+            if (c + 1 < widths.size()) text.append(widths[c] - DisplayWidth(cell) + 2, ' ');
+        }
+        text.erase(text.find_last_not_of(' ') + 1);
+        out << text << '\n';
+    };
+    line([&](size_t c) { return titles[c]; });
+    for (size_t r = 0; r < table.RowCount(); ++r) {
+        line([&](size_t c) { return c < table.ColumnCount() ? table.DisplayText(r, c) : ""; });
+    }
+}
+
+} // namespace sorvex
