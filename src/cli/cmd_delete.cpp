@@ -2,6 +2,7 @@
 // file; without --yes it only says how many rows would go.
 #include "cli/cli_context.h"
 #include "cli/history_options.h"
+#include "cli/open_store.h"
 #include "core/history/history_query.h"
 #include "core/search/run_state.h"
 #include "core/store/rank_store.h"

@@ -1,6 +1,7 @@
 // sorvex-cli history: the history query with the filter boxes set from the options.
 #include "cli/cli_context.h"
 #include "cli/history_options.h"
+#include "cli/open_store.h"
 #include "core/history/history_query.h"
 #include "core/store/rank_store.h"
 

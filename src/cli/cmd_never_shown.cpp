@@ -1,6 +1,7 @@
 // sorvex-cli never-shown: the shop's goods that no search showed within the filter.
 #include "cli/cli_context.h"
 #include "cli/history_options.h"
+#include "cli/open_store.h"
 #include "core/history/history_query.h"
 #include "core/store/rank_store.h"
 

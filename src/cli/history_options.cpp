@@ -3,8 +3,6 @@
 #include "cli/cli_context.h"
 #include "core/history/history_query.h"
 #include "core/history/result_format.h"
-#include "core/store/rank_store.h"
-#include "core/support/errors.h"
 
 #include <CLI/CLI.hpp>
 
@@ -65,10 +63,6 @@ void AddHistoryFilterOptions(CLI::App& cmd, HistoryOptions& options, bool full) 
 void AddFormatOption(CLI::App& cmd, HistoryOptions& options) {
     cmd.add_option("--format", options.format, "Output: json (default), csv or table")
         ->check(CLI::IsMember({"json", "csv", "table"}));
-}
-
-void OpenStoreOrThrow(RankStore& store) {
-    if (!store.OpenRankStore()) throw DbError(store.OpenError());
 }
 
 void PrintResult(const std::string& format, const std::vector<std::string>& titles,

@@ -40,14 +40,10 @@ void AddFormatOption(CLI::App& cmd, HistoryOptions& options);
 } // namespace sorvex::cli
 
 namespace sorvex {
-class RankStore;
 struct THistoryResult;
 } // namespace sorvex
 
 namespace sorvex::cli {
-
-// Opens the store of the program directory; DbError (exit 1) when it cannot be opened.
-void OpenStoreOrThrow(RankStore& store);
 
 // Prints the rows in the chosen format; json ends with `summaryJson` as its last line,
 // table with a line of the counts.
