@@ -300,6 +300,9 @@ TEST(RankStore, ClosingRecordingDuringATransactionIsRefused) {
     store.Begin();
     store.Recording().Exec("insert into KeyWords(UserName) values('u')");
     EXPECT_THROW(store.CloseRecording(), DbError);
+    EXPECT_THROW(store.ConnectRecording(), DbError);
+    EXPECT_THROW(store.RequestGoodInfoCount(), DbError);
+    EXPECT_TRUE(store.Recording().InTransaction());
     store.Commit();
     store.CloseRecording();
     EXPECT_FALSE(store.Recording().IsOpen());

@@ -84,6 +84,7 @@ void RankStore::CloseRecording() {
 }
 
 void RankStore::ConnectRecording() {
+    CloseRecording();
     recording_.Open(path_);
     if (runOnConnect_) RunPendingBatch();
 }
@@ -110,7 +111,6 @@ void RankStore::RunPendingBatch() {
 }
 
 void RankStore::RequestGoodInfoCount() {
-    CloseRecording();
     ConnectRecording();
     (void)recording_.TableNames();
     if (!ContainsName(recording_.ColumnNames("GoodInfo"), "count")) {

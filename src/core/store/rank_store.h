@@ -69,8 +69,9 @@ public:
     // Closes the recording connection; throws DbError while a transaction is open on it
     // (closing would silently roll back a run's sightings).
     void CloseRecording();
-    // Opens the recording connection (again) and runs the pending statements when the
-    // run-on-connect flag is set. A failing pending statement rolls the batch back,
+    // Opens the recording connection (again; refused like CloseRecording() while a
+    // transaction is open) and runs the pending statements when the run-on-connect flag
+    // is set. A failing pending statement rolls the batch back,
     // clears the flag (the list stays) and throws DbError.
     void ConnectRecording();
 
