@@ -109,15 +109,14 @@ std::vector<UpgradeCase> UpgradeCases() {
     std::vector<UpgradeCase> cases;
     cases.push_back({"up_to_date_file_runs_nothing", all, {}});
     {
-        // The same schema written with lower-case table names counts as present.
+        // The same schema written all in lower case: table and column names count.
         std::vector<std::string> lower;
         for (auto s : all) {
-            const auto open = s.find('(');
-            for (auto i = 13u; i < open; ++i)
-                s[i] = static_cast<char>(std::tolower(s[i]));
+            for (auto& ch : s)
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
             lower.push_back(s);
         }
-        cases.push_back({"lower_case_table_names_count", lower, {}});
+        cases.push_back({"lower_case_table_and_column_names_count", lower, {}});
     }
     cases.push_back({"missing_SaleCount_of_GoodInfo",
                      replaced("GoodInfo", WithoutColumns(goodInfo, {"SaleCount"})),
