@@ -1,0 +1,265 @@
+#include "gui/main_form.h"
+
+#include "core/platform/placement_store.h"
+#include "core/platform/program_dir.h"
+#include "core/support/product.h"
+#include "core/support/text.h"
+#include "gui/ad_strip.h"
+#include "gui/foreword_page.h"
+#include "gui/help_page.h"
+#include "gui/hint_list_page.h"
+#include "gui/message_box.h"
+#include "gui/result_list.h"
+#include "gui/search_page.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace sorvex {
+namespace {
+
+constexpr int ClientWidth = 1009;
+constexpr int ClientHeight = 650;
+constexpr int AutoSearchCreatedMs = 300000;
+
+QString Q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The reminder icon: a 60 x 60 badge drawn once.
+QPixmap ReminderIcon() {
+    QPixmap pixmap(60, 60);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x2f, 0x7c, 0xd0));
+    p.drawEllipse(QRectF(2, 2, 56, 56));
+    p.setPen(Qt::white);
+    QFont font = p.font();
+    font.setPixelSize(30);
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(QRectF(0, 0, 60, 60), Qt::AlignCenter, QStringLiteral("排"));
+    return pixmap;
+}
+
+} // namespace
+
+TMainForm::TMainForm(const QStringList& arguments, QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("MainForm"));
+    BuildWindow();
+    FormCreate(arguments);
+}
+
+TMainForm::~TMainForm() { FormDestroy(); }
+
+void TMainForm::BuildWindow() {
+    resize(ClientWidth, ClientHeight);
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("pnlClient"));
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    pnlAd = new TAdStrip(central);
+    layout->addWidget(pnlAd);
+
+    pgc1 = new QTabWidget(central);
+    pgc1->setObjectName(QStringLiteral("pgc1"));
+    tsForeword = new TForewordPage(pgc1);
+    pgc1->addTab(tsForeword, QStringLiteral("使用前必看"));
+    tsSearchSetting = new TSearchPage(pgc1);
+    pgc1->addTab(tsSearchSetting, QStringLiteral("第一步>>采集排名数据"));
+    // The history page is its own widget; this placeholder keeps its place until it lands.
+    tsTopList = new QWidget(pgc1);
+    tsTopList->setObjectName(QStringLiteral("tsTopList"));
+    pgc1->addTab(tsTopList, QStringLiteral("第二步>>分析历史排名"));
+    tsHintList = new THintListPage(pgc1);
+    pgc1->addTab(tsHintList, QStringLiteral("历史提醒"));
+    tsHelp = new THelpPage(pgc1);
+    pgc1->addTab(tsHelp, QStringLiteral("使用帮助"));
+    layout->addWidget(pgc1, 1);
+
+    imgHint = new QLabel(central);
+    imgHint->setObjectName(QStringLiteral("imgHint"));
+    imgHint->setFixedSize(60, 60);
+    imgHint->setPixmap(ReminderIcon());
+    imgHint->setVisible(false);
+    setCentralWidget(central);
+
+    auto* stat1 = new QStatusBar(this);
+    stat1->setObjectName(QStringLiteral("stat1"));
+    stat1->setFixedHeight(25);
+    stat1->setSizeGripEnabled(false);
+    statusMsg = new QLabel(stat1);
+    statusMsg->setObjectName(QStringLiteral("statusMsg"));
+    stat1->addWidget(statusMsg, 1);
+    lblAdLink1 = new QLabel(stat1);
+    lblAdLink1->setObjectName(QStringLiteral("lblAdLink1"));
+    lblAdLink1->setAlignment(Qt::AlignCenter);
+    lblAdLink1->setMinimumWidth(300);
+    lblAdLink1->setText(QStringLiteral("欢迎使用《") + ProductCaption() + QStringLiteral("》"));
+    stat1->addPermanentWidget(lblAdLink1);
+    setStatusBar(stat1);
+
+    tmr1 = new QTimer(this);
+    tmr1->setObjectName(QStringLiteral("tmr1"));
+    tmrAutoSearch = new QTimer(this);
+    tmrAutoSearch->setObjectName(QStringLiteral("tmrAutoSearch"));
+    tmrAutoSearch->setInterval(AutoSearchCreatedMs);
+}
+
+void TMainForm::FormCreate(const QStringList& arguments) {
+    // 1. The advertisement choices draw from the C generator.
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    // 2. Program directory (and the settings kept there).
+    ctx_.ProgramDir = ProgramDir();
+    ctx_.Config = LoadSettings(ctx_.ProgramDir);
+    // 4. Version and title.
+    const QString title = Q(ProductTitle) + Q(TitleSlogan) + Q(TitleEdition) +
+                          QStringLiteral("V") + QStringLiteral(SORVEX_VERSION);
+    QApplication::setApplicationName(title);
+    setWindowTitle(title);
+    // 5. Title label of the result panel (the built-in ad picture is already in front).
+    QString titleText = QStringLiteral("    ") + title + QStringLiteral("    ");
+    if (!ctx_.Config.SiteUrl.empty()) {
+        titleText += QStringLiteral("官方网站：") + QString::fromStdString(ctx_.Config.SiteUrl);
+    }
+    tsSearchSetting->lblTitle->setText(titleText);
+    // 6. Command line.
+    ReadCommandLine(arguments);
+    // 7. Centre on the whole screen.
+    CentreOnScreen();
+    // 8. Qt paints double-buffered already; choose the pages shown first.
+    pgc1->setCurrentWidget(tsSearchSetting);
+    tsSearchSetting->bsrbnStep1->setCurrentIndex(0);
+    // 10. Run state.
+    TRunState& run = ctx_.Run;
+    run.TotalPage = 100;
+    run.RunStartTime = NowDateTime();
+    run.RunEndTime = run.RunStartTime;
+    run.RequestBucket.clear();
+    run.BucketIdText = "3";
+    run.BucketCellText = "79";
+    run.SortIndex = 0;
+    // 12. Result-list columns.
+    tsSearchSetting->lvListTop->BuildColumns();
+    // 14. The pair in the boxes.
+    run.RunKeyWord = Trim(tsSearchSetting->cbbKeyWord->currentText().toStdString());
+    run.RunUserName = Trim(tsSearchSetting->cbbWangWang->currentText().toStdString());
+    // 16. Counters.
+    run.LastRunMs = 0;
+    run.PageSize = 0;
+    run.RunKeyWordNo = 0;
+    run.RunKeyWordCount = 0;
+    tmr1->setInterval(1000);
+    tmr1->start();
+}
+
+void TMainForm::ReadCommandLine(const QStringList& arguments) {
+    if (arguments.isEmpty()) return; // only the first argument counts
+    const QString first = arguments.first().toUpper();
+    if (first == QStringLiteral("-SHOWALL")) {
+        ctx_.Run.ShowAll = true;
+    } else if (first == QStringLiteral("-AUTORUN")) {
+        tmrAutoSearch->setInterval(AutoSearchCreatedMs);
+        tmrAutoSearch->start();
+    }
+}
+
+void TMainForm::CentreOnScreen() {
+    const QScreen* screen = this->screen() != nullptr ? this->screen()
+                                                      : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QRect whole = screen->geometry();
+    const QSize outer = frameGeometry().size();
+    // Integer halves, the remainder dropped toward zero.
+    move(whole.x() + (whole.width() - outer.width()) / 2,
+         whole.y() + (whole.height() - outer.height()) / 2);
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        RestorePlacement();
+    }
+    FormShow();
+}
+
+void TMainForm::FormShow() {
+    // The web panels hook in here.
+}
+
+void TMainForm::RestorePlacement() {
+    const TFormPlacement p = LoadPlacement(ctx_.ProgramDir);
+    if (!p.Saved) return;
+    setGeometry(p.Left, p.Top, p.Width, p.Height);
+    if (p.WindowState == TFormPlacement::Maximized) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+    } else if (p.WindowState == TFormPlacement::Minimized) {
+        setWindowState(windowState() | Qt::WindowMinimized);
+    }
+    if (!p.ActiveControl.empty()) {
+        if (auto* w = findChild<QWidget*>(QString::fromStdString(p.ActiveControl))) w->setFocus();
+    }
+}
+
+void TMainForm::StorePlacement() {
+    if (!shownOnce_) return; // never shown: nothing worth keeping
+    TFormPlacement p = LoadPlacement(ctx_.ProgramDir); // keeps values others stored
+    p.WindowState = isMinimized()   ? TFormPlacement::Minimized
+                    : isMaximized() ? TFormPlacement::Maximized
+                                    : TFormPlacement::Normal;
+    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    p.Left = normal.x();
+    p.Top = normal.y();
+    p.Width = normal.width();
+    p.Height = normal.height();
+    const QWidget* focus = focusWidget();
+    p.ActiveControl = focus != nullptr ? focus->objectName().toStdString() : std::string();
+    SavePlacement(ctx_.ProgramDir, p);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (FormCloseQuery()) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+bool TMainForm::FormCloseQuery() {
+    const bool yes = ctx_.Run.Searching
+                         ? AskOkCancel(this, QString::fromStdString(ExitWhileSearchingQuestion()))
+                         : AskYesNo(this, QString::fromStdString(ExitWhenIdleQuestion()));
+    if (!yes) return false;
+    ctx_.Run.StopRequested = true;
+    return true;
+}
+
+void TMainForm::FormDestroy() {
+    StorePlacement();
+    tmr1->stop();
+    tmrAutoSearch->stop();
+    tsSearchSetting->lvListTop->ClearRows();
+}
+
+void TMainForm::ShowReminder(const std::string& title, const std::string& text, int tag,
+                             int kind) {
+    // Kept until the reminder windows exist; they take it from here.
+    reminders_.push_back(TReminder{title, text, tag, kind});
+}
+
+} // namespace sorvex

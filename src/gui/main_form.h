@@ -1,0 +1,77 @@
+// TMainForm: the main window. It owns everything that lives as long as the window (the
+// run state, the store, the keyword lists, the timers) and runs the start-up and
+// shut-down steps in their fixed order.
+#pragma once
+
+#include "gui/main_context.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+class QLabel;
+class QTabWidget;
+class QTimer;
+
+namespace sorvex {
+
+class TAdStrip;
+class TSearchPage;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // arguments: the command line without the program name.
+    explicit TMainForm(const QStringList& arguments, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    TMainContext& Context() { return ctx_; }
+    TSearchPage* SearchPage() const { return tsSearchSetting; }
+
+    // A reminder as the search run hands it over.
+    struct TReminder {
+        std::string Title;
+        std::string Text;
+        int Tag = 0;
+        int Kind = 0;
+    };
+    void ShowReminder(const std::string& title, const std::string& text, int tag, int kind);
+    const std::vector<TReminder>& Reminders() const { return reminders_; }
+
+    TAdStrip* pnlAd = nullptr;
+    QTabWidget* pgc1 = nullptr;
+    QWidget* tsForeword = nullptr;
+    TSearchPage* tsSearchSetting = nullptr;
+    QWidget* tsTopList = nullptr;
+    QWidget* tsHintList = nullptr;
+    QWidget* tsHelp = nullptr;
+    QLabel* statusMsg = nullptr;
+    QLabel* lblAdLink1 = nullptr;
+    QLabel* imgHint = nullptr;
+    QTimer* tmr1 = nullptr;
+    QTimer* tmrAutoSearch = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormCreate(const QStringList& arguments);
+    void FormShow();
+    bool FormCloseQuery();
+    void FormDestroy();
+
+    void BuildWindow();
+    void ReadCommandLine(const QStringList& arguments);
+    void CentreOnScreen();
+    void RestorePlacement();
+    void StorePlacement();
+
+    TMainContext ctx_;
+    std::vector<TReminder> reminders_;
+    bool shownOnce_ = false;
+};
+
+} // namespace sorvex

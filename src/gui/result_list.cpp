@@ -1,0 +1,130 @@
+#include "gui/result_list.h"
+
+#include "core/support/text.h"
+#include "gui/shell_open.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+
+namespace sorvex {
+namespace {
+
+struct ColumnDef {
+    const char* caption;
+    int width;
+};
+
+constexpr ColumnDef Columns[TResultList::ColumnCount] = {
+    {"关键字", 80},  {"页码", 50},    {"排名", 50},     {"商品名称", 200},
+    {"价格", 50},    {"30天销量", 80}, {"发货地址", 80}, {"商品编号", 100},
+    {"商品链接", 100}, {"店铺", 100},   {"剩余时间", 150}, {"下架时间", 150},
+};
+
+} // namespace
+
+TResultList::TResultList(QWidget* parent) : QTableWidget(parent) {
+    setObjectName(QStringLiteral("lvListTop"));
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setShowGrid(true);
+    setWordWrap(false);
+    verticalHeader()->setVisible(false);
+    verticalHeader()->setDefaultSectionSize(22);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    bsSkinPopupMenuList = new QMenu(this);
+    bsSkinPopupMenuList->setObjectName(QStringLiteral("bsSkinPopupMenuList"));
+    MenuItem5 = bsSkinPopupMenuList->addAction(QStringLiteral("查看商品详情"));
+    MenuItem5->setObjectName(QStringLiteral("MenuItem5"));
+    MenuItem5->setVisible(false);
+    MenuItem12 = bsSkinPopupMenuList->addAction(QStringLiteral("查看关键字搜索页"));
+    MenuItem12->setObjectName(QStringLiteral("MenuItem12"));
+    MenuItem4 = bsSkinPopupMenuList->addAction(QStringLiteral("复制链接"));
+    MenuItem4->setObjectName(QStringLiteral("MenuItem4"));
+    connect(MenuItem5, &QAction::triggered, this, &TResultList::MenuItem5Click);
+    connect(MenuItem12, &QAction::triggered, this, &TResultList::MenuItem12Click);
+    connect(MenuItem4, &QAction::triggered, this, &TResultList::MenuItem4Click);
+    connect(bsSkinPopupMenuList, &QMenu::aboutToShow, this,
+            &TResultList::bsSkinPopupMenuListPopup);
+
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        bsSkinPopupMenuList->popup(viewport()->mapToGlobal(pos));
+    });
+    connect(this, &QTableWidget::cellDoubleClicked, this, [this] { MenuItem5Click(); });
+}
+
+void TResultList::BuildColumns() {
+    setColumnCount(ColumnCount);
+    QStringList captions;
+    for (const ColumnDef& c : Columns) captions << QString::fromUtf8(c.caption);
+    setHorizontalHeaderLabels(captions);
+    for (int i = 0; i < ColumnCount; ++i) setColumnWidth(i, Columns[i].width);
+}
+
+void TResultList::AddRow(const std::vector<std::string>& values) {
+    const int row = rowCount();
+    insertRow(row);
+    for (int col = 0; col < ColumnCount; ++col) {
+        const QString text = col < static_cast<int>(values.size())
+                                 ? QString::fromStdString(values[static_cast<std::size_t>(col)])
+                                 : QString();
+        setItem(row, col, new QTableWidgetItem(text));
+    }
+}
+
+void TResultList::ClearRows() {
+    clearSelection();
+    setRowCount(0);
+}
+
+int TResultList::SelectedRow() const {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+QString TResultList::Cell(int row, int column) const {
+    const QTableWidgetItem* cell = item(row, column);
+    return cell == nullptr ? QString() : cell->text();
+}
+
+void TResultList::bsSkinPopupMenuListPopup() {
+    MenuItem5->setVisible(false);
+    MenuItem12->setVisible(false);
+    const int row = SelectedRow();
+    if (row < 0 || Cell(row, ColGoodUrl).isEmpty()) return;
+    MenuItem5->setText(QStringLiteral("查看商品\"") + Cell(row, ColGoodName) +
+                       QStringLiteral("\"详情"));
+    MenuItem5->setVisible(true);
+    MenuItem12->setVisible(true);
+}
+
+void TResultList::MenuItem5Click() {
+    const int row = SelectedRow();
+    if (row < 0) return;
+    const QString url = Cell(row, ColGoodUrl);
+    if (!url.isEmpty()) ShellOpen(url.toStdString());
+}
+
+void TResultList::MenuItem12Click() {
+    const int row = SelectedRow();
+    if (row < 0 || !KeywordPageUrl) return;
+    const QString keyword = Cell(row, ColKeyWord);
+    const QString page = Cell(row, ColPageIdx);
+    if (keyword.isEmpty() || page.isEmpty()) return;
+    ShellOpen(KeywordPageUrl(keyword.toStdString(), ToIntDef(page.toStdString(), 0)));
+}
+
+void TResultList::MenuItem4Click() {
+    const int row = SelectedRow();
+    if (row < 0) return;
+    const QString url = Cell(row, ColGoodUrl);
+    if (!url.isEmpty()) QApplication::clipboard()->setText(url);
+}
+
+} // namespace sorvex

@@ -1,0 +1,51 @@
+// lvListTop: the search page's result list (one row per shown goods entry) with its
+// double-click and context menu.
+#pragma once
+
+#include <QTableWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QMenu;
+
+namespace sorvex {
+
+class TResultList : public QTableWidget {
+    Q_OBJECT
+public:
+    // Column positions: the caption (keyword) and the sub-items after it.
+    enum Column { ColKeyWord = 0, ColPageIdx, ColGoodIdx, ColGoodName, ColPrice, ColSaleCount,
+                  ColAddress, ColGoodId, ColGoodUrl, ColUserName, ColLeftTime, ColDelistTime,
+                  ColumnCount };
+
+    explicit TResultList(QWidget* parent = nullptr);
+
+    // Builds the twelve columns (start-up; a run never rebuilds them).
+    void BuildColumns();
+    // Appends one row: the keyword caption, then up to eleven sub-item texts.
+    void AddRow(const std::vector<std::string>& values);
+    void ClearRows();
+
+    // The address of a keyword's result page in the browser (from the address builder).
+    std::function<std::string(const std::string& keyword, int page)> KeywordPageUrl;
+
+    QMenu* bsSkinPopupMenuList = nullptr;
+    QAction* MenuItem5 = nullptr;  // 查看商品详情
+    QAction* MenuItem12 = nullptr; // 查看关键字搜索页
+    QAction* MenuItem4 = nullptr;  // 复制链接
+
+    void bsSkinPopupMenuListPopup();
+    void MenuItem5Click();
+    void MenuItem12Click();
+    void MenuItem4Click();
+
+private:
+    // The selected row, or -1.
+    int SelectedRow() const;
+    QString Cell(int row, int column) const;
+};
+
+} // namespace sorvex

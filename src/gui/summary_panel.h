@@ -1,0 +1,39 @@
+// The summary panel "最近一次采集统计,这里的统计很有用哦!": the figures of the keyword searched
+// last. Values that stand for one goods entry are links to its goods page.
+#pragma once
+
+#include <QGroupBox>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace sorvex {
+
+class TClickLabel;
+
+class TSummaryPanel : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit TSummaryPanel(QWidget* parent = nullptr);
+
+    // Writes one value by its summary field name (e.g. "HighTop"); a non-empty goodsId
+    // makes the value a link (hint = the id, hand cursor, link styling).
+    void SetValue(const std::string& field, const std::string& text,
+                  const std::string& goodsId = std::string());
+
+    // The value label of a field (tests read it); nullptr for an unknown name.
+    TClickLabel* ValueLabel(const std::string& field) const;
+
+    // Turns a goods id into the goods page address (the address builder of core).
+    std::function<std::string(const std::string& goodsId)> GoodsPageUrl;
+
+    void btnHelpWangWangClick(TClickLabel* mark);
+
+private:
+    void ValueClick(TClickLabel* label);
+    std::map<std::string, TClickLabel*> values_;
+};
+
+} // namespace sorvex
