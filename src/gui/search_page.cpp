@@ -53,10 +53,10 @@ QWidget* TSearchPage::BuildRibbon() {
     bsrbnStep1->addTab(page, QStringLiteral("采集宝贝"));
     auto* row = new QHBoxLayout(page);
     row->setContentsMargins(6, 6, 6, 6);
-    row->setSpacing(8);
+    row->setSpacing(5);
 
     btnStart = Named(new QPushButton(QStringLiteral("开始\n搜索"), page), "btnStart");
-    btnStart->setFixedSize(78, 78);
+    btnStart->setFixedSize(84, 92);
     btnStart->setCursor(Qt::PointingHandCursor);
     row->addWidget(btnStart);
 
@@ -67,6 +67,7 @@ QWidget* TSearchPage::BuildRibbon() {
     btnDelKey = Named(new QPushButton(QStringLiteral("删除关键字"), page), "btnDelKey");
     for (QPushButton* b : {btnStop, btnAddKey, btnDelKey}) {
         b->setFixedWidth(88);
+        b->setFixedHeight(28);
         buttons->addWidget(b);
     }
     row->addLayout(buttons);
@@ -77,12 +78,16 @@ QWidget* TSearchPage::BuildRibbon() {
     sg->setContentsMargins(6, 4, 6, 4);
     sg->setVerticalSpacing(4);
     cbbKeyWord = Combo(search, "cbbKeyWord", {}, true);
-    cbbKeyWord->setMinimumWidth(190);
+    cbbKeyWord->setMinimumWidth(180);
     cbbSearchType = Combo(search, "cbbSearchType",
                           {QStringLiteral("所有宝贝"), QStringLiteral("天猫"),
                            QStringLiteral("二手"), QStringLiteral("商城搜索")},
                           false);
-    sg->addWidget(cbbKeyWord, 0, 0, 1, 2);
+    auto* key = new QHBoxLayout();
+    key->setSpacing(3);
+    key->addWidget(new QLabel(QStringLiteral("关键字:"), search));
+    key->addWidget(cbbKeyWord, 1);
+    sg->addLayout(key, 0, 0, 1, 2);
     sg->addWidget(cbbSearchType, 0, 2);
     auto* strip = new QHBoxLayout();
     strip->setSpacing(1);
@@ -107,17 +112,35 @@ QWidget* TSearchPage::BuildRibbon() {
                     QStringLiteral("北京"), QStringLiteral("上海"), QStringLiteral("广州"),
                     QStringLiteral("深圳"), QStringLiteral("京津")},
                    true);
-    cbbLoc->setFixedWidth(92);
+    cbbLoc->setFixedWidth(90);
     sg->addWidget(cbbLoc, 1, 2);
+
+    auto* category = new QHBoxLayout();
+    category->setSpacing(3);
+    category->addWidget(new QLabel(QStringLiteral("搜索属性"), search));
+    cbbSearchCategory = Combo(search, "cbbSearchCategory", {QStringLiteral("全部")}, false);
+    category->addWidget(cbbSearchCategory, 1);
+    btnLocalBucketID =
+        Named(new QPushButton(QStringLiteral("同步IE结果"), search), "btnLocalBucketID");
+    category->addWidget(btnLocalBucketID);
+    sg->addLayout(category, 2, 0, 1, 3);
     row->addWidget(search);
 
-    // Option panel.
+    // Option panel: whose goods, how many pages, which pairs.
     auto* options = Named(new QGroupBox(QStringLiteral("搜索选项"), page), "pnlOptions");
     auto* og = new QGridLayout(options);
     og->setContentsMargins(6, 4, 6, 4);
     og->setVerticalSpacing(4);
+    auto* im = new QHBoxLayout();
+    im->setSpacing(3);
+    im->addWidget(new QLabel(QStringLiteral("旺旺:"), options));
+    cbbWangWang = Combo(options, "cbbWangWang", {}, true);
+    cbbWangWang->setToolTip(QStringLiteral("选择你在监控的旺旺名或者直接输入"));
+    cbbWangWang->setMinimumWidth(150);
+    im->addWidget(cbbWangWang, 1);
+    og->addLayout(im, 0, 0, 1, 2);
     chkShowAll = Named(new QCheckBox(QStringLiteral("搜索时显示同行"), options), "chkShowAll");
-    og->addWidget(chkShowAll, 0, 0);
+    og->addWidget(chkShowAll, 1, 0);
     auto* pages = new QHBoxLayout();
     pages->setSpacing(3);
     pages->addWidget(new QLabel(QStringLiteral("只搜索前"), options));
@@ -128,29 +151,12 @@ QWidget* TSearchPage::BuildRibbon() {
     pages->addWidget(cbbMaxPage);
     pages->addWidget(new QLabel(QStringLiteral("页"), options));
     pages->addStretch(1);
-    og->addLayout(pages, 0, 1);
-    auto* im = new QHBoxLayout();
-    im->setSpacing(3);
-    im->addWidget(new QLabel(QStringLiteral("旺旺:"), options));
-    cbbWangWang = Combo(options, "cbbWangWang", {}, true);
-    cbbWangWang->setToolTip(QStringLiteral("选择你在监控的旺旺名或者直接输入"));
-    cbbWangWang->setMinimumWidth(130);
-    im->addWidget(cbbWangWang, 1);
-    og->addLayout(im, 0, 2);
+    og->addLayout(pages, 1, 1);
     chkSearchAll = Named(new QCheckBox(QStringLiteral("采集全部关键字"), options), "chkSearchAll");
     chkAllWangWang =
         Named(new QCheckBox(QStringLiteral("采集全部旺旺"), options), "chkAllWangWang");
-    og->addWidget(chkSearchAll, 1, 0);
-    og->addWidget(chkAllWangWang, 1, 1);
-    auto* category = new QHBoxLayout();
-    category->setSpacing(3);
-    category->addWidget(new QLabel(QStringLiteral("搜索属性"), options));
-    cbbSearchCategory = Combo(options, "cbbSearchCategory", {QStringLiteral("全部")}, false);
-    category->addWidget(cbbSearchCategory, 1);
-    btnLocalBucketID =
-        Named(new QPushButton(QStringLiteral("同步IE结果"), options), "btnLocalBucketID");
-    category->addWidget(btnLocalBucketID);
-    og->addLayout(category, 1, 2);
+    og->addWidget(chkSearchAll, 2, 0);
+    og->addWidget(chkAllWangWang, 2, 1);
     // Kept for the bucket choice and the recorded sort; never shown.
     lblResultBucket = Named(new QLabel(QStringLiteral("淘宝缓存池"), options), "lblResultBucket");
     QStringList buckets{QStringLiteral("随机")};
@@ -164,7 +170,8 @@ QWidget* TSearchPage::BuildRibbon() {
                                                            lblSortType, cbbSortType}) {
         hidden->setVisible(false);
     }
-    row->addWidget(options, 1);
+    row->addWidget(options);
+    row->addStretch(1);
     bsrbnStep1->setFixedHeight(bsrbnStep1->sizeHint().height());
     return bsrbnStep1;
 }

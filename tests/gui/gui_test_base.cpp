@@ -1,0 +1,65 @@
+#include "gui_test_base.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include "gui/app_skin.h"
+
+namespace sorvex::test {
+
+GuiTestDir::GuiTestDir() {
+    qputenv("SORVEX_DIR", QByteArray::fromStdString(dir_.path()));
+    qputenv("SORVEX_LOCK_DIR", QByteArray::fromStdString(dir_.path()));
+}
+
+GuiTestDir::~GuiTestDir() {
+    qunsetenv("SORVEX_DIR");
+    qunsetenv("SORVEX_LOCK_DIR");
+}
+
+BoxAnswerer::BoxAnswerer(QMessageBox::StandardButton defaultAnswer) : default_(defaultAnswer) {
+    timer_.setInterval(10);
+    connect(&timer_, &QTimer::timeout, this, &BoxAnswerer::Poll);
+    timer_.start();
+}
+
+void BoxAnswerer::Poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || !modal->isVisible()) return;
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (box == nullptr) {
+        if (OnOtherModal) OnOtherModal(modal);
+        return;
+    }
+    seen_.push_back(SeenBox{box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+    QMessageBox::StandardButton answer = default_;
+    if (!answers_.empty()) {
+        answer = answers_.front();
+        answers_.pop_front();
+    }
+    if (QAbstractButton* button = box->button(answer)) {
+        button->click();
+    } else {
+        box->reject();
+    }
+}
+
+int RunGuiTest(int argc, char** argv, QObject* test) {
+    QApplication app(argc, argv);
+    ApplySkin(app);
+    return QTest::qExec(test, argc, argv);
+}
+
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!pred()) {
+        if (clock.elapsed() > timeoutMs) return pred();
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+} // namespace sorvex::test

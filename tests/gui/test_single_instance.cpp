@@ -1,0 +1,151 @@
+// One copy per machine: the lock itself, and a real second process of the window program
+// while a first one runs.
+#include "gui_test_base.h"
+
+#include "core/platform/single_instance.h"
+#include "core/support/product.h"
+#include "gui/info_form.h"
+#include "gui/main_form.h"
+#include "gui/program_entry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace sorvex;
+using namespace sorvex::test;
+
+namespace {
+
+std::string LockFile(const std::string& dir) {
+    return dir + "sorvex-" + InstanceGuid + ".lock";
+}
+
+// True when process pid holds an flock on the file (read from /proc/locks, so looking
+// does not disturb the lock).
+bool HoldsLock(qint64 pid, const std::string& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return false;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly)) return false;
+    const QString inode = QString::number(static_cast<qulonglong>(st.st_ino));
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QStringList f = QString::fromLatin1(line).simplified().split(' ');
+        // "1: FLOCK ADVISORY WRITE <pid> <maj>:<min>:<inode> 0 EOF"
+        if (f.size() < 6 || f[1] != QStringLiteral("FLOCK")) continue;
+        if (f[4] == QString::number(pid) && f[5].section(':', 2) == inode) return true;
+    }
+    return false;
+}
+
+QProcessEnvironment ProgramEnv(const std::string& programDir, const std::string& lockDir) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SORVEX_DIR"), QString::fromStdString(programDir));
+    env.insert(QStringLiteral("SORVEX_LOCK_DIR"), QString::fromStdString(lockDir));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
+} // namespace
+
+class TestSingleInstance : public QObject {
+    Q_OBJECT
+private slots:
+    void lockIsExclusiveAndReleased();
+    void unusableLockDirRunsAsFirstCopy();
+    void secondProcessShowsOnlyInfoForm();
+};
+
+void TestSingleInstance::lockIsExclusiveAndReleased() {
+    TempDir dir;
+    {
+        SingleInstance first(InstanceGuid, dir.path());
+        QVERIFY(first.Owned());
+        QVERIFY(!first.AnotherRunning());
+        SingleInstance second(InstanceGuid, dir.path());
+        QVERIFY(second.AnotherRunning());
+        QVERIFY(!second.Owned());
+        // Another GUID is another program.
+        SingleInstance other("{00000000-0000-0000-0000-000000000000}", dir.path());
+        QVERIFY(other.Owned());
+    }
+    SingleInstance later(InstanceGuid, dir.path());
+    QVERIFY(later.Owned());
+}
+
+void TestSingleInstance::unusableLockDirRunsAsFirstCopy() {
+    TempDir dir;
+    SingleInstance guard(InstanceGuid, dir.path() + "missing/dir");
+    QVERIFY(!guard.AnotherRunning());
+    QVERIFY(!guard.Owned());
+}
+
+void TestSingleInstance::secondProcessShowsOnlyInfoForm() {
+    TempDir lockDir;
+    TempDir firstDir;
+    TempDir secondDir;
+    QProcess first;
+    first.setProcessEnvironment(ProgramEnv(firstDir.path(), lockDir.path()));
+    first.start(QStringLiteral(SORVEX_APP_PATH), {});
+    QVERIFY(first.waitForStarted());
+    const std::string lock = LockFile(lockDir.path());
+    QVERIFY(WaitFor([&] { return HoldsLock(first.processId(), lock); }, 10000));
+
+    // The real program started again: it stays up with its notice and touches nothing.
+    QProcess second;
+    second.setProcessEnvironment(ProgramEnv(secondDir.path(), lockDir.path()));
+    second.start(QStringLiteral(SORVEX_APP_PATH), {});
+    QVERIFY(second.waitForStarted());
+    QTest::qWait(1500);
+    QCOMPARE(second.state(), QProcess::Running);
+    QVERIFY(QDir(QString::fromStdString(secondDir.path()))
+                .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
+                .isEmpty());
+    second.kill();
+    second.waitForFinished();
+
+    // The same entry in this process: only InfoForm appears, and 确定 ends the program.
+    qputenv("SORVEX_DIR", QByteArray::fromStdString(secondDir.path()));
+    SingleInstance guard(InstanceGuid, lockDir.path());
+    QVERIFY(guard.AnotherRunning());
+    QStringList shown;
+    QString message;
+    QTimer::singleShot(300, [&] {
+        TInfoForm* info = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible()) continue;
+            shown << w->metaObject()->className();
+            if (auto* form = qobject_cast<TInfoForm*>(w)) info = form;
+        }
+        if (info == nullptr) {
+            QApplication::quit();
+            return;
+        }
+        QCOMPARE(info->windowTitle(), QString::fromUtf8(ProductTitle.data()));
+        QCOMPARE(info->size(), QSize(461, 131));
+        message = info->MessageLabel()->text();
+        info->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+    });
+    QCOMPARE(RunProgram(*qApp, {}, guard), 0);
+    qunsetenv("SORVEX_DIR");
+    QCOMPARE(shown, QStringList({"sorvex::TInfoForm"}));
+    QCOMPARE(message, QString::fromStdString(SecondCopyMessage()));
+    QVERIFY(QDir(QString::fromStdString(secondDir.path()))
+                .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
+                .isEmpty());
+
+    // The first copy is untouched: still running, still holding its lock.
+    QCOMPARE(first.state(), QProcess::Running);
+    QVERIFY(HoldsLock(first.processId(), lock));
+    first.terminate();
+    QVERIFY(first.waitForFinished(5000));
+}
+
+SORVEX_GUI_TEST_MAIN(TestSingleInstance)
+#include "test_single_instance.moc"
