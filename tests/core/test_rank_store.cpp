@@ -314,3 +314,35 @@ TEST(RankStore, ClosingRecordingDuringATransactionIsRefused) {
 
 } // namespace
 } // namespace sorvex
+
+namespace sorvex {
+namespace {
+
+// Both connections share the GUI thread, so the busy timeout cannot help when the run's
+// own transaction holds the lock: a large run must not lock out history reads.
+TEST(RankStore, HistoryReadsWorkDuringALargeOpenRun) {
+    TempDir dir;
+    RankStore store(dir.path());
+    ASSERT_TRUE(store.OpenRankStore()) << store.OpenError();
+    store.Begin();
+    auto insert = store.Recording().Prepare(
+        "insert into TopInfo(GoodId, GoodName, KeyWord) values(?, ?, 'run')");
+    const std::string title(1000, 't');
+    for (int i = 0; i < 6000; ++i) { // about 6 MB, more than the page cache holds
+        insert.Bind(1, std::to_string(i)).Bind(2, title);
+        insert.Run();
+        insert.Reset();
+    }
+    {
+        auto st = store.Analysis().Prepare("select count(*) from TopInfo");
+        ASSERT_TRUE(st.Step());
+        EXPECT_EQ(st.ColumnInt(0), 0); // the run's rows are not committed yet
+    }
+    store.Commit();
+    auto st = store.Analysis().Prepare("select count(*) from TopInfo");
+    ASSERT_TRUE(st.Step());
+    EXPECT_EQ(st.ColumnInt(0), 6000);
+}
+
+} // namespace
+} // namespace sorvex

@@ -36,6 +36,7 @@ TEST(RankStoreProcess, KilledRunLeavesAConsistentFileWithoutItsRows) {
         store.Recording().Exec("insert into TopInfo(GoodId, KeyWord) values('kept', 'a')");
         store.Commit();
     }
+    const auto committedSize = fs::file_size(dir.file(RankStore::kFileName));
 
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
@@ -45,8 +46,10 @@ TEST(RankStoreProcess, KilledRunLeavesAConsistentFileWithoutItsRows) {
         close(ready[0]);
         RankStore store(dir.path());
         if (!store.OpenRankStore()) _exit(3);
-        // A small cache makes the run write its pages into the file before the commit,
-        // so the kill leaves a hot journal behind, not just an unwritten cache.
+        // Harder than a real run: a tiny cache that may spill makes the run write its
+        // pages into the file before the commit, so the kill leaves a half-written file
+        // and a hot journal behind, not just an unwritten cache.
+        store.Recording().Exec("PRAGMA cache_spill=ON");
         store.Recording().Exec("PRAGMA cache_size=5");
         store.Begin();
         auto st = store.Recording().Prepare(
@@ -66,6 +69,7 @@ TEST(RankStoreProcess, KilledRunLeavesAConsistentFileWithoutItsRows) {
     close(ready[0]);
     const fs::path journal = dir.file(std::string(RankStore::kFileName) + "-journal");
     EXPECT_TRUE(fs::exists(journal) && fs::file_size(journal) > 0);
+    EXPECT_GT(fs::file_size(dir.file(RankStore::kFileName)), committedSize);
     ASSERT_EQ(kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

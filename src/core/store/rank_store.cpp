@@ -26,7 +26,8 @@ bool RankStore::OpenRankStore() {
         analysisPath_.clear();
 
         std::error_code ec;
-        const bool exists = std::filesystem::exists(std::filesystem::path(path_), ec);
+        const std::u8string u8path(path_.begin(), path_.end()); // the path is UTF-8
+        const bool exists = std::filesystem::exists(std::filesystem::path(u8path), ec);
         bool fresh = !exists;
         if (exists) {
             pending_.clear();
@@ -86,6 +87,10 @@ void RankStore::CloseRecording() {
 void RankStore::ConnectRecording() {
     CloseRecording();
     recording_.Open(path_);
+    // A run's transaction must keep only its reserved lock until it commits: spilling
+    // pages into the file mid-run would take the exclusive lock, and the analysis
+    // connection on the same thread would then wait out its timeout and fail.
+    recording_.Exec("PRAGMA cache_spill=OFF");
     if (runOnConnect_) RunPendingBatch();
 }
 

@@ -14,8 +14,9 @@
 //        store.CloseRecording();            // refused while a run's transaction is open
 //        store.Analysis().Exec(...delete...); store.Analysis().Exec("VACUUM;");
 //        store.ConnectRecording();          // runs statements that became pending
-// Both connections have a busy timeout, so a history read during a run's open
-// transaction waits for the lock instead of failing with "database is locked". Both live
+// Both connections have a busy timeout (other processes), and the recording connection
+// never spills pages before its commit, so a history read during a run's open
+// transaction does not fail with "database is locked". Both live
 // on the one GUI thread, so a statement must not stay half-stepped across a commit of the
 // other connection: step it to the end or destroy it (it holds its read lock until then,
 // and the commit would wait out the timeout and fail).
