@@ -1,0 +1,177 @@
+#include "core/search/fetcher.h"
+
+#include "core/platform/settings.h"
+#include "core/search/browser_cookies.h"
+#include "core/search/http_transfer.h"
+#include "core/support/gbk.h"
+#include "core/support/run_host.h"
+#include "core/support/text.h"
+
+namespace sorvex {
+namespace {
+
+constexpr int kRetryTries = 3;
+constexpr std::size_t kBlockSize = 4096;
+
+static_assert(kBrowserUserAgent.size() ==
+              std::string_view("Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 6.1; Trident/4.0; ")
+                      .size() +
+                  37 +
+                  std::string_view("; SLCC2; .NET CLR 2.0.50727; .NET CLR 3.5.30729; .NET CLR "
+                                   "3.0.30729; Media Center PC 6.0)")
+                      .size());
+
+std::string CutAtNul(std::string bytes) {
+    const auto nul = bytes.find('\0');
+    if (nul != std::string::npos) bytes.resize(nul);
+    return bytes;
+}
+
+} // namespace
+
+FetcherOptions FetcherOptions::FromSettings(const Settings& settings) {
+    FetcherOptions options;
+    options.searchHost = settings.SearchHost;
+    options.caFile = settings.CaFilePath();
+    return options;
+}
+
+Fetcher::Fetcher(RunHost& host, BrowserCookies& browser, FetcherOptions options)
+    : host_(host), browser_(browser), options_(std::move(options)) {}
+
+std::string Fetcher::SearchHostName() const {
+    std::string_view host = options_.searchHost;
+    if (host.size() > 1 && host.front() == '[') {
+        const auto close = host.find(']');
+        return std::string(host.substr(0, close == std::string_view::npos ? host.size() : close + 1));
+    }
+    return std::string(host.substr(0, host.find(':')));
+}
+
+std::string Fetcher::FetchPage(std::string_view url) {
+    if (url.empty()) return {};
+    const std::string address(url);
+    ImportBrowserCookies(shared_, browser_, address, kPageCookieBuffer);
+
+    HttpRequest request;
+    request.url = address;
+    request.userAgent = kBrowserUserAgent;
+    request.referer = SearchHostName();
+    request.headers = {"Accept: */*"};
+    request.acceptEncoding = "gzip, deflate";
+    request.cookieShare = shared_.share();
+    request.readTimeoutMs = options_.readTimeoutMs;
+    request.connectTimeoutMs = options_.connectTimeoutMs;
+    request.caFile = options_.caFile;
+
+    host_.pump();
+    auto response = PerformRequest(request, host_);
+    host_.pump();
+    if (!response.ok) return {};
+    auto bytes = CutAtNul(std::move(response.body));
+    return JoinLinesCrLf(BodyToText(bytes, response.contentType));
+}
+
+std::string Fetcher::FetchText(std::string_view url, std::string_view referer) {
+    if (url.empty()) return {};
+    const std::string address(url);
+    CookieStore privateStore;
+    ImportBrowserCookies(privateStore, browser_, address, kTextCookieBuffer);
+
+    HttpRequest request;
+    request.url = address;
+    request.userAgent = kBrowserUserAgent;
+    request.referer = std::string(referer);
+    request.headers = {"Accept: */*"};
+    request.acceptEncoding = "gzip, deflate";
+    request.cookieShare = privateStore.share();
+    request.readTimeoutMs = options_.readTimeoutMs;
+    request.connectTimeoutMs = options_.connectTimeoutMs;
+    request.caFile = options_.caFile;
+
+    auto response = PerformRequest(request, host_);
+    if (!response.ok) return {};
+    for (auto& byte : response.body) {
+        if (byte == '\0') byte = '\x14';
+    }
+    return BodyToText(response.body, response.contentType);
+}
+
+std::string Fetcher::FetchWithRetry(std::string_view url, std::string_view userAgent,
+                                    int readTimeoutMs) {
+    std::string address(url);
+    HttpRequest request;
+    request.userAgent = userAgent.empty() ? std::string(kPlainUserAgent) : std::string(userAgent);
+    request.readTimeoutMs = readTimeoutMs;
+    request.connectTimeoutMs = options_.connectTimeoutMs;
+    request.caFile = options_.caFile;
+
+    if (LowerAscii(address.substr(0, 5)) == "https") {
+        // One plain fetch as the system's Internet functions make it: any status's body.
+        request.url = address;
+        request.followRedirects = false;
+        request.failOnHttpError = false;
+        auto response = PerformRequest(request, host_);
+        if (!response.ok) return {};
+        std::string kept;
+        for (std::size_t at = 0; at < response.body.size(); at += kBlockSize) {
+            const auto block = std::string_view(response.body).substr(at, kBlockSize);
+            kept += block.substr(0, block.find('\0'));
+        }
+        return BodyToText(kept, response.contentType);
+    }
+
+    if (!address.empty() && (address.back() == '/' || address.back() == ']')) address.pop_back();
+    request.url = address;
+    for (int attempt = 0; attempt < kRetryTries; ++attempt) {
+        auto response = PerformRequest(request, host_);
+        if (response.ok) return BodyToText(response.body, response.contentType);
+    }
+    return {};
+}
+
+bool Fetcher::UrlAnswers(std::string_view url) {
+    std::string address(url);
+    // An https address is checked as it is; putting "http://" before it would make every
+    // https address unreachable.
+    const std::string lower = LowerAscii(address);
+    if (lower.find("http://") == std::string::npos && lower.rfind("https://", 0) != 0) {
+        address = "http://" + address;
+    }
+    HttpRequest request;
+    request.url = address;
+    request.userAgent = kCheckUserAgent;
+    request.followRedirects = false;
+    request.failOnHttpError = false;
+    request.headersOnly = true;
+    request.readTimeoutMs = options_.checkTimeoutMs;
+    request.connectTimeoutMs = options_.connectTimeoutMs;
+    request.caFile = options_.caFile;
+    const auto response = PerformRequest(request, host_);
+    return response.ok && (response.status == 200 || response.status == 302);
+}
+
+std::string BodyToText(const std::string& body, const std::string& contentType) {
+    if (body.empty()) return {};
+    return DecodeToUtf8(body, DeclaredCharset(contentType, body));
+}
+
+std::string JoinLinesCrLf(std::string_view text) {
+    std::string joined;
+    joined.reserve(text.size() + text.size() / 64 + 2);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto end = text.find_first_of("\r\n", i);
+        if (end == std::string_view::npos) {
+            joined.append(text.substr(i));
+            joined += "\r\n";
+            break;
+        }
+        joined.append(text.substr(i, end - i));
+        joined += "\r\n";
+        i = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+    }
+    return joined;
+}
+
+} // namespace sorvex

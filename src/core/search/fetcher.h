@@ -1,0 +1,80 @@
+// Fetches web pages as text for the search run and the web panels. Failures are never
+// raised or shown: an empty text, or false.
+#pragma once
+
+#include "core/search/cookie_store.h"
+
+#include <string>
+#include <string_view>
+
+namespace sorvex {
+
+class BrowserCookies;
+class RunHost;
+struct Settings;
+
+// Search fetches present themselves as the user's browser; the 37-character token in the
+// middle is a fixed text of this program.
+inline constexpr std::string_view kBrowserUserAgent =
+    "Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 6.1; Trident/4.0; "
+    "SVX4R7Q2M9K1T8B6N3W5Y0C7H2J9D4F6G1L8P"
+    "; SLCC2; .NET CLR 2.0.50727; .NET CLR 3.5.30729; .NET CLR 3.0.30729; Media Center PC 6.0)";
+inline constexpr std::string_view kPlainUserAgent =
+    "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 2.0.50727; .NET CLR 1.1.4322)";
+inline constexpr std::string_view kCheckUserAgent = "InetURL:/1.0";
+
+// Browser cookie strings must fit these buffers (NUL included) to be imported.
+inline constexpr std::size_t kPageCookieBuffer = 2049;
+inline constexpr std::size_t kTextCookieBuffer = 3049;
+
+struct FetcherOptions {
+    std::string searchHost = "s.taobao.com"; // host[:port]; its bare name is the Referer
+    std::string caFile;                       // extra CA certificates
+    int readTimeoutMs = 3000;                 // search fetches
+    int connectTimeoutMs = 10000;
+    int checkTimeoutMs = 10000;               // UrlAnswers
+
+    static FetcherOptions FromSettings(const Settings& settings);
+};
+
+class Fetcher {
+public:
+    Fetcher(RunHost& host, BrowserCookies& browser, FetcherOptions options);
+
+    // The store every result-page fetch uses; the search run empties it at its start.
+    CookieStore& SharedCookies() { return shared_; }
+
+    // A result page: shared cookies (browser cookies imported when the store has none for
+    // the address), browser headers, redirects, gzip/deflate. Stops at the first NUL byte;
+    // every line ends with CR LF.
+    std::string FetchPage(std::string_view url);
+
+    // The home-page visit: like FetchPage with a private cookie store; NUL bytes become
+    // 0x14 and the body is otherwise as received.
+    std::string FetchText(std::string_view url, std::string_view referer);
+
+    // Small downloads of the web panels: three tries, no cookies. An "https" address is
+    // fetched once, without redirects; each 4096-byte block of it is cut at its first NUL.
+    std::string FetchWithRetry(std::string_view url, std::string_view userAgent,
+                               int readTimeoutMs);
+
+    // True when the address answers 200 or 302 (redirects are not followed). An address
+    // without "http://" in it, and not starting with "https://", gets "http://" in front.
+    bool UrlAnswers(std::string_view url);
+
+private:
+    std::string SearchHostName() const;
+
+    RunHost& host_;
+    BrowserCookies& browser_;
+    FetcherOptions options_;
+    CookieStore shared_;
+};
+
+// Body bytes to text: the declared charset (GBK when none) decoded to UTF-8.
+std::string BodyToText(const std::string& body, const std::string& contentType);
+
+// Joins the lines of a text, each ended by CR LF (CR, LF and CR LF all end a line).
+std::string JoinLinesCrLf(std::string_view text);
+
+} // namespace sorvex

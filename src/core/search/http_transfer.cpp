@@ -1,0 +1,149 @@
+#include "core/search/http_transfer.h"
+
+#include "core/support/regex.h"
+#include "core/support/run_host.h"
+#include "core/support/text.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <memory>
+
+namespace sorvex {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Pumping on every wake-up of a fast download would cost more than the download.
+constexpr auto kPumpEvery = std::chrono::milliseconds(10);
+constexpr int kPollMs = 10;
+constexpr long kMaxRedirects = 15;
+
+struct Transfer {
+    std::string body;
+    bool headersOnly = false;
+    bool sent = false; // the request went out on a connection
+    Clock::time_point lastActivity = Clock::now();
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    t->lastActivity = Clock::now();
+    if (t->headersOnly) return 0; // ends the transfer once the status is known
+    t->body.append(data, size * count);
+    return size * count;
+}
+
+size_t OnHeader(char*, size_t size, size_t count, void* user) {
+    static_cast<Transfer*>(user)->lastActivity = Clock::now();
+    return size * count;
+}
+
+int OnRequestReady(void* user, char*, char*, int, int) {
+    auto* t = static_cast<Transfer*>(user);
+    t->sent = true;
+    t->lastActivity = Clock::now();
+    return CURL_PREREQFUNC_OK;
+}
+
+struct EasyDeleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+} // namespace
+
+HttpResponse PerformRequest(const HttpRequest& request, RunHost& host) {
+    HttpResponse response;
+    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!easy || !multi || request.url.empty()) return response;
+
+    Transfer transfer;
+    transfer.headersOnly = request.headersOnly;
+    CURL* e = easy.get();
+    curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    // Only web addresses, also on redirects: an address from a page never reads a file.
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, OnRequestReady);
+    curl_easy_setopt(e, CURLOPT_PREREQDATA, &transfer);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutMs));
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(e, CURLOPT_FAILONERROR, request.failOnHttpError ? 1L : 0L);
+    if (!request.userAgent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, request.userAgent.c_str());
+    if (!request.referer.empty()) curl_easy_setopt(e, CURLOPT_REFERER, request.referer.c_str());
+    if (!request.acceptEncoding.empty()) {
+        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, request.acceptEncoding.c_str());
+    }
+    if (!request.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, request.caFile.c_str());
+    if (request.cookieShare != nullptr) {
+        curl_easy_setopt(e, CURLOPT_SHARE, request.cookieShare);
+        curl_easy_setopt(e, CURLOPT_COOKIEFILE, ""); // switches the cookie engine on
+    }
+    std::unique_ptr<curl_slist, ListDeleter> headers;
+    for (const auto& line : request.headers) {
+        curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+        if (grown == nullptr) return response;
+        headers.release();
+        headers.reset(grown);
+    }
+    if (headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+
+    if (curl_multi_add_handle(multi.get(), e) != CURLM_OK) return response;
+    const auto readTimeout = std::chrono::milliseconds(request.readTimeoutMs);
+    auto lastPump = Clock::now();
+    int running = 1;
+    while (running > 0) {
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
+        if (running == 0) break;
+        const auto now = Clock::now();
+        if (transfer.sent && request.readTimeoutMs > 0 && now - transfer.lastActivity > readTimeout) {
+            response.timedOut = true;
+            break;
+        }
+        if (now - lastPump >= kPumpEvery) {
+            host.pump();
+            lastPump = Clock::now();
+        }
+        if (curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr) != CURLM_OK) break;
+    }
+
+    CURLcode result = CURLE_RECV_ERROR;
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) result = msg->data.result;
+    }
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &response.status);
+    char* contentType = nullptr;
+    if (curl_easy_getinfo(e, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType) {
+        response.contentType = contentType;
+    }
+    curl_multi_remove_handle(multi.get(), e);
+    const bool headersDone = request.headersOnly && result == CURLE_WRITE_ERROR;
+    response.ok = !response.timedOut && (result == CURLE_OK || headersDone);
+    if (response.ok) response.body = std::move(transfer.body);
+    return response;
+}
+
+std::string DeclaredCharset(const std::string& contentType, const std::string& body) {
+    std::string charset = MatchFirstGroup("(?i)charset\\s*=\\s*\"?([A-Za-z0-9_\\-]+)", contentType);
+    if (!charset.empty()) return LowerAscii(charset);
+    // Pages declare it in a <meta> near the top; a 1 KiB look is what browsers allow.
+    const std::string head = body.substr(0, 1024);
+    charset = MatchFirstGroup("(?i)<meta[^>]*charset\\s*=\\s*[\"']?([A-Za-z0-9_\\-]+)", head);
+    return LowerAscii(charset);
+}
+
+} // namespace sorvex

@@ -1,0 +1,148 @@
+// The fake marketplace serves pages shaped like the real ones, as its scenario says.
+#include "core/search/browser_cookies.h"
+#include "core/search/fetcher.h"
+#include "core/search/search_url.h"
+#include "core/support/regex.h"
+#include "core/support/run_host.h"
+#include "support/fake_market.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <simdjson.h>
+
+namespace sorvex {
+namespace {
+
+struct PageData {
+    std::vector<std::string> nids;
+    std::vector<bool> hasDetailUrl;
+    int64_t totalPage = -1;
+    int64_t pageSize = -1;
+    int64_t currentPage = -1;
+    std::string bucketid;
+};
+
+// Reads a fetched page the way the page parser does: the object after "g_page_config = ".
+std::optional<PageData> ReadPage(const std::string& text) {
+    const std::string json = MatchFirstGroup("(?i)g_page_config = ({.*?});", text);
+    if (json.empty()) return std::nullopt;
+    simdjson::dom::parser parser;
+    simdjson::dom::element root = parser.parse(json);
+    PageData page;
+    for (simdjson::dom::element a : root["mods"]["itemlist"]["data"]["auctions"].get_array()) {
+        page.nids.emplace_back(std::string_view(a["nid"].get_string()));
+        page.hasDetailUrl.push_back(!a["detail_url"].error());
+    }
+    const auto pager = root["mods"]["pager"]["data"];
+    page.totalPage = pager["totalPage"].get_int64();
+    page.pageSize = pager["pageSize"].get_int64();
+    page.currentPage = pager["currentPage"].get_int64();
+    page.bucketid = simdjson::to_string(root["mainInfo"]["srpGlobal"]["bucketid"]);
+    return page;
+}
+
+class FakeMarketTest : public ::testing::Test {
+protected:
+    test::FakeMarket market{test::LoadScenarioFile(std::string(SORVEX_TEST_DATA_DIR) +
+                                                   "/../../tools/fake-market/example-scenario.json")};
+    NoBrowserCookies browser;
+    NullRunHost host;
+    Fetcher fetcher{host, browser, Options()};
+
+    FetcherOptions Options() {
+        FetcherOptions options;
+        options.searchHost = market.Host();
+        return options;
+    }
+
+    // The address of a page as a run builds it.
+    std::string PageUrl(const std::string& keyword, int page, int pageSize, std::string bucket) {
+        TRunState state;
+        state.RunKeyWord = keyword;
+        state.PageLimit = 100;
+        state.PageSize = pageSize;
+        state.CurPage = page - 1;
+        state.RequestBucket = std::move(bucket);
+        SearchAddressContext context;
+        context.host = market.Host();
+        NextSearchUrl(state, context, true);
+        return state.SearchUrl;
+    }
+};
+
+TEST_F(FakeMarketTest, ServesTheScenarioPageByPageInTheRealShape) {
+    const auto first = ReadPage(fetcher.FetchPage(PageUrl("手卷钢琴", 1, 44, "3")));
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->nids.size(), 44u);
+    EXPECT_EQ(first->nids[0], "520000000001");
+    EXPECT_EQ(first->nids[2], "530000000000");
+    EXPECT_EQ(first->hasDetailUrl, [] {
+        std::vector<bool> v(44, true);
+        v[1] = false;
+        return v;
+    }());
+    EXPECT_EQ(first->totalPage, 3);
+    EXPECT_EQ(first->pageSize, 44);
+    EXPECT_EQ(first->currentPage, 1);
+    EXPECT_EQ(first->bucketid, "3");
+
+    // Page 2 (sent gzip-compressed) starts at offset 44; page 3 holds the last 14 goods.
+    const auto second = ReadPage(fetcher.FetchPage(PageUrl("手卷钢琴", 2, 44, "3")));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->nids.front(), "530000000042");
+    EXPECT_EQ(second->currentPage, 2);
+    const auto third = ReadPage(fetcher.FetchPage(PageUrl("手卷钢琴", 3, 44, "3")));
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->nids.size(), 14u);
+
+    // Another bucket, another order.
+    const auto bucket5 = ReadPage(fetcher.FetchPage(PageUrl("手卷钢琴", 1, 44, "5")));
+    ASSERT_TRUE(bucket5);
+    EXPECT_EQ(bucket5->nids, std::vector<std::string>{"520000000001"});
+    EXPECT_EQ(bucket5->bucketid, "5");
+
+    // The request said what the program asked for.
+    const auto log = market.RequestsTo("/search");
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[1].Param("s"), "44");
+    EXPECT_EQ(log[3].Param("bucket_id"), "5");
+}
+
+TEST_F(FakeMarketTest, PageFaultsAndUnknownKeywords) {
+    // UTF-8 keyword pages with page 2 lacking the object and page 3 failing.
+    const auto first = ReadPage(fetcher.FetchPage(PageUrl("piano mat", 1, 4, "")));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->nids.size(), 4u);
+    EXPECT_EQ(first->totalPage, 3);
+    const auto second = fetcher.FetchPage(PageUrl("piano mat", 2, 4, ""));
+    EXPECT_NE(second.find("<title>piano mat_淘宝搜索</title>"), std::string::npos);
+    EXPECT_FALSE(ReadPage(second));
+    EXPECT_EQ(fetcher.FetchPage(PageUrl("piano mat", 3, 4, "")), "");
+
+    const auto unknown = ReadPage(fetcher.FetchPage(PageUrl("没有的词", 1, 44, "3")));
+    ASSERT_TRUE(unknown);
+    EXPECT_TRUE(unknown->nids.empty());
+    EXPECT_EQ(unknown->totalPage, 1);
+}
+
+TEST(FakeScenarioFile, BadScenariosAreRefusedWithTheReason) {
+    struct Case {
+        const char* json;
+        const char* reason;
+    } cases[] = {{"{", "not JSON"},
+                 {"{\"keywords\":[{\"goods\":[]}]}", "needs \"keyword\""},
+                 {"{\"keywords\":[{\"keyword\":\"x\",\"pageSize\":\"big\"}]}", "pageSize"},
+                 {"{\"routes\":{\"/a\":{\"encoding\":\"br\"}}}", "encoding"},
+                 {"{\"colour\":1}", "unknown key"}};
+    for (const auto& c : cases) {
+        try {
+            test::LoadScenario(c.json);
+            ADD_FAILURE() << c.json;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+    }
+}
+
+} // namespace
+} // namespace sorvex

@@ -1,0 +1,315 @@
+#include "support/fake_scenario.h"
+
+#include "core/support/text.h"
+
+#include <simdjson.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace sorvex::test {
+
+FakeKeyword& FakeKeyword::Add(FakeGood good) {
+    goods.push_back(std::move(good));
+    return *this;
+}
+
+FakeKeyword& FakeKeyword::Fill(int count, const std::string& nick, long long firstNid) {
+    for (int i = 0; i < count; ++i) {
+        const auto nid = std::to_string(firstNid + i);
+        goods.push_back(Good(nid, nick, keyword + " " + nid, std::to_string(10 + i % 90) + ".00",
+                             std::to_string(i * 3 % 500) + "人付款"));
+    }
+    return *this;
+}
+
+int FakeKeyword::ReportedPages() const {
+    if (totalPage > 0) return totalPage;
+    const int size = pageSize > 0 ? pageSize : 44;
+    const int pages = static_cast<int>((goods.size() + size - 1) / size);
+    return pages > 0 ? pages : 1;
+}
+
+FakeKeyword& FakeScenario::AddKeyword(std::string keyword, int pageSize) {
+    FakeKeyword k;
+    k.keyword = std::move(keyword);
+    k.pageSize = pageSize;
+    keywords.push_back(std::move(k));
+    return keywords.back();
+}
+
+FakeKeyword* FakeScenario::Find(std::string_view keyword) {
+    for (auto& k : keywords) {
+        if (TextEquals(k.keyword, keyword)) return &k;
+    }
+    return nullptr;
+}
+
+const FakeKeyword* FakeScenario::Find(std::string_view keyword) const {
+    return const_cast<FakeScenario*>(this)->Find(keyword);
+}
+
+FakeGood Good(std::string nid, std::string nick, std::string title, std::string price,
+              std::string sales, std::string location) {
+    FakeGood good;
+    good.nid = std::move(nid);
+    good.nick = std::move(nick);
+    good.title = title.empty() ? "goods " + good.nid : std::move(title);
+    good.price = std::move(price);
+    good.sales = std::move(sales);
+    good.location = std::move(location);
+    return good;
+}
+
+// ---- JSON scenario -------------------------------------------------------------------
+
+namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::object;
+
+[[noreturn]] void Fail(const std::string& what) {
+    throw std::runtime_error("scenario: " + what);
+}
+
+std::string Text(element value, const std::string& key) {
+    if (value.is_string()) return std::string(std::string_view(value.get_string().value()));
+    if (value.is_int64()) return std::to_string(int64_t(value.get_int64().value()));
+    if (value.is_uint64()) return std::to_string(uint64_t(value.get_uint64().value()));
+    if (value.is_double()) return std::to_string(double(value.get_double().value()));
+    Fail(key + " must be a text or a number");
+}
+
+int Int(element value, const std::string& key) {
+    if (value.is_int64()) return static_cast<int>(int64_t(value.get_int64().value()));
+    Fail(key + " must be a whole number");
+}
+
+bool Bool(element value, const std::string& key) {
+    if (value.is_bool()) return bool(value.get_bool().value());
+    Fail(key + " must be true or false");
+}
+
+object Object(element value, const std::string& key) {
+    if (!value.is_object()) Fail(key + " must be an object");
+    return value.get_object().value();
+}
+
+simdjson::dom::array Array(element value, const std::string& key) {
+    if (!value.is_array()) Fail(key + " must be an array");
+    return value.get_array().value();
+}
+
+std::vector<std::string> Texts(element value, const std::string& key) {
+    std::vector<std::string> texts;
+    for (element item : Array(value, key)) texts.push_back(Text(item, key));
+    return texts;
+}
+
+FakeGood ReadGood(element value) {
+    FakeGood good;
+    for (auto field : Object(value, "a goods entry")) {
+        const std::string key(field.key);
+        if (key == "nid") good.nid = Text(field.value, key);
+        else if (key == "nick") good.nick = Text(field.value, key);
+        else if (key == "title") good.title = Text(field.value, key);
+        else if (key == "price") good.price = Text(field.value, key);
+        else if (key == "sales") good.sales = Text(field.value, key);
+        else if (key == "location") good.location = Text(field.value, key);
+        else if (key == "detailUrl") good.withDetailUrl = Bool(field.value, key);
+        else Fail("unknown goods key \"" + key + "\"");
+    }
+    if (good.title.empty()) good.title = "goods " + good.nid;
+    return good;
+}
+
+std::vector<FakeGood> ReadGoods(element value) {
+    std::vector<FakeGood> goods;
+    for (element item : Array(value, "goods")) goods.push_back(ReadGood(item));
+    return goods;
+}
+
+FakeFault ReadFault(element value) {
+    FakeFault fault;
+    for (auto field : Object(value, "a fault")) {
+        const std::string key(field.key);
+        if (key == "status") fault.status = Int(field.value, key);
+        else if (key == "location") fault.location = Text(field.value, key);
+        else if (key == "setCookies") fault.setCookies = Texts(field.value, key);
+        else if (key == "headers") {
+            for (auto header : Object(field.value, key)) {
+                fault.headers.emplace_back(std::string(header.key), Text(header.value, key));
+            }
+        } else if (key == "encoding") fault.encoding = Text(field.value, key);
+        else if (key == "nulAt") fault.nulAt = Int(field.value, key);
+        else if (key == "withoutConfig") fault.withoutConfig = Bool(field.value, key);
+        else if (key == "stallAfterBytes") fault.stallAfterBytes = Int(field.value, key);
+        else if (key == "stallMs") fault.stallMs = Int(field.value, key);
+        else if (key == "chunkBytes") fault.chunkBytes = Int(field.value, key);
+        else if (key == "chunkDelayMs") fault.chunkDelayMs = Int(field.value, key);
+        else if (key == "body") fault.body = Text(field.value, key);
+        else if (key == "contentType") fault.contentType = Text(field.value, key);
+        else Fail("unknown fault key \"" + key + "\"");
+    }
+    if (!fault.encoding.empty() && fault.encoding != "gzip" && fault.encoding != "deflate") {
+        Fail("encoding must be \"gzip\" or \"deflate\"");
+    }
+    return fault;
+}
+
+FakeKeyword ReadKeyword(element value) {
+    FakeKeyword k;
+    std::vector<std::tuple<int, std::string, long long>> fills;
+    for (auto field : Object(value, "a keyword")) {
+        const std::string key(field.key);
+        if (key == "keyword") k.keyword = Text(field.value, key);
+        else if (key == "pageSize") k.pageSize = Int(field.value, key);
+        else if (key == "totalPage") k.totalPage = Int(field.value, key);
+        else if (key == "charset") k.charset = Text(field.value, key);
+        else if (key == "goods") k.goods = ReadGoods(field.value);
+        else if (key == "fill") {
+            for (element item : Array(field.value, key)) {
+                int count = 0;
+                std::string nick;
+                long long firstNid = 1;
+                for (auto f : Object(item, "fill")) {
+                    const std::string fk(f.key);
+                    if (fk == "count") count = Int(f.value, fk);
+                    else if (fk == "nick") nick = Text(f.value, fk);
+                    else if (fk == "firstNid") firstNid = std::stoll(Text(f.value, fk));
+                    else Fail("unknown fill key \"" + fk + "\"");
+                }
+                fills.emplace_back(count, nick, firstNid);
+            }
+        } else if (key == "buckets") {
+            for (auto bucket : Object(field.value, key)) {
+                k.bucketGoods[std::string(bucket.key)] = ReadGoods(bucket.value);
+            }
+        } else if (key == "pageFaults") {
+            for (auto page : Object(field.value, key)) {
+                const std::string number(page.key);
+                if (!IsInteger(number)) Fail("pageFaults keys are page numbers");
+                k.pageFaults[ToIntDef(number, 0)] = ReadFault(page.value);
+            }
+        } else {
+            Fail("unknown keyword key \"" + key + "\"");
+        }
+    }
+    if (k.keyword.empty()) Fail("a keyword needs \"keyword\"");
+    for (const auto& [count, nick, firstNid] : fills) k.Fill(count, nick, firstNid);
+    return k;
+}
+
+} // namespace
+
+FakeScenario LoadScenario(std::string_view json) {
+    simdjson::dom::parser parser;
+    simdjson::padded_string padded(json);
+    element root;
+    if (auto error = parser.parse(padded).get(root)) {
+        Fail(std::string("not JSON: ") + simdjson::error_message(error));
+    }
+    FakeScenario scenario;
+    for (auto field : Object(root, "the scenario")) {
+        const std::string key(field.key);
+        if (key == "charset") scenario.charset = Text(field.value, key);
+        else if (key == "bucketId") scenario.bucketId = Text(field.value, key);
+        else if (key == "homeCookies") scenario.homeCookies = Texts(field.value, key);
+        else if (key == "keywords") {
+            for (element item : Array(field.value, key)) scenario.keywords.push_back(ReadKeyword(item));
+        } else if (key == "routes") {
+            for (auto route : Object(field.value, key)) {
+                scenario.routes[std::string(route.key)] = ReadFault(route.value);
+            }
+        } else {
+            Fail("unknown key \"" + key + "\"");
+        }
+    }
+    return scenario;
+}
+
+FakeScenario LoadScenarioFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("scenario: cannot read " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return LoadScenario(text.str());
+}
+
+// ---- result pages ----------------------------------------------------------------------
+
+std::string JsonEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (const char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
+                out += buf;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out;
+}
+
+namespace {
+
+std::string Quoted(std::string_view text) { return "\"" + JsonEscape(text) + "\""; }
+
+std::string Auction(const FakeGood& good, std::string_view itemBase) {
+    std::string a = "{\"nid\":" + Quoted(good.nid) + ",\"category\":\"\",\"pid\":\"\"";
+    a += ",\"title\":" + Quoted(good.title) + ",\"raw_title\":" + Quoted(good.title);
+    a += ",\"pic_url\":" + Quoted("//img.fake-market.test/bao/" + good.nid + ".jpg");
+    if (good.withDetailUrl) {
+        a += ",\"detail_url\":" + Quoted(std::string(itemBase) + "/item.htm?id=" + good.nid);
+    }
+    a += ",\"view_price\":" + Quoted(good.price) + ",\"view_fee\":\"0.00\"";
+    a += ",\"item_loc\":" + Quoted(good.location) + ",\"view_sales\":" + Quoted(good.sales);
+    a += ",\"comment_count\":\"0\",\"user_id\":\"\",\"nick\":" + Quoted(good.nick) + "}";
+    return a;
+}
+
+} // namespace
+
+std::string RenderResultPage(const FakeKeyword& keyword, int page, std::string_view bucket,
+                             std::string_view charset, std::string_view itemBase,
+                             bool withConfig) {
+    const int pageSize = keyword.pageSize > 0 ? keyword.pageSize : 44;
+    const auto found = keyword.bucketGoods.find(std::string(bucket));
+    const auto& goods = found != keyword.bucketGoods.end() ? found->second : keyword.goods;
+    const auto first = static_cast<std::size_t>(page - 1) * static_cast<std::size_t>(pageSize);
+
+    std::string auctions;
+    for (std::size_t i = first; i < goods.size() && i < first + pageSize; ++i) {
+        if (!auctions.empty()) auctions += ",";
+        auctions += Auction(goods[i], itemBase);
+    }
+    const std::string bucketValue = IsInteger(bucket) ? std::string(bucket) : Quoted(bucket);
+    std::string config = "{\"pageName\":\"mainsrp\",\"mainInfo\":{\"srpGlobal\":{\"q\":" +
+                         Quoted(keyword.keyword) + ",\"s\":" + std::to_string(first) +
+                         ",\"bucketid\":" + bucketValue + ",\"bucketcell\":79}}";
+    config += ",\"mods\":{\"itemlist\":{\"status\":\"show\",\"data\":{\"postFeeText\":\"运费\","
+              "\"auctions\":[" + auctions + "]}}";
+    config += ",\"pager\":{\"status\":\"show\",\"data\":{\"pageSize\":" + std::to_string(pageSize) +
+              ",\"totalPage\":" + std::to_string(keyword.ReportedPages()) +
+              ",\"currentPage\":" + std::to_string(page) +
+              ",\"totalCount\":" + std::to_string(goods.size()) + "}}}}";
+
+    std::string html = "<!DOCTYPE html><html><head><meta charset=\"" + std::string(charset) +
+                       "\"><title>" + keyword.keyword + "_淘宝搜索</title></head><body><script>\n";
+    if (withConfig) html += "    g_page_config = " + config + ";\n";
+    html += "    g_srp_loadCss();\n</script></body></html>\n";
+    return html;
+}
+
+} // namespace sorvex::test

@@ -1,0 +1,85 @@
+// What the fake marketplace serves: per keyword the goods in the order the result pages
+// show them, the page size and page count, the charset, and faults per page or path.
+// Built in C++ with the builder below or loaded from a JSON file (docs/fake-market.md).
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvex::test {
+
+struct FakeGood {
+    std::string nid;
+    std::string nick;             // seller IM name
+    std::string title;
+    std::string price = "10.00";  // view_price text
+    std::string sales = "0人付款"; // view_sales text
+    std::string location = "浙江 杭州";
+    bool withDetailUrl = true;    // false: the entry has no detail_url
+};
+
+// How one response departs from a plain "200 OK" with the normal body.
+struct FakeFault {
+    int status = 0;                      // 0: 200
+    std::string location;                // Location header (redirects)
+    std::vector<std::string> setCookies; // one Set-Cookie header each
+    std::vector<std::pair<std::string, std::string>> headers; // any other headers, sent as is
+    std::string encoding;                // "gzip" or "deflate": body sent so encoded
+    int nulAt = -1;                      // >= 0: a NUL byte inserted at this body offset
+    bool withoutConfig = false;          // a result page without g_page_config
+    int stallAfterBytes = -1;            // >= 0: send that many bytes, then nothing...
+    int stallMs = 60000;                 // ...for this long (ends early when the server stops)
+    int chunkBytes = 0;                  // > 0: slow body, chunks of this size...
+    int chunkDelayMs = 0;                // ...with this pause before each
+    std::optional<std::string> body;     // replaces the body (raw bytes)
+    std::string contentType;             // replaces the Content-Type
+};
+
+struct FakeKeyword {
+    std::string keyword;                 // matched ignoring ASCII letter case
+    std::vector<FakeGood> goods;         // shown order, over all pages
+    int pageSize = 44;
+    int totalPage = 0;                   // reported page count; 0 = pages the goods fill (>= 1)
+    std::string charset;                 // "gbk" or "utf-8"; empty = the scenario's
+    std::map<std::string, std::vector<FakeGood>> bucketGoods; // order served for a bucket_id
+    std::map<int, FakeFault> pageFaults; // by 1-based page number
+
+    FakeKeyword& Add(FakeGood good);
+    // count goods with nids from firstNid on, sold by nick, titled "<keyword> <n>".
+    FakeKeyword& Fill(int count, const std::string& nick, long long firstNid);
+    // Page count the pages report.
+    int ReportedPages() const;
+};
+
+struct FakeScenario {
+    std::string charset = "gbk";         // of result pages and the home page
+    std::string bucketId = "3";          // bucketid the pages state when no bucket_id is asked
+    std::vector<std::string> homeCookies = {"cna=fakemarket; Path=/"}; // set by "/"
+    std::vector<FakeKeyword> keywords;
+    std::map<std::string, FakeFault> routes; // by path: any other page (wins over the rest)
+
+    FakeKeyword& AddKeyword(std::string keyword, int pageSize = 44);
+    FakeKeyword* Find(std::string_view keyword);
+    const FakeKeyword* Find(std::string_view keyword) const;
+};
+
+FakeGood Good(std::string nid, std::string nick, std::string title = "", std::string price = "10.00",
+              std::string sales = "0人付款", std::string location = "浙江 杭州");
+
+// Reads the JSON scenario format; throws std::runtime_error with a message on bad input.
+FakeScenario LoadScenario(std::string_view json);
+FakeScenario LoadScenarioFile(const std::string& path);
+
+// A result page in UTF-8: page (1-based) of the keyword's goods for the bucket, with the
+// page-config object unless told otherwise. itemBase is "http://host:port" for detail_url.
+std::string RenderResultPage(const FakeKeyword& keyword, int page, std::string_view bucket,
+                             std::string_view charset, std::string_view itemBase,
+                             bool withConfig = true);
+
+// Escapes a text for a JSON string literal (quotes not included).
+std::string JsonEscape(std::string_view text);
+
+} // namespace sorvex::test
