@@ -31,5 +31,6 @@ void RegisterKeywordsCommand(CLI::App& app, CliContext& context);
 void RegisterHistoryCommand(CLI::App& app, CliContext& context);
 void RegisterNeverShownCommand(CLI::App& app, CliContext& context);
 void RegisterDeleteCommand(CLI::App& app, CliContext& context);
+void RegisterUrlCommand(CLI::App& app, CliContext& context);
 
 } // namespace sorvex::cli

@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     RegisterHistoryCommand(app, context);
     RegisterNeverShownCommand(app, context);
     RegisterDeleteCommand(app, context);
+    RegisterUrlCommand(app, context);
 
     try {
         app.parse(argc, argv);
