@@ -13,6 +13,7 @@
 #include "gui/search_page.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
@@ -118,6 +119,8 @@ void TMainForm::BuildWindow() {
     tmrAutoSearch = new QTimer(this);
     tmrAutoSearch->setObjectName(QStringLiteral("tmrAutoSearch"));
     tmrAutoSearch->setInterval(AutoSearchCreatedMs);
+    connect(tsSearchSetting->chkAutoSearch, &QCheckBox::toggled, tmrAutoSearch,
+            [this](bool on) { on ? tmrAutoSearch->start() : tmrAutoSearch->stop(); });
 }
 
 void TMainForm::FormCreate(const QStringList& arguments) {
@@ -144,6 +147,11 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     // 8. Qt paints double-buffered already; choose the pages shown first.
     pgc1->setCurrentWidget(tsSearchSetting);
     tsSearchSetting->bsrbnStep1->setCurrentIndex(0);
+    // 9. The store and the empty keyword lists.
+    ctx_.Store = std::make_unique<RankStore>(ctx_.ProgramDir);
+    ctx_.Keywords = std::make_unique<KeywordList>(*ctx_.Store, tsSearchSetting->KeywordBoxes(),
+                                                  ctx_.Run);
+    tsSearchSetting->Bind(ctx_);
     // 10. Run state.
     TRunState& run = ctx_.Run;
     run.TotalPage = 100;
@@ -153,8 +161,17 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     run.BucketIdText = "3";
     run.BucketCellText = "79";
     run.SortIndex = 0;
+    // 11. Open (create, upgrade) the ranking store; its failures stay quiet here.
+    ctx_.Store->OpenRankStore();
     // 12. Result-list columns.
     tsSearchSetting->lvListTop->BuildColumns();
+    // 13. Keyword lists and boxes. Without a working store this fails; the user learns why
+    // once the window is up.
+    try {
+        ctx_.Keywords->LoadKeywordList();
+    } catch (const std::exception& e) {
+        startupError_ = QString::fromUtf8(e.what());
+    }
     // 14. The pair in the boxes.
     run.RunKeyWord = Trim(tsSearchSetting->cbbKeyWord->currentText().toStdString());
     run.RunUserName = Trim(tsSearchSetting->cbbWangWang->currentText().toStdString());
@@ -163,6 +180,9 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     run.PageSize = 0;
     run.RunKeyWordNo = 0;
     run.RunKeyWordCount = 0;
+    // 19. The summary starts at zero.
+    ResetSummary(ctx_.CountInfo, ctx_.LinkInfo, std::string());
+    tsSearchSetting->ShowSummary();
     tmr1->setInterval(1000);
     tmr1->start();
 }
@@ -194,6 +214,9 @@ void TMainForm::showEvent(QShowEvent* event) {
     if (!shownOnce_) {
         shownOnce_ = true;
         RestorePlacement();
+        if (!startupError_.isEmpty()) {
+            QTimer::singleShot(0, this, [this] { ShowErrorBox(this, startupError_); });
+        }
     }
     FormShow();
 }
@@ -253,7 +276,10 @@ void TMainForm::FormDestroy() {
     StorePlacement();
     tmr1->stop();
     tmrAutoSearch->stop();
-    tsSearchSetting->lvListTop->ClearRows();
+    tsSearchSetting->lvListTop->ClearList();
+    if (ctx_.Store) ctx_.Store->CloseAnalysis();
+    ctx_.Keywords.reset();
+    ctx_.Store.reset(); // the recording connection last
 }
 
 void TMainForm::ShowReminder(const std::string& title, const std::string& text, int tag,

@@ -72,6 +72,7 @@ private:
     TMainContext ctx_;
     std::vector<TReminder> reminders_;
     bool shownOnce_ = false;
+    QString startupError_; // shown once the window is up
 };
 
 } // namespace sorvex

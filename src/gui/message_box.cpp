@@ -4,6 +4,8 @@
 
 #include <QMessageBox>
 
+#include <exception>
+
 namespace sorvex {
 namespace {
 
@@ -37,6 +39,16 @@ bool AskOkCancel(QWidget* parent, const QString& text) {
 bool AskYesNo(QWidget* parent, const QString& text) {
     return Ask(parent, QMessageBox::Information, ProductCaption(), text,
                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+bool RunGuarded(QWidget* parent, const std::function<void()>& fn) {
+    try {
+        fn();
+        return true;
+    } catch (const std::exception& e) {
+        ShowErrorBox(parent, QString::fromUtf8(e.what()));
+    }
+    return false;
 }
 
 } // namespace sorvex

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace sorvex {
@@ -15,5 +17,9 @@ void ShowInfoBox(QWidget* parent, const QString& caption, const QString& text);
 bool AskOkCancel(QWidget* parent, const QString& text);
 // Yes / No with the information icon; true for Yes.
 bool AskYesNo(QWidget* parent, const QString& text);
+
+// Runs fn at an event boundary: a database (or any other) error it raises becomes the
+// program's error box instead of ending the program. False when fn raised.
+bool RunGuarded(QWidget* parent, const std::function<void()>& fn);
 
 } // namespace sorvex

@@ -10,20 +10,6 @@
 #include <QMenu>
 
 namespace sorvex {
-namespace {
-
-struct ColumnDef {
-    const char* caption;
-    int width;
-};
-
-constexpr ColumnDef Columns[TResultList::ColumnCount] = {
-    {"关键字", 80},  {"页码", 50},    {"排名", 50},     {"商品名称", 200},
-    {"价格", 50},    {"30天销量", 80}, {"发货地址", 80}, {"商品编号", 100},
-    {"商品链接", 100}, {"店铺", 100},   {"剩余时间", 150}, {"下架时间", 150},
-};
-
-} // namespace
 
 TResultList::TResultList(QWidget* parent) : QTableWidget(parent) {
     setObjectName(QStringLiteral("lvListTop"));
@@ -62,23 +48,26 @@ TResultList::TResultList(QWidget* parent) : QTableWidget(parent) {
 void TResultList::BuildColumns() {
     setColumnCount(ColumnCount);
     QStringList captions;
-    for (const ColumnDef& c : Columns) captions << QString::fromUtf8(c.caption);
+    for (const TListColumn& c : kListColumns) {
+        captions << QString::fromUtf8(c.Caption.data(), static_cast<qsizetype>(c.Caption.size()));
+    }
     setHorizontalHeaderLabels(captions);
-    for (int i = 0; i < ColumnCount; ++i) setColumnWidth(i, Columns[i].width);
-}
-
-void TResultList::AddRow(const std::vector<std::string>& values) {
-    const int row = rowCount();
-    insertRow(row);
-    for (int col = 0; col < ColumnCount; ++col) {
-        const QString text = col < static_cast<int>(values.size())
-                                 ? QString::fromStdString(values[static_cast<std::size_t>(col)])
-                                 : QString();
-        setItem(row, col, new QTableWidgetItem(text));
+    for (int i = 0; i < ColumnCount; ++i) {
+        setColumnWidth(i, kListColumns[static_cast<std::size_t>(i)].Width);
     }
 }
 
-void TResultList::ClearRows() {
+void TResultList::AddListRow(const TListRow& values) {
+    const auto texts = values.Texts();
+    const int row = rowCount();
+    insertRow(row);
+    for (int col = 0; col < ColumnCount; ++col) {
+        setItem(row, col,
+                new QTableWidgetItem(QString::fromStdString(texts[static_cast<std::size_t>(col)])));
+    }
+}
+
+void TResultList::ClearList() {
     clearSelection();
     setRowCount(0);
 }

@@ -2,6 +2,8 @@
 // double-click and context menu.
 #pragma once
 
+#include "core/parse/result_list.h"
+
 #include <QTableWidget>
 
 #include <functional>
@@ -13,7 +15,7 @@ class QMenu;
 
 namespace sorvex {
 
-class TResultList : public QTableWidget {
+class TResultList : public QTableWidget, public ResultListView {
     Q_OBJECT
 public:
     // Column positions: the caption (keyword) and the sub-items after it.
@@ -25,9 +27,9 @@ public:
 
     // Builds the twelve columns (start-up; a run never rebuilds them).
     void BuildColumns();
-    // Appends one row: the keyword caption, then up to eleven sub-item texts.
-    void AddRow(const std::vector<std::string>& values);
-    void ClearRows();
+    // Appends one row: the keyword caption, then the sub-items.
+    void AddListRow(const TListRow& row) override;
+    void ClearList() override;
 
     // The address of a keyword's result page in the browser (from the address builder).
     std::function<std::string(const std::string& keyword, int page)> KeywordPageUrl;

@@ -1,5 +1,10 @@
 #include "gui/search_page.h"
 
+#include "core/parse/summary_panel.h"
+#include "core/support/text.h"
+#include "gui/keyword_boxes.h"
+#include "gui/main_context.h"
+#include "gui/message_box.h"
 #include "gui/result_list.h"
 #include "gui/summary_panel.h"
 
@@ -45,6 +50,58 @@ TSearchPage::TSearchPage(QWidget* parent) : QWidget(parent) {
     layout->addWidget(BuildResultPanel(), 1);
     layout->addWidget(BuildBottomPanel());
     SetRunControls(true);
+    boxes_ = std::make_unique<TKeywordBoxes>(cbbWangWang, cbbKeyWord, cbbMaxPage,
+                                             chkAllWangWang, this);
+}
+
+TSearchPage::~TSearchPage() = default;
+
+KeywordView& TSearchPage::KeywordBoxes() { return *boxes_; }
+
+void TSearchPage::KeywordStep(void (KeywordList::*step)()) {
+    if (ctx_ == nullptr || !ctx_->Keywords) return;
+    RunGuarded(this, [&] { (ctx_->Keywords.get()->*step)(); });
+}
+
+void TSearchPage::Bind(TMainContext& ctx) {
+    ctx_ = &ctx;
+    pnlSummary->GoodsPageUrl = [this](const std::string& id) {
+        return GoodsPageUrl(ctx_->Config.ItemHost, id);
+    };
+    // Only the user's own actions count: the keyword list changes the boxes itself.
+    connect(cbbWangWang, &QComboBox::activated, this,
+            [this] { KeywordStep(&KeywordList::cbbWangWangCloseUp); });
+    connect(cbbWangWang->lineEdit(), &QLineEdit::textEdited, this,
+            [this] { KeywordStep(&KeywordList::cbbWangWangChange); });
+    connect(cbbKeyWord, &QComboBox::activated, this,
+            [this] { KeywordStep(&KeywordList::cbbKeyWordCloseUp); });
+    connect(cbbMaxPage, &QComboBox::activated, this,
+            [this] { KeywordStep(&KeywordList::cbbMaxPageCloseUp); });
+    connect(btnAddKey, &QPushButton::clicked, this, [this] {
+        if (ctx_->Keywords) RunGuarded(this, [this] { ctx_->Keywords->btnAddKeyClick(); });
+    });
+    connect(btnDelKey, &QPushButton::clicked, this,
+            [this] { KeywordStep(&KeywordList::btnDelKeyClick); });
+    // The search type's list closing starts the sort over; the buttons keep their look.
+    connect(cbbSearchType, &QComboBox::activated, this, [this] { ctx_->Run.SortIndex = 0; });
+    connect(SortButtons, &QButtonGroup::idClicked, this,
+            [this](int id) { ctx_->Run.SortIndex = id; });
+}
+
+int TSearchPage::SearchTypeIndex() const { return cbbSearchType->currentIndex(); }
+int TSearchPage::SortTypeIndex() const { return cbbSortType->currentIndex(); }
+std::string TSearchPage::CategoryText() const { return cbbSearchCategory->currentText().toStdString(); }
+std::string TSearchPage::LocText() const { return cbbLoc->currentText().toStdString(); }
+bool TSearchPage::ShowPeers() const { return chkShowAll->isChecked(); }
+bool TSearchPage::AllWangWang() const { return chkAllWangWang->isChecked(); }
+
+std::vector<std::string> TSearchPage::AllUserNames() const {
+    if (ctx_ == nullptr || !ctx_->Keywords) return {};
+    return ctx_->Keywords->AllUserNames();
+}
+
+void TSearchPage::ShowSummary() {
+    if (ctx_ != nullptr) pnlSummary->ShowSummary(SummaryPanelValues(ctx_->CountInfo, ctx_->LinkInfo));
 }
 
 QWidget* TSearchPage::BuildRibbon() {
@@ -165,6 +222,7 @@ QWidget* TSearchPage::BuildRibbon() {
     lblSortType = Named(new QLabel(QStringLiteral("排序方式"), options), "lblSortType");
     QStringList sortItems;
     for (const char* s : sorts) sortItems << QString::fromUtf8(s);
+    // Its selection lets the sort buttons' choice reach the recorded sightings.
     cbbSortType = Combo(options, "cbbSortType", sortItems, false);
     for (QWidget* hidden : std::initializer_list<QWidget*>{lblResultBucket, cbbResultBucket,
                                                            lblSortType, cbbSortType}) {

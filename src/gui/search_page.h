@@ -2,7 +2,11 @@
 // rest of the program knows them by; the behaviour behind them lives in core.
 #pragma once
 
+#include "core/parse/search_options_view.h"
+
 #include <QWidget>
+
+#include <memory>
 
 class QButtonGroup;
 class QCheckBox;
@@ -16,13 +20,36 @@ class QToolButton;
 
 namespace sorvex {
 
+class KeywordList;
+class KeywordView;
+class TKeywordBoxes;
 class TResultList;
 class TSummaryPanel;
+struct TMainContext;
 
-class TSearchPage : public QWidget {
+class TSearchPage : public QWidget, public SearchOptionsView {
     Q_OBJECT
 public:
     explicit TSearchPage(QWidget* parent = nullptr);
+    ~TSearchPage() override;
+
+    // Connects the controls to the main window's keyword list, run state and settings.
+    void Bind(TMainContext& ctx);
+
+    // The three keyword boxes as the keyword list sees them.
+    KeywordView& KeywordBoxes();
+
+    // SearchOptionsView
+    int SearchTypeIndex() const override;
+    int SortTypeIndex() const override;
+    std::string CategoryText() const override;
+    std::string LocText() const override;
+    bool ShowPeers() const override;
+    bool AllWangWang() const override;
+    std::vector<std::string> AllUserNames() const override;
+
+    // Shows the summary records on the panel.
+    void ShowSummary();
 
     // Enables the search controls (and disables the stop button) or the other way round.
     void SetRunControls(bool enabled);
@@ -62,9 +89,14 @@ public:
     QCheckBox* bsknchckrdbxAutoStartSystem = nullptr;
 
 private:
+    // Runs a keyword-list step; a database error becomes the error box.
+    void KeywordStep(void (KeywordList::*step)());
     QWidget* BuildRibbon();
     QWidget* BuildResultPanel();
     QWidget* BuildBottomPanel();
+
+    TMainContext* ctx_ = nullptr;
+    std::unique_ptr<TKeywordBoxes> boxes_;
 };
 
 } // namespace sorvex

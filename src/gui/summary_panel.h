@@ -2,12 +2,15 @@
 // last. Values that stand for one goods entry are links to its goods page.
 #pragma once
 
+#include "core/parse/summary_panel.h"
+
 #include <QGroupBox>
 #include <QString>
 
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace sorvex {
 
@@ -18,10 +21,9 @@ class TSummaryPanel : public QGroupBox {
 public:
     explicit TSummaryPanel(QWidget* parent = nullptr);
 
-    // Writes one value by its summary field name (e.g. "HighTop"); a non-empty goodsId
-    // makes the value a link (hint = the id, hand cursor, link styling).
-    void SetValue(const std::string& field, const std::string& text,
-                  const std::string& goodsId = std::string());
+    // Writes every value; one with a goods id becomes a link (hint = the id, hand cursor,
+    // link styling), one without becomes plain text again.
+    void ShowSummary(const std::vector<TPanelValue>& values);
 
     // The value label of a field (tests read it); nullptr for an unknown name.
     TClickLabel* ValueLabel(const std::string& field) const;
