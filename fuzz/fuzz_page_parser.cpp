@@ -1,0 +1,67 @@
+// The page parser on arbitrary bytes: decoding (declared charset, GBK, UTF-8), the cut of
+// the page-config object, the JSON walk and every per-entry conversion, with the summary
+// and the result-list rule behind it.
+#include "core/parse/page_parser.h"
+#include "core/parse/page_text.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace {
+
+using namespace sorvex;
+
+class FuzzHost final : public PageParserHost {
+public:
+    class Rows final : public ResultListView {
+    public:
+        void AddListRow(const TListRow& row) override { last = row.Texts()[4]; }
+        void ClearList() override {}
+        std::string last;
+    };
+    TRunState state;
+    PlainSearchOptions options;
+    Rows rows;
+    TRunState& RunState() override { return state; }
+    const SearchOptionsView& SearchOptions() const override { return options; }
+    ResultListView& ResultList() override { return rows; }
+    void pump() override {}
+};
+
+class CheckingRecorder final : public EntryRecorder {
+public:
+    void RecordEntry(const TGoodInfo& info) override {
+        // What every handed-on record promises.
+        if (info.GoodUrl.empty() || info.GoodIdx < 1 || info.PageIdx < 1) __builtin_trap();
+        if (info.SaleCount.empty() || info.SaleCount.find_first_not_of("0123456789") !=
+                                          std::string::npos) {
+            __builtin_trap();
+        }
+    }
+};
+
+void ParseOnce(std::string_view body, std::string_view charset, bool allNames) {
+    FuzzHost host;
+    host.state.RunUserName = "ShopA";
+    host.state.CurPage = 1;
+    host.options.allWangWang = allNames;
+    host.options.userNames = {"shopa", "\xE5\xBA\x97"};
+    TCountInfo count;
+    TLinkInfo link;
+    CheckingRecorder recorder;
+    PageParser parser(host, count, link, recorder);
+    parser.ParsePageBody(body, charset);
+    FinishSummary(count);
+    if (host.state.TotalPage > 100) __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view body(reinterpret_cast<const char*>(data), size);
+    ParseOnce(body, "", size % 2 == 0);
+    ParseOnce(body, "utf-8", size % 2 != 0);
+    (void)CountFromText("(?i)([0-9\\.]{1,})人付款", body);
+    return 0;
+}
