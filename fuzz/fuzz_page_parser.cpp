@@ -1,8 +1,11 @@
 // The page parser on arbitrary bytes: decoding (declared charset, GBK, UTF-8), the cut of
 // the page-config object, the JSON walk and every per-entry conversion, with the summary
-// and the result-list rule behind it.
+// and the result-list rule behind it. The fast decoding and cutting paths must give exactly
+// what the plain codec and the regular expression give.
 #include "core/parse/page_parser.h"
 #include "core/parse/page_text.h"
+#include "core/support/gbk.h"
+#include "core/support/regex.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,8 +37,8 @@ public:
     void RecordEntry(const TGoodInfo& info) override {
         // What every handed-on record promises.
         if (info.GoodUrl.empty() || info.GoodIdx < 1 || info.PageIdx < 1) __builtin_trap();
-        if (info.SaleCount.empty() || info.SaleCount.find_first_not_of("0123456789") !=
-                                          std::string::npos) {
+        if (info.SaleCount.empty() ||
+            info.SaleCount.find_first_not_of("0123456789") != std::string::npos) {
             __builtin_trap();
         }
     }
@@ -58,8 +61,20 @@ void ParseOnce(std::string_view body, std::string_view charset, bool allNames) {
 
 } // namespace
 
+void CheckFastPaths(std::string_view body) {
+    for (const char* charset : {"", "gbk", "utf-8"}) {
+        const std::string chosen = *charset ? std::string(charset) : DeclaredCharset(body);
+        const std::string text = DecodePageBody(body, charset);
+        if (text != DecodeToUtf8(body, chosen)) __builtin_trap();
+        if (CutPageConfig(text) != MatchFirstGroup("(?i)g_page_config = ({.*?});", text)) {
+            __builtin_trap();
+        }
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view body(reinterpret_cast<const char*>(data), size);
+    CheckFastPaths(body);
     ParseOnce(body, "", size % 2 == 0);
     ParseOnce(body, "utf-8", size % 2 != 0);
     (void)CountFromText("(?i)([0-9\\.]{1,})人付款", body);

@@ -2,6 +2,7 @@
 #include "core/parse/page_text.h"
 
 #include "core/support/errors.h"
+#include "core/support/regex.h"
 #include "parse_test_host.h"
 #include "support/temp_dir.h"
 
@@ -370,6 +371,31 @@ TEST(PageText, FindsTheDeclaredCharset) {
     EXPECT_EQ(CharsetFromContentType("text/html; charset=GBK"), "GBK");
     EXPECT_EQ(CharsetFromContentType("text/html;charset=\"utf-8\""), "utf-8");
     EXPECT_EQ(CharsetFromContentType("text/html"), "");
+}
+
+TEST(PageText, CutsWhatTheExpressionCuts) {
+    const char* const pattern = "(?i)g_page_config = ({.*?});";
+    std::vector<std::string> texts = {
+        "",
+        "g_page_config = {};",
+        "g_page_config = {",
+        "g_page_config = };",
+        "x G_PAGE_CONFIG = {\"a\":\"}\"};\n g_page_config = {\"b\":1};",
+        "g_page_config = {\"a\":{\"b\":\"\n\"}};}; tail",
+        "g_page_config  = {1};",
+        "g_page_config = {\"名\":\"男装\"};",
+        "g_page_config = g_page_config = {1}; ",
+    };
+    for (const char* name :
+         {"page-no-config.html", "page-total-250.html", "page-sales-shapes.html",
+          "page-escaped-gbk.html", "real-pages/2017-mainsrp-p4p-activity-utf8.html",
+          "real-pages/2018-mainsrp-p4p-gbk.html"}) {
+        texts.push_back(DataPage(name));
+    }
+    for (const auto& text : texts) {
+        EXPECT_EQ(CutPageConfig(text), MatchFirstGroup(pattern, text)) << text.substr(0, 80);
+    }
+    EXPECT_EQ(CutPageConfig("a g_Page_Config = {\"x\":1};"), "{\"x\":1}");
 }
 
 TEST(PageText, ResponseCharsetWinsOverThePage) {

@@ -15,7 +15,6 @@
 namespace sorvex {
 namespace {
 
-const char* const kPageConfigPattern = "(?i)g_page_config = ({.*?});";
 const char* const kSalesPattern = "(?i)([0-9\\.]{1,})人付款";
 constexpr std::int32_t kDefaultPageSize = 44;
 constexpr std::int32_t kMaxTotalPage = 100;
@@ -211,7 +210,7 @@ void PageParser::ParsePage(std::string_view pageText) {
     TRunState& state = impl_->host.RunState();
     const int capturedSearchType = impl_->host.SearchOptions().SearchTypeIndex();
     const std::int32_t capturedSort = state.SortIndex;
-    const std::string config = MatchFirstGroup(kPageConfigPattern, pageText);
+    const std::string config = CutPageConfig(pageText);
     state.PageSize = kDefaultPageSize;
 
     simdjson::dom::element rootValue;

@@ -16,7 +16,13 @@ std::string CharsetFromContentType(std::string_view contentType);
 std::string DeclaredCharset(std::string_view body);
 
 // The body as UTF-8. responseCharset wins when it is not empty; invalid sequences
-// become U+FFFD.
+// become U+FFFD. Gives exactly what DecodeToUtf8 gives for the chosen charset.
 std::string DecodePageBody(std::string_view body, std::string_view responseCharset);
+
+// Group 1 of "(?i)g_page_config = ({.*?});" (dot matching line breaks) in UTF-8 text: from
+// the "{" after the first "g_page_config = " (letter case aside) up to and including the
+// first "}" directly followed by ";"; "" when there is none. Same result as the regular
+// expression, without walking the page character by character.
+std::string CutPageConfig(std::string_view text);
 
 } // namespace sorvex
