@@ -28,6 +28,7 @@ struct CliContext {
 void RegisterMd5Command(CLI::App& app, CliContext& context);
 void RegisterInitCommand(CLI::App& app, CliContext& context);
 void RegisterKeywordsCommand(CLI::App& app, CliContext& context);
+void RegisterParseCommand(CLI::App& app, CliContext& context);
 void RegisterHistoryCommand(CLI::App& app, CliContext& context);
 void RegisterNeverShownCommand(CLI::App& app, CliContext& context);
 void RegisterDeleteCommand(CLI::App& app, CliContext& context);

@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
     RegisterMd5Command(app, context);
     RegisterInitCommand(app, context);
     RegisterKeywordsCommand(app, context);
+    RegisterParseCommand(app, context);
     RegisterHistoryCommand(app, context);
     RegisterNeverShownCommand(app, context);
     RegisterDeleteCommand(app, context);

@@ -1,0 +1,158 @@
+// sorvex-cli parse against saved pages and a real database file in a temporary directory.
+#include "cli/cli_runner.h"
+#include "core/store/rank_store.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <simdjson.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace sorvex {
+namespace {
+
+using test::Lines;
+using test::RunCli;
+using test::TempDir;
+using test::TestDataPath;
+
+struct Parsed {
+    std::vector<std::string> lines;
+    std::string last;
+};
+
+Parsed RunParse(const TempDir& dir, std::vector<std::string> args) {
+    args.insert(args.begin(), {"--dir", dir.path(), "parse"});
+    const auto result = RunCli(args);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    Parsed parsed;
+    parsed.lines = Lines(result.out);
+    if (!parsed.lines.empty()) {
+        parsed.last = parsed.lines.back();
+        parsed.lines.pop_back();
+    }
+    return parsed;
+}
+
+simdjson::dom::element Json(simdjson::dom::parser& parser, const std::string& line) {
+    return parser.parse(simdjson::padded_string(line));
+}
+
+std::int64_t TopInfoRows(const TempDir& dir) {
+    RankStore store(dir.path());
+    EXPECT_TRUE(store.OpenRankStore());
+    auto st = store.Analysis().Prepare("select count(*) from TopInfo");
+    st.Step();
+    return st.ColumnInt64(0);
+}
+
+TEST(CliParse, PrintsEveryRecordAndTheRunState) {
+    TempDir dir;
+    const auto out =
+        RunParse(dir, {TestDataPath("page-escaped-gbk.html"), "--user", " shopa ", "--keyword",
+                       "男装", "--page", "2", "--run-good-count", "44", "--search-type", "1",
+                       "--sort", "2", "--loc", " 江浙沪 ", "--category", "全部"});
+    ASSERT_EQ(out.lines.size(), 2u);
+    simdjson::dom::parser parser;
+    simdjson::dom::element ad = Json(parser, out.lines[0]);
+    EXPECT_EQ(std::string_view(ad["GoodName"]), "男装 T恤 <span class=H>纯棉</span>");
+    EXPECT_EQ(int64_t(ad["GoodIdx"]), 45);
+    EXPECT_EQ(int64_t(ad["PageIdx"]), 2);
+    EXPECT_EQ(std::string_view(ad["KeyWord"]), "男装");
+    EXPECT_EQ(std::string_view(ad["LocType"]), "江浙沪");
+    EXPECT_EQ(int64_t(ad["SearchType"]), 1);
+    EXPECT_EQ(int64_t(ad["SortType"]), 2);
+    EXPECT_EQ(double(ad["Price"]), 68.0);
+    EXPECT_FALSE(bool(ad["Own"]));
+    EXPECT_FALSE(bool(ad["Listed"]));
+    simdjson::dom::element own = Json(parser, out.lines[1]);
+    EXPECT_EQ(std::string_view(own["GoodUrl"]),
+              "//detail.tmall.com/item.htm?id=45000000002&ns=1&abbucket=3");
+    EXPECT_EQ(std::string_view(own["SaleCount"]), "77169");
+    EXPECT_TRUE(bool(own["Own"]));
+    EXPECT_TRUE(bool(own["Listed"]));
+    // Every field of the record is there, in field order, then Own and Listed.
+    std::vector<std::string> keys;
+    for (auto field : own.get_object())
+        keys.emplace_back(field.key);
+    ASSERT_EQ(keys.size(), 43u);
+    EXPECT_EQ(keys.front(), "GoodIdx");
+    EXPECT_EQ(keys[40], "BucketCell");
+    EXPECT_EQ(keys.back(), "Listed");
+
+    EXPECT_EQ(out.last, R"({"TotalPage":100,"PageSize":44,"RunGoodCount":46})");
+    // Nothing asked to be stored, so no database file appears.
+    EXPECT_FALSE(std::filesystem::exists(dir.file(RankStore::kFileName)));
+}
+
+TEST(CliParse, Utf8AndGbkCopiesPrintTheSame) {
+    TempDir dir;
+    const std::vector<std::string> options = {"--user", "ShopA", "--show-all"};
+    auto utf8Args = options;
+    utf8Args.insert(utf8Args.begin(),
+                    TestDataPath("real-pages/2017-mainsrp-p4p-activity-utf8.html"));
+    auto gbkArgs = options;
+    gbkArgs.insert(gbkArgs.begin(), TestDataPath("real-pages/2017-mainsrp-p4p-activity-gbk.html"));
+    const auto utf8 = RunParse(dir, utf8Args);
+    const auto gbk = RunParse(dir, gbkArgs);
+    EXPECT_EQ(utf8.lines.size(), 33u);
+    EXPECT_EQ(utf8.lines, gbk.lines);
+    EXPECT_EQ(utf8.last, R"({"TotalPage":100,"PageSize":44,"RunGoodCount":36})");
+    // A GBK page read as UTF-8 no longer reads as the page shows it.
+    gbkArgs.insert(gbkArgs.end(), {"--charset", "utf-8"});
+    EXPECT_NE(RunParse(dir, gbkArgs).lines, utf8.lines);
+}
+
+TEST(CliParse, RecordStoresTheOwnEntriesOfEveryMonitoredName) {
+    TempDir dir;
+    const std::string page = TestDataPath("page-total-250.html");
+    // Only the run's IM name.
+    auto out = RunParse(dir, {page, "--user", "shopa", "--keyword", "连衣裙", "--record"});
+    ASSERT_EQ(out.lines.size(), 2u);
+    EXPECT_EQ(TopInfoRows(dir), 1);
+
+    // "采集全部旺旺" takes every name the keyword list monitors.
+    for (const char* user : {"shopa", "别家店"}) {
+        const auto added =
+            RunCli({"--dir", dir.path(), "keywords", "add", "--user", user, "--keyword", "连衣裙"});
+        ASSERT_EQ(added.exitCode, 0) << added.err;
+    }
+    out = RunParse(dir, {page, "--user", "shopa", "--all-users", "--record"});
+    simdjson::dom::parser parser;
+    EXPECT_TRUE(bool(Json(parser, out.lines[1])["Own"]));
+    EXPECT_EQ(TopInfoRows(dir), 3); // no duplicate check: shopa's entry is there twice
+
+    RankStore store(dir.path());
+    ASSERT_TRUE(store.OpenRankStore());
+    auto st = store.Analysis().Prepare(
+        "select UserName, KeyWord, GoodIdx, typeof(DateTime) from TopInfo order by Idx");
+    std::vector<std::string> rows;
+    while (st.Step()) {
+        rows.push_back(st.ColumnText(0) + "|" + st.ColumnText(1) + "|" + st.ColumnText(2) + "|" +
+                       st.ColumnText(3));
+    }
+    const std::vector<std::string> expected = {"ShopA|连衣裙|1|text", "ShopA||1|text",
+                                               "别家店||2|text"};
+    EXPECT_EQ(rows, expected);
+}
+
+TEST(CliParse, BadInputIsAUsageError) {
+    TempDir dir;
+    const std::string page = TestDataPath("page-total-250.html");
+    const std::vector<std::vector<std::string>> cases = {
+        {"parse", dir.file("missing.html")},    {"parse", page, "--sort", "6"},
+        {"parse", page, "--search-type", "-1"}, {"parse", page, "--page", "0"},
+        {"parse", page, "--charset", "latin1"},
+    };
+    for (auto args : cases) {
+        args.insert(args.begin(), {"--dir", dir.path()});
+        const auto result = RunCli(args);
+        EXPECT_EQ(result.exitCode, 2) << args.back();
+        EXPECT_TRUE(result.out.empty()) << args.back();
+    }
+}
+
+} // namespace
+} // namespace sorvex
