@@ -158,6 +158,12 @@ THistoryDbContents GenerateHistoryDb(const std::string& programDir,
             sighting.BindRawText(17, zeroTime).BindRawText(18, zeroTime).BindRawText(19, zeroTime);
             sighting.Run();
             sighting.Reset();
+            // Commit now and then, as runs do per keyword: the recording connection keeps
+            // a whole transaction in memory.
+            if ((written + 1) % 50000 == 0) {
+                store.Commit();
+                store.Begin();
+            }
         }
     }
     store.Commit();

@@ -57,16 +57,18 @@ public:
         const int count = sqlite3_column_count(stmt_);
         while (Step()) {
             for (int c = 0; c < count; ++c) {
-                switch (sqlite3_column_type(stmt_, c)) {
-                case SQLITE_INTEGER: table.AddInteger(sqlite3_column_int64(stmt_, c)); break;
-                case SQLITE_FLOAT: table.AddReal(sqlite3_column_double(stmt_, c)); break;
+                // One value handle per cell: the column calls each take the statement's
+                // bookkeeping again, which doubles the cost of a large load.
+                sqlite3_value* value = sqlite3_column_value(stmt_, c);
+                switch (sqlite3_value_type(value)) {
+                case SQLITE_INTEGER: table.AddInteger(sqlite3_value_int64(value)); break;
+                case SQLITE_FLOAT: table.AddReal(sqlite3_value_double(value)); break;
                 case SQLITE_NULL: table.AddNull(); break;
                 default: {
                     // Text, and a blob read as the bytes of a text.
-                    const auto* bytes =
-                        static_cast<const char*>(sqlite3_column_blob(stmt_, c));
-                    table.AddGbkText({bytes ? bytes : "", static_cast<size_t>(
-                                                              sqlite3_column_bytes(stmt_, c))});
+                    const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
+                    const auto size = static_cast<size_t>(sqlite3_value_bytes(value));
+                    table.AddGbkText({bytes ? bytes : "", size});
                 }
                 }
             }

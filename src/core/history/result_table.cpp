@@ -1,11 +1,14 @@
 #include "core/history/result_table.h"
 
+#include "core/platform/large_block.h"
 #include "core/support/gbk.h"
 
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
+#include <type_traits>
 
 namespace sorvex {
 namespace {
@@ -17,25 +20,77 @@ bool IsAscii(std::string_view text) {
     return true;
 }
 
+bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+
+// The stored date-time form "yyyy-mm-dd hh:nn:ss:zzz": its 17 digits, in text order.
+constexpr std::string_view kStampShape = "dddd-dd-dd dd:dd:dd:ddd";
+
+bool PackStamp(std::string_view text, std::int64_t& packed) {
+    if (text.size() != kStampShape.size()) return false;
+    std::int64_t value = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (kStampShape[i] == 'd') {
+            if (!IsDigit(text[i])) return false;
+            value = value * 10 + (text[i] - '0');
+        } else if (text[i] != kStampShape[i]) {
+            return false;
+        }
+    }
+    packed = value;
+    return true;
+}
+
+std::string UnpackStamp(std::int64_t packed) {
+    std::string text(kStampShape);
+    for (size_t i = text.size(); i-- > 0;) {
+        if (kStampShape[i] != 'd') continue;
+        text[i] = static_cast<char>('0' + packed % 10);
+        packed /= 10;
+    }
+    return text;
+}
+
+// Goods ids and other texts of up to 18 digits without a leading zero come back exactly
+// from their number.
+bool PackDigits(std::string_view text, std::int64_t& packed) {
+    if (text.empty() || text.size() > 18 || (text[0] == '0' && text.size() > 1)) return false;
+    std::int64_t value = 0;
+    for (char ch : text) {
+        if (!IsDigit(ch)) return false;
+        value = value * 10 + (ch - '0');
+    }
+    packed = value;
+    return true;
+}
+
 } // namespace
 
-ResultTable::ResultTable(std::vector<std::string> columns) : columns_(std::move(columns)) {}
+ResultTable::ResultTable(std::vector<std::string> columns)
+    : columns_(std::move(columns)), lastText_(columns_.size(), 0) {}
+
+void ResultTable::BlockDeleter::operator()(Block* block) const {
+    FreeLargeBlock(block, sizeof(Block));
+}
 
 ResultTable::Cell& ResultTable::NextCell(std::uint8_t tag) {
     const size_t index = cellCount_ & (kBlockSize - 1);
-    if (index == 0) blocks_.push_back(std::make_unique<Block>());
-    Block& block = *blocks_.back();
-    block.tags[index] = tag;
+    if (index == 0) {
+        static_assert(std::is_trivially_default_constructible_v<Block>);
+        void* memory = AllocateLargeBlock(sizeof(Block));
+        if (memory == nullptr) throw std::bad_alloc();
+        blocks_.emplace_back(static_cast<Block*>(memory));
+        tags_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize));
+    }
+    tags_.back()[index] = tag;
     ++cellCount_;
-    return block.cells[index];
+    return blocks_.back()->cells[index];
 }
 
 const ResultTable::Cell& ResultTable::CellAt(size_t row, size_t column,
                                              std::uint8_t& tag) const {
     const size_t i = row * columns_.size() + column;
-    const Block& block = *blocks_[i >> kBlockBits];
-    tag = block.tags[i & (kBlockSize - 1)];
-    return block.cells[i & (kBlockSize - 1)];
+    tag = tags_[i >> kBlockBits][i & (kBlockSize - 1)];
+    return blocks_[i >> kBlockBits]->cells[i & (kBlockSize - 1)];
 }
 
 void ResultTable::AddNull() { NextCell(0).fill(0); }
@@ -54,8 +109,33 @@ void ResultTable::AddGbkText(std::string_view gbk) {
         std::memcpy(cell.data(), gbk.data(), gbk.size());
         return;
     }
-    const std::uint32_t id = Intern(gbk);
+    // Date-times and goods ids are mostly distinct per row: keep them as numbers instead
+    // of growing the dictionary by a text per row.
+    if (AddPacked(gbk)) return;
+    std::uint32_t& last = lastText_[cellCount_ % columns_.size()];
+    std::uint32_t id = 0;
+    if (last != 0 && RawText(texts_[last - 1]) == gbk) {
+        id = last - 1;
+    } else {
+        id = Intern(gbk);
+        last = id + 1;
+    }
     std::memcpy(NextCell(kTagText).data(), &id, sizeof id);
+}
+
+bool ResultTable::AddPacked(std::string_view text) {
+    if (text.empty() || !IsDigit(text[0])) return false;
+    std::int64_t packed = 0;
+    std::uint8_t tag = 0;
+    if (PackStamp(text, packed)) {
+        tag = kTagStamp;
+    } else if (PackDigits(text, packed)) {
+        tag = kTagDigits;
+    } else {
+        return false;
+    }
+    std::memcpy(NextCell(tag).data(), &packed, sizeof packed);
+    return true;
 }
 
 const char* ResultTable::Store(std::string_view text, std::string_view raw) {
@@ -137,7 +217,7 @@ double ResultTable::RealAt(size_t row, size_t column) const {
     return value;
 }
 
-std::string_view ResultTable::TextAt(size_t row, size_t column) const {
+std::string ResultTable::TextAt(size_t row, size_t column) const {
     std::uint8_t tag = 0;
     const Cell& cell = CellAt(row, column, tag);
     if (tag >= kTagInline) return {cell.data(), static_cast<size_t>(tag - kTagInline)};
@@ -145,6 +225,11 @@ std::string_view ResultTable::TextAt(size_t row, size_t column) const {
         std::uint32_t id = 0;
         std::memcpy(&id, cell.data(), sizeof id);
         return {texts_[id].data, texts_[id].length};
+    }
+    if (tag == kTagStamp || tag == kTagDigits) {
+        std::int64_t packed = 0;
+        std::memcpy(&packed, cell.data(), sizeof packed);
+        return tag == kTagStamp ? UnpackStamp(packed) : std::to_string(packed);
     }
     return {};
 }
@@ -155,7 +240,7 @@ double ResultTable::NumberAt(size_t row, size_t column) const {
     case Type::Real: return RealAt(row, column);
     case Type::Text: {
         // The leading number of the text, as SQLite casts it; 0 when there is none.
-        const std::string text(TextAt(row, column));
+        const std::string text = TextAt(row, column);
         return std::strtod(text.c_str(), nullptr);
     }
     case Type::Null: break;
@@ -171,14 +256,14 @@ std::string ResultTable::DisplayText(size_t row, size_t column) const {
         const auto end = std::to_chars(buffer, buffer + sizeof buffer, RealAt(row, column)).ptr;
         return std::string(buffer, end);
     }
-    case Type::Text: return std::string(TextAt(row, column));
+    case Type::Text: return TextAt(row, column);
     case Type::Null: break;
     }
     return {};
 }
 
 size_t ResultTable::MemoryBytes() const {
-    return blocks_.size() * sizeof(Block) + arenaBytes_ +
+    return blocks_.size() * (sizeof(Block) + kBlockSize) + arenaBytes_ +
            texts_.capacity() * sizeof(TextEntry) + slots_.capacity() * sizeof(std::uint32_t);
 }
 

@@ -25,7 +25,7 @@ public:
     Type TypeAt(size_t row, size_t column) const;
     std::int64_t IntegerAt(size_t row, size_t column) const; // Integer cells
     double RealAt(size_t row, size_t column) const;          // Real cells
-    std::string_view TextAt(size_t row, size_t column) const; // Text cells, UTF-8
+    std::string TextAt(size_t row, size_t column) const;      // Text cells, UTF-8
     // Any cell as a number (0 for null, texts read as SQLite would) and as display text.
     double NumberAt(size_t row, size_t column) const;
     std::string DisplayText(size_t row, size_t column) const;
@@ -44,16 +44,23 @@ private:
     // Inline texts up to this many bytes live in the cell itself.
     static constexpr size_t kInline = 8;
     static constexpr size_t kChunkSize = size_t{1} << 20;
-    static constexpr size_t kBlockBits = 16;
+    // A block's cells fill one huge page exactly; its tags live apart.
+    static constexpr size_t kBlockBits = 18;
     static constexpr size_t kBlockSize = size_t{1} << kBlockBits;
-    // Type tags: 0 null, 1 integer, 2 real, 3 dictionary text, 4 + n inline text of n bytes.
+    // Type tags: 0 null, 1 integer, 2 real, 3 dictionary text, 4 date-time text and 5 text
+    // of digits packed into a number, 6 + n inline text of n bytes.
     static constexpr std::uint8_t kTagText = 3;
-    static constexpr std::uint8_t kTagInline = 4;
+    static constexpr std::uint8_t kTagStamp = 4;
+    static constexpr std::uint8_t kTagDigits = 5;
+    static constexpr std::uint8_t kTagInline = 6;
 
     using Cell = std::array<char, 8>;
     struct Block {
         Cell cells[kBlockSize];
-        std::uint8_t tags[kBlockSize];
+    };
+    static_assert(sizeof(Block) % (size_t{2} << 20) == 0);
+    struct BlockDeleter {
+        void operator()(Block* block) const;
     };
     struct TextEntry {
         const char* data; // the decoded text, then the raw bytes unless they are the same
@@ -62,6 +69,7 @@ private:
     };
 
     Cell& NextCell(std::uint8_t tag);
+    bool AddPacked(std::string_view text);
     const Cell& CellAt(size_t row, size_t column, std::uint8_t& tag) const;
     std::uint32_t Intern(std::string_view raw);
     std::string_view RawText(const TextEntry& e) const;
@@ -69,7 +77,8 @@ private:
     void GrowSlots();
 
     std::vector<std::string> columns_;
-    std::vector<std::unique_ptr<Block>> blocks_;
+    std::vector<std::unique_ptr<Block, BlockDeleter>> blocks_;
+    std::vector<std::unique_ptr<std::uint8_t[]>> tags_;
     size_t cellCount_ = 0;
     // Texts live in chunks that never move, so views of them stay valid.
     std::vector<std::unique_ptr<char[]>> chunks_;
@@ -78,6 +87,9 @@ private:
     size_t arenaBytes_ = 0; // allocated for texts
     std::vector<TextEntry> texts_;
     std::vector<std::uint32_t> slots_; // open addressing: text id + 1, 0 = free
+    // Each column's last dictionary text: neighbouring rows mostly come from one search
+    // and share their keyword, IM name and titles.
+    std::vector<std::uint32_t> lastText_; // text id + 1, 0 = none
 };
 
 } // namespace sorvex

@@ -1,0 +1,158 @@
+// The history queries on a file of 1,000,000 sightings (a year of a seller's searches):
+// the default filter, loading every row, and deleting half the rows with VACUUM against
+// the same statements in the sqlite3 shell.
+//
+//   bench_history [--benchmark_filter=...]
+// The file is made once in SORVEX_BENCH_DIR (default /tmp/sorvex-bench-history) with
+// gen_history_db's generator and kept for later runs.
+#include "core/history/history_query.h"
+#include "core/search/run_state.h"
+#include "core/store/rank_store.h"
+#include "support/history_db_generator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using namespace sorvex;
+namespace fs = std::filesystem;
+
+constexpr std::int64_t kRows = 1000000;
+
+std::string BenchDir() {
+    const char* env = std::getenv("SORVEX_BENCH_DIR");
+    return std::string(env && *env ? env : "/tmp/sorvex-bench-history") + "/";
+}
+
+// The generated file's contents; the file is made on first use.
+const test::THistoryDbContents& Contents() {
+    static const test::THistoryDbContents contents = [] {
+        const std::string dir = BenchDir() + "full/";
+        const std::string marker = dir + "contents.txt";
+        fs::create_directories(dir);
+        test::THistoryDbOptions options;
+        options.Rows = kRows;
+        if (!fs::exists(marker) || !fs::exists(dir + RankStore::kFileName)) {
+            fs::remove(dir + RankStore::kFileName);
+            test::GenerateHistoryDb(dir, options);
+            std::ofstream(marker) << "made\n";
+        }
+        // The names and ids depend on the seed only, not on the file: make them again
+        // in a small file.
+        const std::string names = BenchDir() + "names/";
+        fs::remove_all(names);
+        fs::create_directories(names);
+        options.Rows = 1;
+        return test::GenerateHistoryDb(names, options);
+    }();
+    return contents;
+}
+
+std::string FullDir() {
+    Contents();
+    return BenchDir() + "full/";
+}
+
+std::int64_t PeakRssKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::atoll(line.c_str() + 6);
+    }
+    return 0;
+}
+
+// The page's start-up filter: one IM name, search type 所有宝贝, the last 7 days.
+void BM_DefaultFilter(benchmark::State& state) {
+    RankStore store(FullDir());
+    if (!store.OpenRankStore()) return state.SkipWithError(store.OpenError().c_str());
+    THistoryFilterBoxes boxes;
+    boxes.UserName = Contents().UserNames[0];
+    boxes.SearchTypeIndex = 1;
+    boxes.StartDate = TodayDate() - 7;
+    boxes.EndDate = TodayDate() + 1;
+    THistoryResult result;
+    for (auto _ : state) {
+        result = QueryHistory(store, boxes);
+        benchmark::DoNotOptimize(result.GoodCount);
+    }
+    state.counters["rows"] = static_cast<double>(result.RecordCount);
+    state.counters["goods"] = static_cast<double>(result.GoodCount);
+}
+BENCHMARK(BM_DefaultFilter)->Unit(benchmark::kMillisecond);
+
+// Every row into the in-memory result, as the grid holds it.
+void BM_LoadEveryRow(benchmark::State& state) {
+    RankStore store(FullDir());
+    if (!store.OpenRankStore()) return state.SkipWithError(store.OpenError().c_str());
+    const std::int64_t rssBefore = PeakRssKb();
+    std::int64_t rows = 0;
+    double tableMb = 0;
+    for (auto _ : state) {
+        const THistoryResult result = QueryHistory(store, THistoryFilterBoxes{});
+        rows = result.RecordCount;
+        tableMb = static_cast<double>(result.Rows.MemoryBytes()) / (1 << 20);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["table_MB"] = tableMb;
+    state.counters["peak_rss_MB"] = static_cast<double>(PeakRssKb()) / 1024;
+    state.counters["rss_before_MB"] = static_cast<double>(rssBefore) / 1024;
+}
+BENCHMARK(BM_LoadEveryRow)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The older half of the file: every row before the middle of the year.
+THistoryFilterBoxes OlderHalf() {
+    THistoryFilterBoxes boxes;
+    boxes.StartDate = TodayDate() - 400;
+    boxes.EndDate = TodayDate() - 182;
+    return boxes;
+}
+
+std::string FreshCopy() {
+    const std::string dir = BenchDir() + "copy/";
+    fs::create_directories(dir);
+    fs::copy_file(FullDir() + RankStore::kFileName, dir + RankStore::kFileName,
+                  fs::copy_options::overwrite_existing);
+    return dir;
+}
+
+void BM_DeleteHalfAndVacuum(benchmark::State& state) {
+    std::int64_t deleted = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string dir = FreshCopy();
+        RankStore store(dir);
+        if (!store.OpenRankStore()) return state.SkipWithError(store.OpenError().c_str());
+        state.ResumeTiming();
+        deleted = DeleteHistory(store, TRunState{}, OlderHalf());
+    }
+    state.counters["deleted"] = static_cast<double>(deleted);
+}
+BENCHMARK(BM_DeleteHalfAndVacuum)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same two statements in the sqlite3 shell (its start-up is in the time, ~2 ms).
+void BM_DeleteHalfAndVacuumShell(benchmark::State& state) {
+    const THistoryFilterBoxes boxes = OlderHalf();
+    const std::string sql = "delete from topinfo  where  DateTime >= '" +
+                            DateToText(boxes.StartDate) + "' and DateTime < '" +
+                            DateToText(boxes.EndDate) + "'; VACUUM;";
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string dir = FreshCopy();
+        const std::string command =
+            "sqlite3 " + dir + RankStore::kFileName + " \"" + sql + "\"";
+        state.ResumeTiming();
+        if (std::system(command.c_str()) != 0) return state.SkipWithError("sqlite3 failed");
+    }
+}
+BENCHMARK(BM_DeleteHalfAndVacuumShell)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,81 @@
+#include "core/history/result_format.h"
+#include "core/history/result_table.h"
+#include "core/support/gbk.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace sorvex {
+namespace {
+
+TEST(ResultTable, EveryTextComesBackExactly) {
+    // Each text takes a different storage path: inline, packed date-time, packed digits,
+    // the dictionary (ASCII and decoded GBK).
+    const std::vector<std::string> texts = {
+        "", "0", "12", "abcdefgh", "abcdefghi", "0123", "123456789012345678",
+        "1234567890123456789", "-5", "1899-12-30 00:00:00:000", "2014-11-17 21:34:56:789",
+        "2014-11-17 21:34:56.789", "2014-11-17 21:34:5x:789", "连衣裙", "浙江 杭州",
+        "abcdefghi", "连衣裙"};
+    ResultTable table({"text"});
+    for (const auto& t : texts) table.AddGbkText(Utf8ToGbk(t));
+    ASSERT_EQ(table.RowCount(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(table.TypeAt(i, 0), ResultTable::Type::Text) << texts[i];
+        EXPECT_EQ(table.TextAt(i, 0), texts[i]);
+        EXPECT_EQ(table.DisplayText(i, 0), texts[i]);
+    }
+}
+
+TEST(ResultTable, KeepsTypesAcrossManyBlocks) {
+    ResultTable table({"n", "x", "t", "z"});
+    const size_t rows = 50000; // more cells than one block holds
+    for (size_t i = 0; i < rows; ++i) {
+        table.AddInteger(static_cast<std::int64_t>(i) - 7);
+        table.AddReal(i * 0.5);
+        table.AddGbkText(Utf8ToGbk("店" + std::to_string(i % 13)));
+        table.AddNull();
+    }
+    ASSERT_EQ(table.RowCount(), rows);
+    for (size_t i : {size_t{0}, size_t{16383}, size_t{16384}, rows - 1}) {
+        EXPECT_EQ(table.IntegerAt(i, 0), static_cast<std::int64_t>(i) - 7);
+        EXPECT_EQ(table.RealAt(i, 1), i * 0.5);
+        EXPECT_EQ(table.TextAt(i, 2), "店" + std::to_string(i % 13));
+        EXPECT_EQ(table.TypeAt(i, 3), ResultTable::Type::Null);
+    }
+    EXPECT_EQ(table.DisplayText(3, 1), "1.5");
+    EXPECT_EQ(table.NumberAt(3, 0), -4);
+}
+
+TEST(ResultTable, InvalidGbkShowsReplacementCharacters) {
+    ResultTable table({"t"});
+    table.AddGbkText("ok\xff\xfe\xff\xfe\xff\xfe\xff");
+    EXPECT_NE(table.TextAt(0, 0).find("\xEF\xBF\xBD"), std::string::npos);
+    EXPECT_EQ(table.TextAt(0, 0).substr(0, 2), "ok");
+}
+
+TEST(ResultFormat, JsonCsvAndWidths) {
+    ResultTable table({"a", "b", "c", "d"});
+    table.AddGbkText(Utf8ToGbk("say \"hi\"\n\\ 店"));
+    table.AddReal(59.9);
+    table.AddNull();
+    table.AddInteger(-3);
+    EXPECT_EQ(JsonRow(table, 0),
+              "{\"a\":\"say \\\"hi\\\"\\n\\\\ 店\",\"b\":59.9,\"c\":null,\"d\":-3}");
+    EXPECT_EQ(JsonString(std::string("\x01", 1)), "\"\\u0001\"");
+
+    EXPECT_EQ(CsvField("plain 店"), "plain 店");
+    EXPECT_EQ(CsvField("a,b"), "\"a,b\"");
+    EXPECT_EQ(CsvField("say \"hi\""), "\"say \"\"hi\"\"\"");
+    EXPECT_EQ(CsvField("two\nlines"), "\"two\nlines\"");
+    std::ostringstream csv;
+    WriteCsv(csv, {"标题", "b", "c", "d"}, table);
+    EXPECT_EQ(csv.str(), "标题,b,c,d\r\n\"say \"\"hi\"\"\n\\ 店\",59.9,,-3\r\n");
+
+    EXPECT_EQ(DisplayWidth("abc"), 3u);
+    EXPECT_EQ(DisplayWidth("关键字"), 6u);
+    EXPECT_EQ(DisplayWidth("30天销量"), 8u);
+}
+
+} // namespace
+} // namespace sorvex
