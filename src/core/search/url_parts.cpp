@@ -36,7 +36,7 @@ std::optional<UrlParts> SplitUrl(std::string_view url) {
     parts.host = LowerAscii(Part(u.get(), CURLUPART_HOST));
     if (parts.host.empty()) return std::nullopt;
     parts.path = Part(u.get(), CURLUPART_PATH);
-    if (parts.path.empty()) parts.path = "/";
+    if (parts.path.empty()) parts.path.assign(1, '/');
     return parts;
 }
 

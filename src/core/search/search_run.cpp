@@ -1,0 +1,235 @@
+#include "core/search/search_run.h"
+
+#include "core/search/auto_search_scheduler.h"
+#include "core/search/bucket_choice.h"
+#include "core/search/fetcher.h"
+#include "core/search/search_run_view.h"
+#include "core/search/search_url.h"
+#include "core/store/keyword_list.h"
+#include "core/store/rank_store.h"
+#include "core/support/text.h"
+
+#include <chrono>
+
+namespace sorvex {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The interval is the least the marketplace may see between two requests; on a busy
+// machine the request itself can go out a few milliseconds later or earlier than our
+// clock says, so the wait runs a little longer.
+constexpr int kPacingMarginMs = 25;
+
+long long MsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// Runs the end of the start button's handler however the run left it, so that a database
+// error cannot leave the window "searching" with its controls switched off.
+template <typename F>
+class Finally {
+public:
+    explicit Finally(F f) : f_(std::move(f)) {}
+    ~Finally() { f_(); }
+    Finally(const Finally&) = delete;
+    Finally& operator=(const Finally&) = delete;
+
+private:
+    F f_;
+};
+
+} // namespace
+
+std::vector<std::string> TextLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto end = text.find_first_of("\r\n", i);
+        if (end == std::string_view::npos) {
+            lines.emplace_back(text.substr(i));
+            break;
+        }
+        lines.emplace_back(text.substr(i, end - i));
+        i = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+    }
+    return lines;
+}
+
+SearchRun::SearchRun(SearchRunParts parts, SearchRunSettings settings)
+    : parts_(parts), settings_(std::move(settings)) {
+    parser_ = std::make_unique<PageParser>(static_cast<PageParserHost&>(*this), count_, link_,
+                                           parts_.recorder);
+}
+
+SearchRun::~SearchRun() = default;
+
+void SearchRun::pump() { parts_.host.pump(); }
+
+std::string SearchRun::ReminderText(const std::string& keyword, std::uint32_t ownCount,
+                                    std::int32_t pageLimit) {
+    return "亲，搜索“" + keyword + "”您有" + std::to_string(ownCount) + "款宝贝在前" +
+           std::to_string(pageLimit) + "页被展示，您可以添加其它的关键词试试！";
+}
+
+void SearchRun::SetRunControls(bool enabled) {
+    for (const auto control :
+         {RunControl::btnStart, RunControl::chkSearchAll, RunControl::chkAllWangWang,
+          RunControl::btnAddKey, RunControl::btnDelKey, RunControl::btnDownloadGoods,
+          RunControl::cbbMaxPage, RunControl::cbbKeyWord, RunControl::cbbWangWang,
+          RunControl::cbbSearchCategory, RunControl::cbbSearchType, RunControl::cbbLoc}) {
+        parts_.view.SetControlEnabled(control, enabled);
+    }
+    parts_.view.SetControlEnabled(RunControl::btnStop, !enabled);
+}
+
+void SearchRun::btnStopClick() {
+    auto& state = parts_.state;
+    state.StopRequested = true;
+    for (const auto control : {RunControl::btnStart, RunControl::cbbMaxPage, RunControl::cbbKeyWord,
+                               RunControl::cbbWangWang}) {
+        parts_.view.SetControlEnabled(control, true);
+    }
+    parts_.view.SetControlEnabled(RunControl::btnStop, false);
+}
+
+void SearchRun::tmrAutoSearchTimer() {
+    if (AutoSearchScheduler::TickStartsRun(parts_.state.Searching)) btnStartClick();
+}
+
+void SearchRun::btnStartClick() {
+    auto& state = parts_.state;
+    // A second start while a run is going (a pumped click or tick) would reset the flags
+    // of the run underneath it.
+    if (state.Searching) return;
+    parts_.fetcher.SharedCookies().Clear();
+    parts_.keywords.btnAddKeyClick();
+    state.StopRequested = false;
+    parts_.scheduler.RunStarted();
+    SetRunControls(false);
+    state.RunStartTime = NowDateTime();
+    const auto started = Clock::now();
+    state.LastRunMs = 0;
+    Finally end([&] {
+        state.LastRunMs = MsSince(started);
+        state.Searching = false;
+        SetRunControls(true);
+        parts_.scheduler.RunEnded();
+        state.RunEndTime = NowDateTime();
+        parts_.view.ShowAutoSearchMinutes(parts_.scheduler.IntervalMinutes());
+    });
+    parts_.list.ClearList();
+    RunSearch();
+}
+
+std::vector<std::string> SearchRun::KeywordLines() const {
+    const bool allKeywords = parts_.view.chkSearchAll();
+    const bool allUsers = parts_.keywordView.chkAllWangWang();
+    if (allKeywords && allUsers) return parts_.keywords.AllKeyWords();
+    if (allKeywords) return parts_.keywordView.cbbKeyWord().Items();
+    return TextLines(parts_.keywordView.cbbKeyWord().Text());
+}
+
+bool SearchRun::RunSearch() {
+    auto& state = parts_.state;
+    if (state.Searching) return false;
+    state.Searching = true;
+    struct SearchingOff {
+        TRunState& state;
+        ~SearchingOff() { state.Searching = false; }
+    } searchingOff{state};
+
+    state.RequestBucket = ChooseBucket(parts_.view.BucketBoxText());
+    state.RunUserName = Trim(parts_.keywordView.cbbWangWang().Text());
+    const auto lines = KeywordLines();
+    state.RunKeyWordCount = static_cast<std::int32_t>(lines.size());
+    state.RunKeyWordNo = 0;
+    for (const auto& line : lines) {
+        if (!SearchKeyword(line)) break;
+    }
+    return true;
+}
+
+bool SearchRun::SearchKeyword(const std::string& line) {
+    auto& state = parts_.state;
+    ResetSummary(count_, link_, "");
+    pump();
+    state.RunGoodCount = 0;
+    state.CurPage = 0;
+    state.PageLimit = 0;
+    ++state.RunKeyWordNo;
+    state.RunKeyWord = Trim(line);
+    if (state.RunKeyWord.empty()) return true;
+    if (state.StopRequested) return false;
+
+    parts_.keywordView.cbbWangWang().SetText(state.RunUserName);
+    parts_.keywordView.cbbKeyWord().SetText(state.RunKeyWord);
+    parts_.keywords.cbbKeyWordCloseUp();
+    if (state.PageLimit == 0) return false;
+
+    parts_.fetcher.FetchText(settings_.homeUrl, "");
+    count_.KeyWord = state.RunKeyWord;
+    if (parts_.options.ShowPeers()) parts_.list.ClearList();
+
+    parts_.store.Begin();
+    NextUrl();
+    pump();
+    bool failed = false;
+    try {
+        PageLoop();
+    } catch (const std::exception&) {
+        // The keyword's sightings go; the run goes on with its summary and reminder.
+        failed = true;
+    }
+    if (failed) {
+        parts_.store.Rollback();
+    } else {
+        try {
+            parts_.store.Commit();
+        } catch (...) {
+            // A commit that failed (the file locked too long) must not leave the
+            // transaction open for the next keyword's begin to trip over.
+            parts_.store.Rollback();
+            throw;
+        }
+    }
+
+    pump();
+    if (state.StopRequested) return false;
+    FinishSummary(count_);
+    parts_.view.ShowSummary(count_, link_);
+    parts_.view.ShowReminder(kReminderTitle,
+                             ReminderText(state.RunKeyWord, count_.OwnCount, state.PageLimit), 0,
+                             kReminderKind);
+    return true;
+}
+
+void SearchRun::NextUrl() {
+    SearchAddressContext context;
+    context.host = settings_.searchHost;
+    context.searchType = parts_.options.SearchTypeIndex();
+    context.today = TodayDate();
+    const bool listed =
+        IndexOfText(parts_.keywords.AllKeyWords(), parts_.keywordView.cbbKeyWord().Text()) >= 0;
+    NextSearchUrl(parts_.state, context, listed);
+}
+
+void SearchRun::PageLoop() {
+    auto& state = parts_.state;
+    while (state.CurPage <= state.TotalPage && state.CurPage <= state.PageLimit &&
+           !state.StopRequested && !state.SearchUrl.empty()) {
+        const auto t0 = Clock::now();
+        pump();
+        const std::string page = parts_.fetcher.FetchPage(state.SearchUrl);
+        pump();
+        parser_->ParsePage(page);
+        NextUrl();
+        pump();
+        if (settings_.pageIntervalMs > 0) {
+            const long long left = settings_.pageIntervalMs + kPacingMarginMs - MsSince(t0);
+            if (left > 0) WaitWithMessages(static_cast<int>(left), parts_.host);
+        }
+    }
+}
+
+} // namespace sorvex

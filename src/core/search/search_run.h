@@ -1,0 +1,98 @@
+// The search run: the start and stop buttons and the walk over keywords and result pages.
+// It runs synchronously on the window's thread and keeps the window alive through the
+// host's pump(); the window program and sorvex-cli drive the very same object.
+#pragma once
+
+#include "core/parse/page_parser.h"
+#include "core/parse/page_parser_host.h"
+#include "core/parse/search_summary.h"
+#include "core/search/run_state.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sorvex {
+
+class AutoSearchScheduler;
+class Fetcher;
+class KeywordList;
+class KeywordView;
+class RankStore;
+class SearchRunView;
+
+struct SearchRunSettings {
+    std::string searchHost = "s.taobao.com";       // host[:port] of the result pages
+    std::string homeUrl = "http://www.taobao.com/"; // visited before each keyword
+    int pageIntervalMs = 1500; // from the start of one page's fetch to the next one's
+};
+
+// Everything a run works with; all owned by the main window (or the CLI command).
+struct SearchRunParts {
+    TRunState& state;
+    RankStore& store;
+    KeywordList& keywords;
+    KeywordView& keywordView;
+    const SearchOptionsView& options;
+    ResultListView& list;
+    SearchRunView& view;
+    Fetcher& fetcher;
+    EntryRecorder& recorder;
+    RunHost& host;
+    AutoSearchScheduler& scheduler;
+};
+
+inline constexpr const char* kReminderTitle = "搜索结果提醒";
+inline constexpr int kReminderKind = 6;
+
+class SearchRun final : private PageParserHost {
+public:
+    SearchRun(SearchRunParts parts, SearchRunSettings settings);
+    ~SearchRun() override;
+    SearchRun(const SearchRun&) = delete;
+    SearchRun& operator=(const SearchRun&) = delete;
+
+    // The start button (also the automatic-search timer's tick). Refused, silently, while
+    // a run is going. Database errors leave as DbError once the controls are back.
+    void btnStartClick();
+    // The stop button: the page being fetched completes, then the run ends.
+    void btnStopClick();
+    // The automatic-search timer's tick: a run like a click, unless one is going.
+    void tmrAutoSearchTimer();
+    // Enables the run's controls (and disables the stop button), or the other way round.
+    void SetRunControls(bool enabled);
+    // The walk over the keyword list; false when a run was already going.
+    bool RunSearch();
+
+    const TCountInfo& CountInfo() const { return count_; }
+    const TLinkInfo& LinkInfo() const { return link_; }
+
+    // The reminder text after a keyword.
+    static std::string ReminderText(const std::string& keyword, std::uint32_t ownCount,
+                                    std::int32_t pageLimit);
+
+private:
+    // PageParserHost
+    void pump() override;
+    TRunState& RunState() override { return parts_.state; }
+    const SearchOptionsView& SearchOptions() const override { return parts_.options; }
+    ResultListView& ResultList() override { return parts_.list; }
+
+    std::vector<std::string> KeywordLines() const;
+    // One keyword's steps; false when the run must end.
+    bool SearchKeyword(const std::string& line);
+    void PageLoop();
+    void NextUrl();
+
+    SearchRunParts parts_;
+    SearchRunSettings settings_;
+    TCountInfo count_;
+    TLinkInfo link_;
+    std::unique_ptr<PageParser> parser_;
+};
+
+// The lines of a text as a list of lines holds them: CR, LF and CR LF end a line, and a
+// final line end adds no empty line.
+std::vector<std::string> TextLines(std::string_view text);
+
+} // namespace sorvex

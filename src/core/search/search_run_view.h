@@ -1,0 +1,76 @@
+// What the search run reads and writes on the main window besides the keyword boxes, the
+// search options and the result list: the run's controls, the "采集全部关键字" box, the
+// hidden bucket box, the summary panel, reminders and the interval box. The window
+// program implements it with its widgets; the CLI and the tests use MemorySearchRunView.
+#pragma once
+
+#include "core/parse/search_summary.h"
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvex {
+
+// The controls whose enabled state a run switches.
+enum class RunControl {
+    btnStart,
+    btnStop,
+    chkSearchAll,      // "采集全部关键字"
+    chkAllWangWang,    // "采集全部旺旺"
+    btnAddKey,         // "保存关键字"
+    btnDelKey,         // "删除关键字"
+    btnDownloadGoods,  // the shop-goods download button
+    cbbMaxPage,
+    cbbKeyWord,
+    cbbWangWang,
+    cbbSearchCategory,
+    cbbSearchType,
+    cbbLoc,
+};
+
+class SearchRunView {
+public:
+    virtual ~SearchRunView() = default;
+    virtual bool chkSearchAll() const = 0;        // "采集全部关键字"
+    virtual std::string BucketBoxText() const = 0; // cbbResultBucket ("随机" while hidden)
+    virtual void SetControlEnabled(RunControl control, bool enabled) = 0;
+    // The summary panel of the keyword searched last.
+    virtual void ShowSummary(const TCountInfo& count, const TLinkInfo& link) = 0;
+    // A reminder window (and its row in the reminder history).
+    virtual void ShowReminder(std::string_view title, std::string_view text, int tag, int kind) = 0;
+    // The interval box "间隔分钟" of the automatic search.
+    virtual void ShowAutoSearchMinutes(int minutes) = 0;
+};
+
+struct TReminder {
+    std::string Title;
+    std::string Text;
+    int Tag = 0;
+    int Kind = 0;
+};
+
+// Plain values: what a window would show, kept for the CLI and the tests.
+class MemorySearchRunView : public SearchRunView {
+public:
+    bool chkSearchAll() const override { return searchAll; }
+    std::string BucketBoxText() const override { return bucketBox; }
+    void SetControlEnabled(RunControl control, bool enabled) override { controls[control] = enabled; }
+    void ShowSummary(const TCountInfo& count, const TLinkInfo& link) override {
+        summaries.push_back({count, link});
+    }
+    void ShowReminder(std::string_view title, std::string_view text, int tag, int kind) override {
+        reminders.push_back({std::string(title), std::string(text), tag, kind});
+    }
+    void ShowAutoSearchMinutes(int minutes) override { autoSearchMinutes = minutes; }
+
+    bool searchAll = false;
+    std::string bucketBox = "随机";
+    std::map<RunControl, bool> controls;
+    std::vector<std::pair<TCountInfo, TLinkInfo>> summaries;
+    std::vector<TReminder> reminders;
+    int autoSearchMinutes = 10;
+};
+
+} // namespace sorvex

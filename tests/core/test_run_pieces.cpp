@@ -1,0 +1,142 @@
+// The pure pieces of a run: the bucket choice, the status line and the scheduler.
+#include "core/search/auto_search_scheduler.h"
+#include "core/search/bucket_choice.h"
+#include "core/search/status_line.h"
+
+#include <gtest/gtest.h>
+
+namespace sorvex {
+namespace {
+
+TEST(ChooseBucket, TakesAWholeNumberElseThree) {
+    struct Case {
+        const char* box;
+        const char* bucket;
+    } cases[] = {{"随机", "3"},       {"", "3"},          {"abc", "3"},  {"12a", "3"},
+                 {"2147483648", "3"}, {"-2147483649", "3"}, {"0", "0"},    {"17", "17"},
+                 {"  17  ", "17"},    {"-5", "-5"},        {"2147483647", "2147483647"}};
+    for (const auto& c : cases) EXPECT_EQ(ChooseBucket(c.box), c.bucket) << c.box;
+}
+
+TEST(BucketFromPageSource, ReadsTheFirstBucketidValueWithoutQuotes) {
+    struct Case {
+        const char* source;
+        const char* bucket;
+    } cases[] = {{"x={bucketid:'12',cell:1}", "12"},
+                 {"g={\"bucketid\":\"5\",\"a\":1}", "5"},
+                 {"{\"bucketid\":4,\"multi_bucket\":\"4_10\"}", "4"},
+                 {"bucketid\n:\n7\n,", "\n7\n"},
+                 {"BucketId:'9',", ""},
+                 {"no bucket here", ""},
+                 {"bucketid:'1', later bucketid:'2',", "1"}};
+    for (const auto& c : cases) EXPECT_EQ(BucketFromPageSource(c.source), c.bucket) << c.source;
+}
+
+TRunState Running() {
+    TRunState state;
+    state.Searching = true;
+    state.RunKeyWordNo = 2;
+    state.RunKeyWordCount = 5;
+    state.RunKeyWord = "手卷钢琴";
+    state.CurPage = 3;
+    state.PageLimit = 10;
+    state.TotalPage = 100;
+    return state;
+}
+
+TEST(StatusLine, ShowsProgressWhileSearchingAndWhenIdle) {
+    const TDateTime now = EncodeDateTime({2014, 11, 17, 9, 5, 3, 7});
+    TStatusLine status;
+    auto state = Running();
+    auto tick = StatusTimerTick(status, state, now);
+    EXPECT_EQ(tick.StatusText, "[09:05:03]搜索[2,5]:手卷钢琴(3:10:100)中,0秒");
+    EXPECT_FALSE(tick.IsError);
+    EXPECT_EQ(tick.TimerInterval, 1000);
+
+    state.Searching = false;
+    state.LastRunMs = 12999;
+    tick = StatusTimerTick(status, state, now);
+    EXPECT_EQ(tick.StatusText, "[09:05:03]搜索[2,5]:手卷钢琴(3:10:100)完成,12秒");
+}
+
+TEST(StatusLine, APostedMessageHoldsThreeSecondsAndErrorsAreRed) {
+    const TDateTime posted = EncodeDateTime({2014, 11, 17, 21, 0, 0, 0});
+    const TDateTime later = EncodeDateTime({2014, 11, 17, 21, 0, 1, 0});
+    TStatusLine status;
+    const auto state = Running();
+    PostStatus(status, "取IE浏览器所在结果集完成!", true, posted);
+    auto tick = StatusTimerTick(status, state, later);
+    EXPECT_EQ(tick.StatusText, "[21:00:00]取IE浏览器所在结果集完成!");
+    EXPECT_TRUE(tick.IsError);
+    EXPECT_EQ(tick.TimerInterval, kPostedStatusHoldMs);
+    // The next tick (three seconds on) is the progress line again, in black.
+    tick = StatusTimerTick(status, state, later);
+    EXPECT_EQ(tick.StatusText, "[21:00:01]搜索[2,5]:手卷钢琴(3:10:100)中,0秒");
+    EXPECT_FALSE(tick.IsError);
+    EXPECT_EQ(tick.TimerInterval, 1000);
+}
+
+TEST(StatusLine, LastSearchLabelShowsTheEndOnlyAfterARun) {
+    TRunState state;
+    state.RunStartTime = EncodeDateTime({2014, 11, 17, 8, 0, 1, 0});
+    state.RunEndTime = 0;
+    EXPECT_EQ(LastSearchText(state), "08:00:01-");
+    state.RunEndTime = EncodeDateTime({2014, 11, 17, 8, 2, 30, 0});
+    EXPECT_EQ(LastSearchText(state), "08:00:01-08:02:30");
+    state.RunStartTime = EncodeDateTime({2014, 11, 17, 9, 0, 0, 0}); // a new run under way
+    EXPECT_EQ(LastSearchText(state), "09:00:00-");
+}
+
+class RecordingTimer final : public SchedulerTimer {
+public:
+    void SetTimerEnabled(bool on) override { enabled = on; }
+    void SetTimerInterval(int ms) override { interval = ms; }
+    bool enabled = true;
+    int interval = 0;
+};
+
+TEST(AutoSearchScheduler, FollowsTheBoxAndRunsAndKeepsGoingWhileTicked) {
+    RecordingTimer timer;
+    AutoSearchScheduler scheduler(&timer);
+    EXPECT_FALSE(timer.enabled);
+    EXPECT_EQ(timer.interval, 300000);
+
+    // A manual run with the box unticked: off afterwards, ten minutes.
+    scheduler.RunStarted();
+    scheduler.RunEnded();
+    EXPECT_FALSE(timer.enabled);
+    EXPECT_EQ(timer.interval, 600000);
+    EXPECT_EQ(scheduler.IntervalMinutes(), 10);
+
+    scheduler.chkAutoSearchClick(true);
+    EXPECT_TRUE(timer.enabled);
+    scheduler.RunStarted();
+    EXPECT_FALSE(timer.enabled);
+    scheduler.RunEnded();
+    EXPECT_TRUE(timer.enabled);
+    scheduler.chkAutoSearchClick(false);
+    EXPECT_FALSE(timer.enabled);
+
+    EXPECT_FALSE(AutoSearchScheduler::TickStartsRun(true));
+    EXPECT_TRUE(AutoSearchScheduler::TickStartsRun(false));
+}
+
+TEST(AutoSearchScheduler, AutoRunStartsInFiveMinutesAndGoesOnUntilUnticked) {
+    RecordingTimer timer;
+    AutoSearchScheduler scheduler(&timer);
+    scheduler.StartAutoRun();
+    EXPECT_TRUE(timer.enabled);
+    EXPECT_EQ(timer.interval, 300000);
+    scheduler.RunStarted();
+    scheduler.RunEnded();
+    EXPECT_TRUE(timer.enabled);
+    EXPECT_EQ(timer.interval, 600000);
+    scheduler.chkAutoSearchClick(true);
+    scheduler.chkAutoSearchClick(false);
+    scheduler.RunStarted();
+    scheduler.RunEnded();
+    EXPECT_FALSE(timer.enabled);
+}
+
+} // namespace
+} // namespace sorvex

@@ -1,0 +1,396 @@
+// The search run end to end: the fake marketplace, a real database file in a temporary
+// directory, the real fetcher, parser and recorder, and in-memory views.
+#include "core/parse/rank_recorder.h"
+#include "core/search/auto_search_scheduler.h"
+#include "core/search/browser_cookies.h"
+#include "core/search/fetcher.h"
+#include "core/search/listed_search_options.h"
+#include "core/search/search_run.h"
+#include "core/search/search_run_view.h"
+#include "core/search/status_line.h"
+#include "core/store/keyword_list.h"
+#include "core/store/rank_store.h"
+#include "core/support/gbk.h"
+#include "support/fake_market.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+namespace sorvex {
+namespace {
+
+using test::FakeMarket;
+using test::FakeScenario;
+
+constexpr const char* kOwn = "琴行";
+
+// count goods, pageSize a page; the goods at the 1-based ranks in own are the monitored
+// seller's, the others a competitor's.
+void AddKeyword(FakeScenario& scenario, const std::string& keyword, int count, int pageSize,
+                std::vector<int> own, int totalPage = 0) {
+    auto& k = scenario.AddKeyword(keyword, pageSize);
+    k.totalPage = totalPage;
+    for (int rank = 1; rank <= count; ++rank) {
+        const bool mine = std::find(own.begin(), own.end(), rank) != own.end();
+        k.Add(test::Good(std::to_string(keyword.size() * 1000 + rank), mine ? kOwn : "别家",
+                         keyword + " " + std::to_string(rank), std::to_string(rank) + ".50",
+                         std::to_string(rank * 2) + "人付款", "广东 深圳"));
+    }
+}
+
+class CollectedList final : public ResultListView {
+public:
+    void AddListRow(const TListRow& row) override { rows.push_back(row); }
+    void ClearList() override {
+        rows.clear();
+        ++clears;
+    }
+    std::vector<TListRow> rows;
+    int clears = 0;
+};
+
+struct Sighting {
+    std::string KeyWord;
+    int GoodIdx = 0;
+    int PageIdx = 0;
+    std::string UserName;
+    std::string GoodId;
+};
+
+class SearchRunTest : public ::testing::Test {
+protected:
+    explicit SearchRunTest(int pageIntervalMs = 0) : interval(pageIntervalMs) {}
+
+    void SetUp() override {
+        ASSERT_TRUE(store.OpenRankStore()) << store.OpenError();
+        keywords.LoadKeywordList();
+    }
+
+    // Starts serving the scenario and builds the run over it.
+    void Serve(FakeScenario scenario) {
+        market = std::make_unique<FakeMarket>(std::move(scenario));
+        FetcherOptions fetchOptions;
+        fetchOptions.searchHost = market->Host();
+        fetcher = std::make_unique<Fetcher>(host, browser, fetchOptions);
+        SearchRunSettings settings{market->Host(), market->Url("/"), interval};
+        run = std::make_unique<SearchRun>(
+            SearchRunParts{state, store, keywords, keywordView, options, list, view, *fetcher,
+                           recorder, host, scheduler},
+            settings);
+    }
+
+    void Save(const std::string& user, const std::string& keyword, const std::string& pages = "最大值") {
+        keywordView.wangWang.SetText(user);
+        keywordView.keyWord.SetText(keyword);
+        keywordView.maxPage.SetText(pages);
+        ASSERT_TRUE(keywords.btnAddKeyClick());
+    }
+
+    void Boxes(const std::string& user, const std::string& keyword, const std::string& pages = "最大值") {
+        keywordView.wangWang.SetText(user);
+        keywordView.keyWord.SetText(keyword);
+        keywordView.maxPage.SetText(pages);
+    }
+
+    std::vector<Sighting> Sightings() {
+        std::vector<Sighting> rows;
+        auto st = store.Analysis().Prepare(
+            "select KeyWord,GoodIdx,PageIdx,UserName,GoodId from TopInfo order by Idx");
+        while (st.Step()) {
+            rows.push_back({st.ColumnText(0), static_cast<int>(st.ColumnInt64(1)),
+                            static_cast<int>(st.ColumnInt64(2)), st.ColumnText(3), st.ColumnText(4)});
+        }
+        return rows;
+    }
+
+    std::vector<std::string> SearchedKeywords() {
+        std::vector<std::string> keywordsSeen;
+        for (const auto& r : market->RequestsTo("/search")) {
+            const auto q = GbkToUtf8(r.Param("q"));
+            if (keywordsSeen.empty() || keywordsSeen.back() != q) keywordsSeen.push_back(q);
+        }
+        return keywordsSeen;
+    }
+
+    int interval;
+    test::TempDir dir;
+    RankStore store{dir.path()};
+    MemoryKeywordView keywordView;
+    TRunState state;
+    KeywordList keywords{store, keywordView, state};
+    ListedSearchOptions options{keywords, keywordView};
+    CollectedList list;
+    MemorySearchRunView view;
+    NoBrowserCookies browser;
+    std::function<void()> onPump;
+    FunctionRunHost host{[this] {
+        if (onPump) onPump();
+    }};
+    RankRecorder recorder{store, state, options};
+    AutoSearchScheduler scheduler;
+    std::unique_ptr<FakeMarket> market;
+    std::unique_ptr<Fetcher> fetcher;
+    std::unique_ptr<SearchRun> run;
+};
+
+TEST_F(SearchRunTest, SearchesTheKeywordOfTheBoxPageByPage) {
+    FakeScenario scenario;
+    AddKeyword(scenario, "手卷钢琴", 10, 4, {2, 5, 9});
+    AddKeyword(scenario, "other", 4, 4, {1});
+    Serve(scenario);
+    Save(kOwn, "other");
+    Boxes(" 琴行 ", "手卷钢琴");
+
+    run->btnStartClick();
+
+    EXPECT_EQ(SearchedKeywords(), std::vector<std::string>{"手卷钢琴"});
+    EXPECT_EQ(market->RequestsTo("/search").size(), 3u);
+    EXPECT_EQ(market->RequestsTo("/").size(), 1u);
+    EXPECT_FALSE(market->RequestsTo("/")[0].HasHeader("Referer"));
+    const auto rows = Sightings();
+    ASSERT_EQ(rows.size(), 3u);
+    const int ranks[] = {2, 5, 9}, pages[] = {1, 2, 3};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].KeyWord, "手卷钢琴");
+        EXPECT_EQ(rows[i].GoodIdx, ranks[i]);
+        EXPECT_EQ(rows[i].PageIdx, pages[i]);
+        EXPECT_EQ(rows[i].UserName, kOwn);
+    }
+    EXPECT_EQ(list.rows.size(), 3u);
+    ASSERT_EQ(view.summaries.size(), 1u);
+    EXPECT_EQ(view.summaries[0].first.OwnCount, 3u);
+    EXPECT_EQ(view.summaries[0].first.HighTop, 2u);
+    EXPECT_EQ(view.summaries[0].first.KeyWord, "手卷钢琴");
+    ASSERT_EQ(view.reminders.size(), 1u);
+    EXPECT_EQ(view.reminders[0].Title, "搜索结果提醒");
+    EXPECT_EQ(view.reminders[0].Text,
+              "亲，搜索“手卷钢琴”您有3款宝贝在前100页被展示，您可以添加其它的关键词试试！");
+    EXPECT_EQ(view.reminders[0].Kind, 6);
+    EXPECT_EQ(view.reminders[0].Tag, 0);
+    EXPECT_EQ(state.RunUserName, kOwn);
+    EXPECT_EQ(state.RequestBucket, "3");
+    EXPECT_EQ(market->RequestsTo("/search")[0].Param("bucket_id"), "3");
+
+    // Idle afterwards: controls back, timer off at ten minutes, the idle status line.
+    EXPECT_FALSE(state.Searching);
+    EXPECT_TRUE(view.controls[RunControl::btnStart]);
+    EXPECT_TRUE(view.controls[RunControl::cbbLoc]);
+    EXPECT_FALSE(view.controls[RunControl::btnStop]);
+    EXPECT_FALSE(scheduler.Enabled());
+    EXPECT_EQ(scheduler.IntervalMs(), 600000);
+    EXPECT_EQ(view.autoSearchMinutes, 10);
+    TStatusLine status;
+    const auto tick = StatusTimerTick(status, state, NowDateTime());
+    EXPECT_NE(tick.StatusText.find("]搜索[1,1]:手卷钢琴(0:100:3)完成,"), std::string::npos)
+        << tick.StatusText;
+    EXPECT_EQ(tick.StatusText.substr(tick.StatusText.size() - 4),
+              std::to_string(state.LastRunMs / 1000) + "秒");
+    EXPECT_GT(state.RunEndTime, state.RunStartTime);
+}
+
+TEST_F(SearchRunTest, PageLimitBoundsThePagesAndTheStatusLineFollowsThem) {
+    FakeScenario scenario;
+    AddKeyword(scenario, "琴", 40, 4, {3});
+    Serve(scenario);
+    Boxes(kOwn, "琴", "3");
+    std::vector<int> curPages;
+    onPump = [&] {
+        if (!state.Searching) return;
+        TStatusLine status;
+        const auto text = StatusTimerTick(status, state, NowDateTime()).StatusText;
+        const int cur = std::stoi(text.substr(text.find('(') + 1));
+        if (curPages.empty() || curPages.back() != cur) curPages.push_back(cur);
+    };
+    run->btnStartClick();
+    std::vector<std::string> offsets;
+    for (const auto& r : market->RequestsTo("/search")) offsets.push_back(r.Param("s"));
+    EXPECT_EQ(offsets, (std::vector<std::string>{"", "4", "8"}));
+    EXPECT_EQ(curPages, (std::vector<int>{0, 1, 2, 3, 0}));
+    EXPECT_EQ(view.reminders.at(0).Text,
+              "亲，搜索“琴”您有1款宝贝在前3页被展示，您可以添加其它的关键词试试！");
+}
+
+TEST_F(SearchRunTest, StopDuringPageTwoParsesItAndEndsTheRun) {
+    FakeScenario scenario;
+    AddKeyword(scenario, "a", 12, 4, {1, 6});
+    AddKeyword(scenario, "b", 4, 4, {1});
+    test::FakeFault slow;
+    slow.stallAfterBytes = 50;
+    slow.stallMs = 300;
+    scenario.Find("a")->pageFaults[2] = slow;
+    Serve(scenario);
+    Save(kOwn, "a");
+    Save(kOwn, "b");
+    Boxes(kOwn, "a");
+    view.searchAll = true; // both keywords of the IM name
+    bool stopped = false;
+    int runsStartedByTicks = 0;
+    onPump = [&] {
+        if (!stopped && market->RequestsTo("/search").size() == 2) {
+            stopped = true;
+            run->btnStopClick();
+            EXPECT_TRUE(view.controls[RunControl::btnStart]);
+            EXPECT_FALSE(view.controls[RunControl::btnStop]);
+            EXPECT_FALSE(view.controls[RunControl::chkSearchAll]);
+            // A timer tick now must not start a second run.
+            const auto before = market->Requests().size();
+            run->tmrAutoSearchTimer();
+            runsStartedByTicks += market->Requests().size() != before;
+        }
+    };
+    run->btnStartClick();
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(runsStartedByTicks, 0);
+    EXPECT_EQ(market->RequestsTo("/search").size(), 2u);
+    EXPECT_EQ(SearchedKeywords(), std::vector<std::string>{"a"});
+    // Page 2 was parsed and its sighting committed.
+    const auto rows = Sightings();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].GoodIdx, 6);
+    EXPECT_TRUE(view.reminders.empty());
+    EXPECT_TRUE(view.summaries.empty());
+    EXPECT_TRUE(view.controls[RunControl::chkSearchAll]);
+    EXPECT_FALSE(state.Searching);
+}
+
+TEST_F(SearchRunTest, ShowPeersEmptiesTheListBeforeEachKeyword) {
+    FakeScenario scenario;
+    AddKeyword(scenario, "a", 3, 4, {1});
+    AddKeyword(scenario, "b", 2, 4, {2});
+    Serve(scenario);
+    Save(kOwn, "a");
+    Save(kOwn, "b");
+    Boxes(kOwn, "a");
+    keywordView.allWangWang = true;
+    view.searchAll = true; // both boxes: every monitored keyword
+
+    run->btnStartClick();
+    EXPECT_EQ(list.rows.size(), 2u); // own rows of both keywords
+    EXPECT_EQ(list.clears, 1);
+
+    options.values.showPeers = true;
+    run->btnStartClick();
+    ASSERT_EQ(list.rows.size(), 2u); // every entry of the last keyword only
+    EXPECT_EQ(list.rows[0].KeyWord, "b");
+    EXPECT_EQ(list.clears, 1 + 3);
+    EXPECT_EQ(view.reminders.size(), 4u);
+}
+
+TEST_F(SearchRunTest, BlankLinesCountAndAnUnknownKeywordEndsTheRun) {
+    FakeScenario scenario;
+    AddKeyword(scenario, "a", 2, 4, {1});
+    AddKeyword(scenario, "b", 2, 4, {1});
+    Serve(scenario);
+    Save(kOwn, "a");
+    Save(kOwn, "b");
+
+    Boxes(kOwn, "a\n  \nb");
+    run->btnStartClick();
+    EXPECT_EQ(SearchedKeywords(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(state.RunKeyWordCount, 3);
+    EXPECT_EQ(state.RunKeyWordNo, 3);
+    EXPECT_EQ(view.reminders.size(), 2u);
+
+    market->ClearRequests();
+    Boxes(kOwn, "a\nnever saved\nb");
+    keywords.btnAddKeyClick(); // the multi-line pair itself is saved; its lines are not
+    run->btnStartClick();
+    EXPECT_EQ(SearchedKeywords(), std::vector<std::string>{"a"});
+    EXPECT_EQ(state.RunKeyWordNo, 2);
+    EXPECT_FALSE(state.Searching);
+}
+
+TEST_F(SearchRunTest, AFailedPageCountsAs44EntriesAndPagingGoesOn) {
+    FakeScenario scenario;
+    auto& k = scenario.AddKeyword("钢琴", 44);
+    k.Fill(44 * 3, "别家", 5000);
+    k.goods[44 * 2].nick = kOwn; // first entry of page 3
+    k.goods[5].nick = kOwn;      // rank 6 on page 1
+    test::FakeFault down;
+    down.status = 500;
+    k.pageFaults[2] = down;
+    Serve(scenario);
+    Boxes(kOwn, "钢琴");
+    run->btnStartClick();
+    EXPECT_EQ(market->RequestsTo("/search").size(), 3u);
+    const auto rows = Sightings();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].GoodIdx, 6);
+    EXPECT_EQ(rows[1].GoodIdx, 89);
+    EXPECT_EQ(rows[1].PageIdx, 3);
+}
+
+TEST_F(SearchRunTest, AnErrorInThePageLoopRollsBackOnlyThatKeyword) {
+    FakeScenario scenario;
+    AddKeyword(scenario, "a", 8, 4, {1, 5});
+    AddKeyword(scenario, "b", 8, 4, {2, 6});
+    Serve(scenario);
+    Save(kOwn, "a");
+    Save(kOwn, "b");
+    Boxes(kOwn, "a");
+    view.searchAll = true;
+    bool thrown = false;
+    onPump = [&] {
+        // Once keyword b's second page is in (and its first page's row recorded).
+        if (!thrown && state.RunKeyWord == "b" && market->RequestsTo("/search").size() == 4) {
+            thrown = true;
+            throw std::runtime_error("a handler failed while the window was pumped");
+        }
+    };
+    run->btnStartClick();
+    EXPECT_TRUE(thrown);
+    const auto rows = Sightings();
+    ASSERT_EQ(rows.size(), 2u);
+    for (const auto& r : rows) EXPECT_EQ(r.KeyWord, "a");
+    // The run went on with b's summary and reminder.
+    ASSERT_EQ(view.reminders.size(), 2u);
+    EXPECT_NE(view.reminders[1].Text.find("“b”"), std::string::npos);
+    EXPECT_FALSE(store.Recording().InTransaction());
+}
+
+TEST_F(SearchRunTest, EveryRunStartsWithAnEmptyCookieStore) {
+    FakeScenario scenario;
+    AddKeyword(scenario, "a", 2, 4, {1});
+    test::FakeFault withCookie;
+    withCookie.setCookies = {"seen=1; Path=/"};
+    scenario.Find("a")->pageFaults[1] = withCookie;
+    Serve(scenario);
+    Boxes(kOwn, "a");
+    run->btnStartClick();
+    EXPECT_EQ(fetcher->SharedCookies().CookieHeaderFor(market->Url("/search")), "seen=1");
+    run->btnStartClick();
+    const auto requests = market->RequestsTo("/search");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(requests[1].HasHeader("Cookie"));
+}
+
+class PacedSearchRunTest : public SearchRunTest {
+protected:
+    PacedSearchRunTest() : SearchRunTest(1500) {}
+};
+
+TEST_F(PacedSearchRunTest, ResultPagesStartAtLeast1500MsApart) {
+    FakeScenario scenario;
+    AddKeyword(scenario, "a", 12, 4, {});
+    Serve(scenario);
+    Boxes(kOwn, "a");
+    int pumps = 0;
+    onPump = [&] { ++pumps; };
+    run->btnStartClick();
+    const auto requests = market->RequestsTo("/search");
+    ASSERT_EQ(requests.size(), 3u);
+    for (std::size_t i = 1; i < requests.size(); ++i) {
+        const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(requests[i].at -
+                                                                               requests[i - 1].at);
+        EXPECT_GE(gap.count(), 1500) << i;
+    }
+    // The wait after the last page counts too.
+    EXPECT_GE(state.LastRunMs, 3 * 1500);
+    EXPECT_GT(pumps, 100); // the window was pumped all through the waits
+}
+
+} // namespace
+} // namespace sorvex
