@@ -33,5 +33,6 @@ void RegisterHistoryCommand(CLI::App& app, CliContext& context);
 void RegisterNeverShownCommand(CLI::App& app, CliContext& context);
 void RegisterDeleteCommand(CLI::App& app, CliContext& context);
 void RegisterUrlCommand(CLI::App& app, CliContext& context);
+void RegisterSearchCommand(CLI::App& app, CliContext& context);
 
 } // namespace sorvex::cli

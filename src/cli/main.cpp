@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     RegisterNeverShownCommand(app, context);
     RegisterDeleteCommand(app, context);
     RegisterUrlCommand(app, context);
+    RegisterSearchCommand(app, context);
 
     try {
         app.parse(argc, argv);

@@ -1,0 +1,238 @@
+// sorvex-cli search: the start button without a window. The search page is held in
+// memory, set from the options; rows, summaries and reminders go to stdout as JSON Lines
+// and the status line to stderr. Ctrl-C is the stop button.
+#include "cli/cli_context.h"
+#include "cli/json_line.h"
+#include "cli/open_store.h"
+#include "core/parse/rank_recorder.h"
+#include "core/parse/summary_panel.h"
+#include "core/platform/file_lock.h"
+#include "core/platform/program_dir.h"
+#include "core/platform/settings.h"
+#include "core/search/auto_search_scheduler.h"
+#include "core/search/browser_cookies.h"
+#include "core/search/fetcher.h"
+#include "core/search/listed_search_options.h"
+#include "core/search/search_run.h"
+#include "core/search/search_run_view.h"
+#include "core/search/status_line.h"
+#include "core/store/keyword_list.h"
+#include "core/store/rank_store.h"
+
+#include <CLI/CLI.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <iostream>
+
+namespace sorvex::cli {
+
+namespace {
+
+struct SearchOptions {
+    std::string user;
+    std::string keyword;
+    std::string pages = "最大值";
+    bool allKeywords = false;
+    bool allUsers = false;
+    bool showAll = false;
+    int searchType = 0;
+    int sort = 0;
+    std::string loc = "所在地";
+    std::string category = "全部";
+    std::string bucket = "随机";
+};
+
+std::atomic<bool> stopSignalled{false};
+
+extern "C" void OnInterrupt(int) {
+    stopSignalled = true;
+    // A second Ctrl-C ends the program at once.
+    std::signal(SIGINT, SIG_DFL);
+}
+
+std::string Number(double value) { return std::isfinite(value) ? FormatGeneral(value) : "0"; }
+
+void PrintLine(const std::string& line) { std::cout << line << std::endl; }
+
+class PrintedList final : public ResultListView {
+public:
+    void AddListRow(const TListRow& row) override {
+        JsonLine fields;
+        fields.Add("KeyWord", row.KeyWord)
+            .Add("PageIdx", row.PageIdx)
+            .Add("GoodIdx", row.GoodIdx)
+            .Add("GoodName", row.GoodName)
+            .Raw("Price", Number(row.Price))
+            .Add("SaleCount", row.SaleCount)
+            .Add("Address", row.Address)
+            .Add("GoodId", row.GoodId)
+            .Add("GoodUrl", row.GoodUrl)
+            .Add("UserName", row.UserName);
+        PrintLine(JsonLine().Raw("row", fields.Str()).Str());
+    }
+    void ClearList() override {}
+};
+
+class PrintedRunView final : public MemorySearchRunView {
+public:
+    void ShowSummary(const TCountInfo& c, const TLinkInfo& l) override {
+        JsonLine count;
+        count.Add("KeyWord", c.KeyWord)
+            .Add("OwnCount", std::int64_t{c.OwnCount})
+            .Add("AllCount", std::int64_t{c.AllCount})
+            .Add("LowPriceSale", std::int64_t{c.LowPriceSale})
+            .Add("LowTop", std::int64_t{c.LowTop})
+            .Add("OwnSale", std::int64_t{c.OwnSale})
+            .Add("AllSale", std::int64_t{c.AllSale})
+            .Add("HighPriceSale", std::int64_t{c.HighPriceSale})
+            .Raw("SalePercent", Number(c.SalePercent))
+            .Raw("HighPrice", Number(c.HighPrice))
+            .Raw("CountPercent", Number(c.CountPercent))
+            .Raw("LowPrice", Number(c.LowPrice))
+            .Raw("TopSalePercent", Number(c.TopSalePercent))
+            .Raw("TopSalePrice", Number(c.TopSalePrice))
+            .Add("HighTop", std::int64_t{c.HighTop})
+            .Add("OwnTopSale", std::int64_t{c.OwnTopSale})
+            .Add("AllTopSale", std::int64_t{c.AllTopSale})
+            .Add("BucketID", c.BucketID)
+            .Add("BucketCell", c.BucketCell);
+        JsonLine links;
+        links.Add("KeyWord", l.KeyWord)
+            .Add("OwnCount", l.OwnCount)
+            .Add("AllCount", l.AllCount)
+            .Add("LowPriceSale", l.LowPriceSale)
+            .Add("LowTop", l.LowTop)
+            .Add("OwnSale", l.OwnSale)
+            .Add("AllSale", l.AllSale)
+            .Add("HighPriceSale", l.HighPriceSale)
+            .Add("SalePercent", l.SalePercent)
+            .Add("HighPrice", l.HighPrice)
+            .Add("CountPercent", l.CountPercent)
+            .Add("LowPrice", l.LowPrice)
+            .Add("TopSalePercent", l.TopSalePercent)
+            .Add("TopSalePrice", l.TopSalePrice)
+            .Add("HighTop", l.HighTop)
+            .Add("OwnTopSale", l.OwnTopSale)
+            .Add("AllTopSale", l.AllTopSale);
+        PrintLine(JsonLine().Raw("summary", count.Str()).Raw("links", links.Str()).Str());
+    }
+    void ShowReminder(std::string_view title, std::string_view text, int, int) override {
+        PrintLine(JsonLine()
+                      .Raw("reminder", JsonLine().Add("title", title).Add("text", text).Str())
+                      .Str());
+    }
+};
+
+// The window's message loop in miniature: tmr1's ticks go to stderr, and Ctrl-C
+// presses the stop button.
+class CliHost final : public RunHost {
+public:
+    void pump() override {
+        if (stopSignalled && !stopPressed_ && run != nullptr) {
+            stopPressed_ = true;
+            run->btnStopClick();
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= nextTick_) Tick();
+    }
+    void Tick() {
+        const auto tick = StatusTimerTick(status, *state, NowDateTime());
+        std::cerr << tick.StatusText << std::endl;
+        nextTick_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(tick.TimerInterval);
+    }
+
+    SearchRun* run = nullptr;
+    const TRunState* state = nullptr;
+    TStatusLine status;
+
+private:
+    bool stopPressed_ = false;
+    std::chrono::steady_clock::time_point nextTick_ =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+};
+
+void Search(CliContext& context, const SearchOptions& options) {
+    const std::string dir = context.ProgramDirectory();
+    const Settings settings = LoadSettings(dir);
+    // One search per program directory at a time; a second one waits its turn (before
+    // opening the store, so that two first runs do not both create the file).
+    const std::string lockPath = JoinPath(dir, std::string(RankStore::kFileName) + ".search-lock");
+    auto lock = FileLock::TryLock(lockPath);
+    if (!lock) {
+        std::cerr << "another search is running in " << dir << "; waiting for it to end"
+                  << std::endl;
+        lock = FileLock::Lock(lockPath);
+    }
+    RankStore store(dir);
+    OpenStoreOrThrow(store);
+
+    TRunState state;
+    state.ShowAll = false;
+    MemoryKeywordView keywordView;
+    KeywordList keywords(store, keywordView, state);
+    keywords.LoadKeywordList();
+    keywordView.wangWang.SetText(options.user);
+    keywordView.keyWord.SetText(options.keyword);
+    keywordView.maxPage.SetText(options.pages);
+    keywordView.allWangWang = options.allUsers;
+
+    ListedSearchOptions searchOptions(keywords, keywordView);
+    searchOptions.values.searchTypeIndex = options.searchType;
+    searchOptions.values.sortTypeIndex = options.sort;
+    searchOptions.values.loc = options.loc;
+    searchOptions.values.category = options.category;
+    searchOptions.values.showPeers = options.showAll;
+    state.SortIndex = options.sort;
+
+    PrintedList list;
+    PrintedRunView view;
+    view.searchAll = options.allKeywords;
+    view.bucketBox = options.bucket;
+
+    CliHost host;
+    host.state = &state;
+    auto browser = MakeSystemBrowserCookies(settings);
+    Fetcher fetcher(host, *browser, FetcherOptions::FromSettings(settings));
+    RankRecorder recorder(store, state, searchOptions);
+    AutoSearchScheduler scheduler;
+    SearchRun run({state, store, keywords, keywordView, searchOptions, list, view, fetcher, recorder,
+                   host, scheduler},
+                  {settings.SearchHost, settings.HomeUrl, settings.PageIntervalMs});
+    host.run = &run;
+
+    stopSignalled = false;
+    std::signal(SIGINT, OnInterrupt);
+    run.btnStartClick();
+    std::signal(SIGINT, SIG_DFL);
+    host.Tick();
+
+    if (!keywordView.errors.empty()) {
+        for (const auto& message : keywordView.errors) std::cerr << message << '\n';
+        context.exitCode = 2;
+    }
+}
+
+} // namespace
+
+void RegisterSearchCommand(CLI::App& app, CliContext& context) {
+    auto* cmd = app.add_subcommand("search", "Search like the start button; Ctrl-C stops");
+    auto o = std::make_shared<SearchOptions>();
+    cmd->add_option("--user", o->user, "IM name (the IM-name box)")->required();
+    cmd->add_option("--keyword", o->keyword, "Keyword (the keyword box)")->required();
+    cmd->add_option("--pages", o->pages, "Max-pages box text (default 最大值)");
+    cmd->add_flag("--all-keywords", o->allKeywords, "采集全部关键字");
+    cmd->add_flag("--all-users", o->allUsers, "采集全部旺旺");
+    cmd->add_flag("--show-all", o->showAll, "搜索时显示同行");
+    cmd->add_option("--search-type", o->searchType, "0 所有宝贝, 1 天猫, 2 二手, 3 商城搜索")
+        ->check(CLI::Range(0, 3));
+    cmd->add_option("--sort", o->sort, "0 综合 .. 5 价格↑ (recorded only)")->check(CLI::Range(0, 5));
+    cmd->add_option("--loc", o->loc, "Location box text (recorded only)");
+    cmd->add_option("--category", o->category, "Category box text (recorded only)");
+    cmd->add_option("--bucket", o->bucket, "Bucket box text (default 随机)");
+    cmd->callback([&context, o] { Search(context, *o); });
+}
+
+} // namespace sorvex::cli

@@ -1,0 +1,215 @@
+// sorvex-cli search against the fake marketplace: what it stores and prints, Ctrl-C as
+// the stop button, and two searches of one directory at once.
+#include "cli/cli_runner.h"
+#include "core/store/rank_store.h"
+#include "support/fake_market.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <simdjson.h>
+
+#include <csignal>
+#include <cstdio>
+#include <future>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace sorvex {
+namespace {
+
+using test::Lines;
+using test::RunCli;
+
+constexpr const char* kOwn = "琴行";
+
+// 10 goods of 4 a page; ranks 2, 5 and 9 are the seller's.
+test::FakeScenario PianoScenario() {
+    test::FakeScenario scenario;
+    auto& k = scenario.AddKeyword("手卷钢琴", 4);
+    for (int rank = 1; rank <= 10; ++rank) {
+        const bool own = rank == 2 || rank == 5 || rank == 9;
+        k.Add(test::Good(std::to_string(7000 + rank), own ? kOwn : "别家", "钢琴 " + std::to_string(rank),
+                         std::to_string(rank * 10) + ".50", std::to_string(rank) + "人付款",
+                         "广东 深圳"));
+    }
+    return scenario;
+}
+
+class CliSearch : public ::testing::Test {
+protected:
+    void Configure(int intervalMs) {
+        dir.WriteFile("sorvex.ini", "[Market]\nSearchHost=" + market.Host() + "\nHomeUrl=" +
+                                        market.Url("/") + "\nItemHost=" + market.Host() +
+                                        "\n[Search]\nPageIntervalMs=" + std::to_string(intervalMs) +
+                                        "\n");
+    }
+    std::vector<std::string> SearchArgs() {
+        return {"--dir", dir.path(), "search", "--user", kOwn, "--keyword", "手卷钢琴"};
+    }
+
+    test::FakeMarket market{PianoScenario()};
+    test::TempDir dir;
+};
+
+simdjson::dom::element Parse(simdjson::dom::parser& parser, const std::string& line) {
+    return parser.parse(simdjson::padded_string(line));
+}
+
+TEST_F(CliSearch, StoresTheOwnSightingsAndPrintsRowsSummaryAndReminder) {
+    Configure(0);
+    auto args = SearchArgs();
+    args.insert(args.end(), {"--sort", "2", "--loc", "江浙沪", "--search-type", "1"});
+    const auto result = RunCli(args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+
+    const auto lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), 5u) << result.out;
+    simdjson::dom::parser parser;
+    const int ranks[] = {2, 5, 9};
+    for (int i = 0; i < 3; ++i) {
+        const auto row = Parse(parser, lines[i])["row"];
+        EXPECT_EQ(int64_t(row["GoodIdx"]), ranks[i]);
+        EXPECT_EQ(int64_t(row["PageIdx"]), (ranks[i] - 1) / 4 + 1);
+        EXPECT_EQ(std::string_view(row["UserName"]), kOwn);
+        EXPECT_EQ(std::string_view(row["KeyWord"]), "手卷钢琴");
+        EXPECT_EQ(std::string_view(row["SaleCount"]), std::to_string(ranks[i]));
+        EXPECT_EQ(double(row["Price"]), ranks[i] * 10 + 0.5);
+        EXPECT_EQ(std::string_view(row["GoodUrl"]),
+                  market.Url("/item.htm?id=" + std::to_string(7000 + ranks[i])));
+    }
+    const auto summary = Parse(parser, lines[3]);
+    EXPECT_EQ(uint64_t(summary["summary"]["OwnCount"]), 3u);
+    EXPECT_EQ(uint64_t(summary["summary"]["AllCount"]), 10u);
+    EXPECT_EQ(double(summary["summary"]["CountPercent"]), 30.0);
+    EXPECT_EQ(uint64_t(summary["summary"]["HighTop"]), 2u);
+    EXPECT_EQ(std::string_view(summary["links"]["HighTop"]), "7002");
+    EXPECT_EQ(std::string_view(summary["links"]["LowTop"]), "7009");
+    const auto reminder = Parse(parser, lines[4])["reminder"];
+    EXPECT_EQ(std::string_view(reminder["title"]), "搜索结果提醒");
+    EXPECT_EQ(std::string_view(reminder["text"]),
+              "亲，搜索“手卷钢琴”您有3款宝贝在前100页被展示，您可以添加其它的关键词试试！");
+    // The status line's last word is the idle format.
+    const auto status = Lines(result.err);
+    ASSERT_FALSE(status.empty());
+    EXPECT_NE(status.back().find("]搜索[1,1]:手卷钢琴(0:100:3)完成,0秒"), std::string::npos)
+        << status.back();
+
+    // Every column of the stored sightings.
+    RankStore store(dir.path());
+    ASSERT_TRUE(store.OpenRankStore());
+    auto st = store.Analysis().Prepare(
+        "select SearchId,SortType,GoodId,GoodIdx,PageIdx,GoodName,UserName,KeyWord,SaleCount,"
+        "price,address,picUrl,DateTime,SearchType,Category,IP,BucketID,BucketCell,ShopUrl,"
+        "MainCat,ShopName,Credit,ShopComm,DscrScore,ListTime,ViewCount,LocType,Account,"
+        "AccountId,DsrScore,GoodCat from TopInfo order by Idx");
+    int n = 0;
+    while (st.Step()) {
+        const int rank = ranks[n++];
+        EXPECT_EQ(st.ColumnInt64(0), 0);
+        EXPECT_EQ(st.ColumnInt64(1), 2);
+        EXPECT_EQ(st.ColumnText(2), std::to_string(7000 + rank));
+        EXPECT_EQ(st.ColumnInt64(3), rank);
+        EXPECT_EQ(st.ColumnInt64(4), (rank - 1) / 4 + 1);
+        EXPECT_EQ(st.ColumnText(5), "钢琴 " + std::to_string(rank));
+        EXPECT_EQ(st.ColumnText(6), kOwn);
+        EXPECT_EQ(st.ColumnText(7), "手卷钢琴");
+        EXPECT_EQ(st.ColumnInt64(8), rank);
+        EXPECT_EQ(st.ColumnDouble(9), rank * 10 + 0.5);
+        EXPECT_EQ(st.ColumnText(10), "广东 深圳");
+        EXPECT_EQ(st.ColumnText(11), "//img.fake-market.test/bao/" + std::to_string(7000 + rank) + ".jpg");
+        EXPECT_EQ(st.ColumnText(12).size(), 23u);
+        EXPECT_EQ(st.ColumnInt64(13), 1);
+        EXPECT_EQ(st.ColumnText(14), "全部");
+        EXPECT_EQ(st.ColumnText(15), "");
+        EXPECT_EQ(st.ColumnInt64(16), 3);
+        EXPECT_EQ(st.ColumnInt64(17), 79);
+        for (int c = 18; c <= 23; ++c) EXPECT_EQ(st.ColumnText(c), "") << c;
+        EXPECT_EQ(st.ColumnText(24), "1899-12-30 00:00:00:000");
+        EXPECT_EQ(st.ColumnInt64(25), 0);
+        EXPECT_EQ(st.ColumnText(26), "江浙沪");
+        for (int c = 27; c <= 30; ++c) EXPECT_EQ(st.ColumnText(c), "") << c;
+    }
+    EXPECT_EQ(n, 3);
+}
+
+// Runs sorvex-cli in the background with its output going to files.
+struct Background {
+    pid_t pid = -1;
+    std::string outPath;
+    std::string errPath;
+};
+
+Background Start(const std::vector<std::string>& args, const test::TempDir& dir) {
+    Background b{-1, dir.file("out.txt"), dir.file("err.txt")};
+    std::vector<std::string> argv{SORVEX_CLI_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    b.pid = fork();
+    if (b.pid == 0) {
+        if (!std::freopen(b.outPath.c_str(), "w", stdout) || !std::freopen(b.errPath.c_str(), "w", stderr)) {
+            _exit(126);
+        }
+        std::vector<char*> raw;
+        for (auto& a : argv) raw.push_back(a.data());
+        raw.push_back(nullptr);
+        execv(raw[0], raw.data());
+        _exit(127);
+    }
+    return b;
+}
+
+TEST_F(CliSearch, CtrlCStopsAfterThePageBeingFetched) {
+    Configure(200);
+    test::FakeFault slow;
+    slow.stallAfterBytes = 100;
+    slow.stallMs = 600;
+    market.SetPageFault("手卷钢琴", 2, slow);
+    test::TempDir outputs;
+    auto child = Start(SearchArgs(), outputs);
+    ASSERT_GT(child.pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (market.RequestsTo("/search").size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(child.pid, SIGINT);
+    int status = 0;
+    waitpid(child.pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(market.RequestsTo("/search").size(), 2u);
+    const auto out = test::ReadWholeFile(child.outPath);
+    // Page 2's row is printed and stored; no summary, no reminder.
+    EXPECT_EQ(Lines(out).size(), 2u) << out;
+    EXPECT_EQ(out.find("reminder"), std::string::npos);
+    RankStore store(dir.path());
+    ASSERT_TRUE(store.OpenRankStore());
+    auto st = store.Analysis().Prepare("select count(*) from TopInfo");
+    ASSERT_TRUE(st.Step());
+    EXPECT_EQ(st.ColumnInt64(0), 2);
+}
+
+TEST_F(CliSearch, TwoSearchesOfOneDirectoryTakeTurns) {
+    Configure(150);
+    auto first = std::async(std::launch::async, [&] { return RunCli(SearchArgs()); });
+    auto second = std::async(std::launch::async, [&] { return RunCli(SearchArgs()); });
+    const auto a = first.get();
+    const auto b = second.get();
+    EXPECT_EQ(a.exitCode, 0) << a.err;
+    EXPECT_EQ(b.exitCode, 0) << b.err;
+    EXPECT_EQ(Lines(a.out).size(), 5u);
+    EXPECT_EQ(Lines(b.out).size(), 5u);
+    EXPECT_NE((a.err + b.err).find("waiting for it to end"), std::string::npos);
+    RankStore store(dir.path());
+    ASSERT_TRUE(store.OpenRankStore());
+    auto st = store.Analysis().Prepare("select count(*), count(distinct GoodIdx) from TopInfo");
+    ASSERT_TRUE(st.Step());
+    EXPECT_EQ(st.ColumnInt64(0), 6);
+    EXPECT_EQ(st.ColumnInt64(1), 3);
+    auto pairs = store.Analysis().Prepare("select count(*) from KeyWords");
+    ASSERT_TRUE(pairs.Step());
+    EXPECT_EQ(pairs.ColumnInt64(0), 1);
+}
+
+} // namespace
+} // namespace sorvex
