@@ -1,6 +1,7 @@
 #include "gui/search_page.h"
 
 #include "core/parse/summary_panel.h"
+#include "core/search/search_url.h"
 #include "core/support/text.h"
 #include "gui/keyword_boxes.h"
 #include "gui/main_context.h"
@@ -67,6 +68,13 @@ void TSearchPage::Bind(TMainContext& ctx) {
     ctx_ = &ctx;
     pnlSummary->GoodsPageUrl = [this](const std::string& id) {
         return GoodsPageUrl(ctx_->Config.ItemHost, id);
+    };
+    lvListTop->KeywordPageUrl = [this](const std::string& keyword, int page) {
+        const SearchAddressContext address{ctx_->Config.SearchHost, SearchTypeIndex(),
+                                           NowDateTime()};
+        const bool listed =
+            ctx_->Keywords && IndexOfText(ctx_->Keywords->AllKeyWords(), keyword) >= 0;
+        return KeywordPageUrl(keyword, page, ctx_->Run, address, listed);
     };
     // Only the user's own actions count: the keyword list changes the boxes itself.
     connect(cbbWangWang, &QComboBox::activated, this,

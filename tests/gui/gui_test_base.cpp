@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -45,6 +46,18 @@ void BoxAnswerer::Poll() {
         box->reject();
     }
 }
+
+UrlRecorder::UrlRecorder() {
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
+}
+
+UrlRecorder::~UrlRecorder() {
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+void UrlRecorder::open(const QUrl& url) { opened.push_back(url.toString(QUrl::FullyEncoded)); }
 
 int RunGuiTest(int argc, char** argv, QObject* test) {
     QApplication app(argc, argv);

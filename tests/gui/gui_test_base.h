@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 
 #include <deque>
 #include <functional>
@@ -60,6 +61,17 @@ private:
     QMessageBox::StandardButton default_;
     std::deque<QMessageBox::StandardButton> answers_;
     std::vector<SeenBox> seen_;
+};
+
+// Catches every http/https address the program opens in the browser.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    UrlRecorder();
+    ~UrlRecorder() override;
+    std::vector<QString> opened;
+public slots:
+    void open(const QUrl& url);
 };
 
 // Runs a Qt Test class with the program's skin applied, as the program shows itself.
