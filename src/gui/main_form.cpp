@@ -10,6 +10,7 @@
 #include "gui/hint_list_page.h"
 #include "gui/message_box.h"
 #include "gui/result_list.h"
+#include "gui/search_controller.h"
 #include "gui/search_page.h"
 
 #include <QApplication>
@@ -32,7 +33,6 @@ namespace {
 
 constexpr int ClientWidth = 1009;
 constexpr int ClientHeight = 650;
-constexpr int AutoSearchCreatedMs = 300000;
 
 QString Q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -118,9 +118,11 @@ void TMainForm::BuildWindow() {
     tmr1->setObjectName(QStringLiteral("tmr1"));
     tmrAutoSearch = new QTimer(this);
     tmrAutoSearch->setObjectName(QStringLiteral("tmrAutoSearch"));
-    tmrAutoSearch->setInterval(AutoSearchCreatedMs);
-    connect(tsSearchSetting->chkAutoSearch, &QCheckBox::toggled, tmrAutoSearch,
-            [this](bool on) { on ? tmrAutoSearch->start() : tmrAutoSearch->stop(); });
+    controller_ = new TSearchController(
+        ctx_, *tsSearchSetting, *this, *tmr1, *tmrAutoSearch, *statusMsg,
+        [this](const std::string& title, const std::string& text, int tag, int kind) {
+            ShowReminder(title, text, tag, kind);
+        });
 }
 
 void TMainForm::FormCreate(const QStringList& arguments) {
@@ -183,8 +185,8 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     // 19. The summary starts at zero.
     ResetSummary(ctx_.CountInfo, ctx_.LinkInfo, std::string());
     tsSearchSetting->ShowSummary();
-    tmr1->setInterval(1000);
-    tmr1->start();
+    // The search run, its status line and timers, now that the store and lists exist.
+    controller_->Start();
 }
 
 void TMainForm::ReadCommandLine(const QStringList& arguments) {
@@ -193,8 +195,7 @@ void TMainForm::ReadCommandLine(const QStringList& arguments) {
     if (first == QStringLiteral("-SHOWALL")) {
         ctx_.Run.ShowAll = true;
     } else if (first == QStringLiteral("-AUTORUN")) {
-        tmrAutoSearch->setInterval(AutoSearchCreatedMs);
-        tmrAutoSearch->start();
+        controller_->StartAutoRun();
     }
 }
 

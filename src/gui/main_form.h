@@ -3,6 +3,7 @@
 // shut-down steps in their fixed order.
 #pragma once
 
+#include "core/search/search_run_view.h"
 #include "gui/main_context.h"
 
 #include <QMainWindow>
@@ -18,6 +19,7 @@ class QTimer;
 namespace sorvex {
 
 class TAdStrip;
+class TSearchController;
 class TSearchPage;
 
 class TMainForm : public QMainWindow {
@@ -30,13 +32,6 @@ public:
     TMainContext& Context() { return ctx_; }
     TSearchPage* SearchPage() const { return tsSearchSetting; }
 
-    // A reminder as the search run hands it over.
-    struct TReminder {
-        std::string Title;
-        std::string Text;
-        int Tag = 0;
-        int Kind = 0;
-    };
     void ShowReminder(const std::string& title, const std::string& text, int tag, int kind);
     const std::vector<TReminder>& Reminders() const { return reminders_; }
 
@@ -70,6 +65,7 @@ private:
     void StorePlacement();
 
     TMainContext ctx_;
+    TSearchController* controller_ = nullptr;
     std::vector<TReminder> reminders_;
     bool shownOnce_ = false;
     QString startupError_; // shown once the window is up

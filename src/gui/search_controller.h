@@ -1,0 +1,91 @@
+// Connects the search page to the search run of core: the start and stop buttons, the
+// status timer tmr1, the automatic-search timer tmrAutoSearch and the bucket sync button.
+// It is the run's window: it shows what the run reports and pumps events for it.
+#pragma once
+
+#include "core/search/auto_search_scheduler.h"
+#include "core/search/search_run_view.h"
+#include "core/search/status_line.h"
+#include "core/support/run_host.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QTimer;
+class QWidget;
+
+namespace sorvex {
+
+class BrowserCookies;
+class Fetcher;
+class RankRecorder;
+class SearchRun;
+class TSearchPage;
+struct TMainContext;
+
+class TSearchController final : public QObject,
+                                public SearchRunView,
+                                public RunHost,
+                                public SchedulerTimer {
+    Q_OBJECT
+public:
+    using ReminderFn = std::function<void(const std::string& title, const std::string& text,
+                                          int tag, int kind)>;
+
+    // window: the main window (its controls are found by name); the timers and the status
+    // label are the main window's.
+    TSearchController(TMainContext& ctx, TSearchPage& page, QWidget& window, QTimer& tmr1,
+                      QTimer& tmrAutoSearch, QLabel& statusMsg, ReminderFn reminder);
+    ~TSearchController() override;
+
+    // "-AUTORUN": the automatic search starts with the timer's created interval.
+    void StartAutoRun() { scheduler_.StartAutoRun(); }
+    // Builds the run once the store and the keyword lists exist, and starts tmr1.
+    void Start();
+
+    void btnStartClick();
+    void btnStopClick();
+    void tmrAutoSearchTimer();
+    void tmr1Timer();
+    void btnLocalBucketIDClick();
+
+    // Posts a status-line message, shown at the next tick of tmr1 for three seconds.
+    void PostStatus(const std::string& text, bool isError);
+
+    // SearchRunView
+    bool chkSearchAll() const override;
+    std::string BucketBoxText() const override;
+    void SetControlEnabled(RunControl control, bool enabled) override;
+    void ShowSummary(const TCountInfo& count, const TLinkInfo& link) override;
+    void ShowReminder(std::string_view title, std::string_view text, int tag, int kind) override;
+    void ShowAutoSearchMinutes(int minutes) override;
+
+    // RunHost
+    void pump() override;
+
+    // SchedulerTimer
+    void SetTimerEnabled(bool enabled) override;
+    void SetTimerInterval(int ms) override;
+
+private:
+    TMainContext& ctx_;
+    TSearchPage& page_;
+    QWidget& window_;
+    QTimer& tmr1_;
+    QTimer& tmrAutoSearch_;
+    QLabel& statusMsg_;
+    ReminderFn reminder_;
+    TStatusLine status_;
+    AutoSearchScheduler scheduler_;
+    std::unique_ptr<BrowserCookies> browser_;
+    std::unique_ptr<Fetcher> fetcher_;
+    std::unique_ptr<Fetcher> syncFetcher_; // the sync has a browser's cookies, not the run's
+    std::unique_ptr<RankRecorder> recorder_;
+    std::unique_ptr<SearchRun> run_;
+};
+
+} // namespace sorvex

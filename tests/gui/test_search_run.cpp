@@ -1,0 +1,256 @@
+// Searches started from the search page against the fake marketplace: the list, the
+// summary, the reminder, the status line, stopping, closing during a run, the automatic
+// search and the bucket sync.
+#include "gui_test_base.h"
+
+#include "core/support/product.h"
+#include "gui/click_label.h"
+#include "gui/main_form.h"
+#include "gui/result_list.h"
+#include "gui/search_page.h"
+#include "gui/summary_panel.h"
+#include "support/fake_market.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+
+using namespace sorvex;
+using namespace sorvex::test;
+
+namespace {
+
+// "piano": 100 entries over three pages of 44 (or the page count given); the seller "abc"
+// at ranks 5, 17 and 60. Pages after the first arrive slowly, so that a click lands while
+// one is being fetched.
+FakeScenario PianoScenario(int totalPage = 0) {
+    FakeScenario scenario;
+    FakeKeyword& piano = scenario.AddKeyword("piano");
+    piano.Fill(100, "peer", 1000);
+    for (int rank : {5, 17, 60}) {
+        FakeGood& own = piano.goods[static_cast<std::size_t>(rank - 1)];
+        own.nick = "abc";
+        own.sales = "35人付款";
+    }
+    piano.totalPage = totalPage;
+    if (totalPage > 0) {
+        FakeFault slow;
+        slow.chunkBytes = 4096;
+        slow.chunkDelayMs = 15;
+        for (int p = 2; p <= totalPage; ++p) piano.pageFaults[p] = slow;
+    }
+    return scenario;
+}
+
+void WriteIni(const GuiTestDir& dir, const FakeMarket& market, int intervalMs) {
+    dir.WriteSettings("[Market]\nSearchHost = " + market.Host() + "\nHomeUrl = " +
+                      market.BaseUrl() + "/\nItemHost = " + market.Host() +
+                      "\n[Search]\nPageIntervalMs = " + std::to_string(intervalMs) + "\n");
+}
+
+std::size_t SearchRequests(const FakeMarket& market) {
+    return market.RequestsTo("/search").size();
+}
+
+void EnterPair(TSearchPage* page, const QString& user, const QString& keyword) {
+    page->cbbWangWang->setEditText(user);
+    page->cbbKeyWord->setEditText(keyword);
+}
+
+} // namespace
+
+class TestSearchRun : public QObject {
+    Q_OBJECT
+private slots:
+    void startFillsTheListAndSummary();
+    void stopEndsTheRunAfterThePage();
+    void closeDuringARunAsksAndStops();
+    void automaticSearchRunsAndGoesOn();
+    void syncTakesTheBrowsersBucket();
+};
+
+void TestSearchRun::startFillsTheListAndSummary() {
+    GuiTestDir dir;
+    FakeMarket market(PianoScenario());
+    WriteIni(dir, market, 0);
+    BoxAnswerer answers;
+    TMainForm form({});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TSearchPage* page = form.SearchPage();
+    EnterPair(page, "abc", "piano");
+
+    QTest::mouseClick(page->btnStart, Qt::LeftButton); // returns when the run has ended
+    QVERIFY(answers.Seen().empty());
+    const TRunState& run = form.Context().Run;
+    QVERIFY(!run.Searching);
+    QCOMPARE(SearchRequests(market), std::size_t(3));
+    QCOMPARE(market.RequestsTo("/").size(), std::size_t(1)); // the home-page visit
+
+    // The list shows the seller's three entries, in rank order.
+    TResultList* list = page->lvListTop;
+    QCOMPARE(list->rowCount(), 3);
+    QStringList ranks;
+    for (int r = 0; r < 3; ++r) ranks << list->item(r, TResultList::ColGoodIdx)->text();
+    QCOMPARE(ranks, QStringList({"5", "17", "60"}));
+    QCOMPARE(list->item(2, TResultList::ColPageIdx)->text(), QString("2"));
+    QCOMPARE(list->item(0, TResultList::ColKeyWord)->text(), QString("piano"));
+
+    TSummaryPanel* summary = page->pnlSummary;
+    QCOMPARE(summary->ValueLabel("KeyWord")->text(), QString("piano"));
+    QCOMPARE(summary->ValueLabel("OwnCount")->text(), QString("3"));
+    QCOMPARE(summary->ValueLabel("AllCount")->text(), QString("100"));
+    QCOMPARE(summary->ValueLabel("CountPercent")->text(), QString("3%"));
+    QCOMPARE(summary->ValueLabel("HighTop")->text(), QString("5"));
+    QCOMPARE(summary->ValueLabel("LowTop")->text(), QString("60"));
+    QCOMPARE(summary->ValueLabel("HighTop")->toolTip(), QString("1004"));
+    QCOMPARE(summary->ValueLabel("HighTop")->cursor().shape(), Qt::PointingHandCursor);
+
+    QCOMPARE(form.Reminders().size(), std::size_t(1));
+    QCOMPARE(form.Reminders()[0].Title, std::string("搜索结果提醒"));
+    QCOMPARE(form.Reminders()[0].Text,
+             std::string("亲，搜索“piano”您有3款宝贝在前100页被展示，您可以添加其它的关键词试试！"));
+    QCOMPARE(form.Reminders()[0].Kind, 6);
+
+    // After the run: controls back, the next automatic run in ten minutes, idle status.
+    QVERIFY(page->btnStart->isEnabled());
+    QVERIFY(!page->btnStop->isEnabled());
+    QVERIFY(page->cbbKeyWord->isEnabled());
+    QVERIFY(!form.tmrAutoSearch->isActive());
+    QCOMPARE(form.tmrAutoSearch->interval(), 600000);
+    QCOMPARE(page->bsSkinSpinEdit1->value(), 10);
+    QVERIFY(WaitFor([&] { return form.statusMsg->text().contains("完成"); }, 3000));
+    QVERIFY2(form.statusMsg->text().contains("搜索[1,1]:piano("), qPrintable(form.statusMsg->text()));
+    QVERIFY(page->lblLastSearchTime->text().size() == 17); // "HH:NN:SS-HH:NN:SS"
+    // The pair was saved before the run.
+    QCOMPARE(page->cbbWangWang->itemText(0), QString("abc"));
+}
+
+void TestSearchRun::stopEndsTheRunAfterThePage() {
+    GuiTestDir dir;
+    FakeMarket market(PianoScenario(10));
+    WriteIni(dir, market, 200);
+    TMainForm form({});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TSearchPage* page = form.SearchPage();
+    EnterPair(page, "abc", "piano");
+    bool stopped = false;
+    bool disabledDuringRun = false;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, [&] {
+        if (!stopped && SearchRequests(market) == 2) {
+            disabledDuringRun = !page->btnStart->isEnabled() && page->btnStop->isEnabled() &&
+                                !page->cbbWangWang->isEnabled();
+            page->btnStop->click();
+            stopped = true;
+        }
+    });
+    watcher.start(5);
+    page->btnStart->click();
+    watcher.stop();
+    QVERIFY(stopped);
+    QVERIFY(disabledDuringRun);
+    // Page 2 was fetched and parsed; no page 3, no summary, no reminder.
+    QCOMPARE(SearchRequests(market), std::size_t(2));
+    QCOMPARE(page->lvListTop->rowCount(), 3); // rank 60 is on page 2
+    QVERIFY(form.Reminders().empty());
+    QCOMPARE(page->pnlSummary->ValueLabel("KeyWord")->text(), QString(""));
+    QVERIFY(page->btnStart->isEnabled());
+    QVERIFY(!page->btnStop->isEnabled());
+    QVERIFY(page->chkSearchAll->isEnabled());
+    QVERIFY(!form.Context().Run.Searching);
+}
+
+void TestSearchRun::closeDuringARunAsksAndStops() {
+    GuiTestDir dir;
+    FakeMarket market(PianoScenario(10));
+    WriteIni(dir, market, 200);
+    BoxAnswerer answers;
+    TMainForm form({});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TSearchPage* page = form.SearchPage();
+    EnterPair(page, "abc", "piano");
+    int step = 0;
+    bool closedOnCancel = true;
+    bool closedOnOk = false;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, [&] {
+        const std::size_t cur = SearchRequests(market);
+        if (step == 0 && cur == 2) {
+            answers.Queue(QMessageBox::Cancel);
+            closedOnCancel = form.close();
+            step = 1;
+        } else if (step == 1 && cur == 3) {
+            answers.Queue(QMessageBox::Ok);
+            closedOnOk = form.close();
+            step = 2;
+        }
+    });
+    watcher.start(5);
+    page->btnStart->click();
+    watcher.stop();
+    QCOMPARE(step, 2);
+    QVERIFY(!closedOnCancel); // Cancel left the search running
+    QVERIFY(closedOnOk);
+    QCOMPARE(answers.Seen().size(), std::size_t(2));
+    QCOMPARE(answers.Seen()[0].text, QString::fromStdString(ExitWhileSearchingQuestion()));
+    QCOMPARE(answers.Seen()[1].buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    // OK stopped the run after the page being fetched.
+    QCOMPARE(SearchRequests(market), std::size_t(3));
+    QVERIFY(form.Reminders().empty());
+    QVERIFY(!form.Context().Run.Searching);
+    QVERIFY(!form.isVisible());
+}
+
+void TestSearchRun::automaticSearchRunsAndGoesOn() {
+    GuiTestDir dir;
+    FakeMarket market(PianoScenario());
+    WriteIni(dir, market, 0);
+    TMainForm form({});
+    TSearchPage* page = form.SearchPage();
+    EnterPair(page, "abc", "piano");
+    page->chkAutoSearch->setChecked(true);
+    QVERIFY(form.tmrAutoSearch->isActive());
+    QCOMPARE(form.tmrAutoSearch->interval(), 300000);
+    // Wind the clock forward: the next tick starts a run like the start button.
+    form.tmrAutoSearch->setInterval(20);
+    QVERIFY(WaitFor([&] { return form.Reminders().size() == 1; }, 10000));
+    QCOMPARE(SearchRequests(market), std::size_t(3));
+    // Still ticked: on again, ten minutes from now.
+    QCOMPARE(form.tmrAutoSearch->interval(), 600000);
+    QVERIFY(form.tmrAutoSearch->isActive());
+    page->chkAutoSearch->setChecked(false);
+    QVERIFY(!form.tmrAutoSearch->isActive());
+}
+
+void TestSearchRun::syncTakesTheBrowsersBucket() {
+    GuiTestDir dir;
+    FakeScenario scenario = PianoScenario();
+    scenario.bucketId = "12";
+    FakeMarket market(scenario);
+    WriteIni(dir, market, 0);
+    TMainForm form({});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TSearchPage* page = form.SearchPage();
+    QCOMPARE(form.Context().Run.RequestBucket, std::string());
+    page->btnLocalBucketID->click();
+    QVERIFY(page->btnLocalBucketID->isEnabled());
+    QCOMPARE(form.Context().Run.RequestBucket, std::string("12"));
+    const auto sync = market.RequestsTo("/search");
+    QCOMPARE(sync.size(), std::size_t(1));
+    QCOMPARE(sync[0].Param("spm"), std::string("1.1000386.220544.2.f3XdYC"));
+    // Both posted messages reach the status line, the last one stays for three seconds.
+    QVERIFY(WaitFor([&] { return form.statusMsg->text().endsWith("取IE浏览器所在结果集完成!"); },
+                    3000));
+    QVERIFY(form.statusMsg->text().startsWith("["));
+}
+
+SORVEX_GUI_TEST_MAIN(TestSearchRun)
+#include "test_search_run.moc"
