@@ -302,15 +302,18 @@ TEST(PageParser, ReadsJsonValuesOfOtherKinds) {
     rig.parser.ParsePage(R"(g_page_config = {"mods":{"itemlist":{"data":{"auctions":[)"
                          R"({"nid":564892185165,"detail_url":"//x","view_price":39.5,)"
                          R"("nick":null,"raw_title":true,"item_loc":["a"]},)"
-                         R"({"nid":"2","detail_url":"//y","view_price":"abc","nick":"n"}]}},)"
+                         R"({"nid":"2","detail_url":"//y","view_price":"abc","nick":"n"},)"
+                         R"({"nid":"3","detail_url":"//z","view_price":40,"view_sales":35}]}},)"
                          R"("pager":{"data":{"pageSize":44.0,"totalPage":5}}}};)");
-    ASSERT_EQ(rig.recorder.records.size(), 2u);
+    ASSERT_EQ(rig.recorder.records.size(), 3u);
     EXPECT_EQ(rig.recorder.records[0].GoodId, "564892185165");
     EXPECT_DOUBLE_EQ(rig.recorder.records[0].Price, 39.5);
     EXPECT_EQ(rig.recorder.records[0].UserName, "");
     EXPECT_EQ(rig.recorder.records[0].GoodName, "true");
     EXPECT_EQ(rig.recorder.records[0].Address, R"(["a"])");
     EXPECT_DOUBLE_EQ(rig.recorder.records[1].Price, 0.0);
+    EXPECT_DOUBLE_EQ(rig.recorder.records[2].Price, 40.0);
+    EXPECT_EQ(rig.recorder.records[2].SaleCount, "0"); // a bare number is not "N人付款"
     EXPECT_EQ(rig.host.state.PageSize, 44);
     EXPECT_EQ(rig.host.state.TotalPage, 5);
 }
