@@ -79,3 +79,29 @@ TEST(ResultFormat, JsonCsvAndWidths) {
 
 } // namespace
 } // namespace sorvex
+
+namespace sorvex {
+namespace {
+
+TEST(ResultTable, SortsNullsNumbersAndTextsByStoredBytes) {
+    ResultTable table({"v"});
+    table.AddGbkText(Utf8ToGbk("2014-11-17 21:34:56:789"));
+    table.AddInteger(10);
+    table.AddGbkText(Utf8ToGbk("10"));
+    table.AddNull();
+    table.AddReal(9.5);
+    table.AddGbkText(Utf8ToGbk("9"));
+    table.AddGbkText(Utf8ToGbk("啊")); // GBK B0A1, the first pinyin character
+    table.AddGbkText(Utf8ToGbk("2014-11-17 21:34:56:788"));
+    table.AddGbkText(Utf8ToGbk("中")); // GBK D6D0
+    table.AddGbkText(Utf8ToGbk("abc"));
+    table.AddInteger(10);
+    const std::vector<std::uint32_t> up = {3, 4, 1, 10, 2, 7, 0, 5, 9, 6, 8};
+    EXPECT_EQ(table.SortedRows(0, true), up);
+    // Descending keeps equal rows in their order too.
+    const std::vector<std::uint32_t> down = {8, 6, 9, 5, 0, 7, 2, 1, 10, 4, 3};
+    EXPECT_EQ(table.SortedRows(0, false), down);
+}
+
+} // namespace
+} // namespace sorvex

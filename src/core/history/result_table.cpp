@@ -3,7 +3,9 @@
 #include "core/platform/large_block.h"
 #include "core/support/gbk.h"
 
+#include <algorithm>
 #include <charconv>
+#include <numeric>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -260,6 +262,68 @@ std::string ResultTable::DisplayText(size_t row, size_t column) const {
     case Type::Null: break;
     }
     return {};
+}
+
+std::string_view ResultTable::RawCellText(std::uint8_t tag, const Cell& cell,
+                                          char (&buffer)[32]) const {
+    if (tag >= kTagInline) return {cell.data(), static_cast<size_t>(tag - kTagInline)};
+    std::int64_t packed = 0;
+    std::memcpy(&packed, cell.data(), sizeof packed);
+    if (tag == kTagText) {
+        std::uint32_t id = 0;
+        std::memcpy(&id, cell.data(), sizeof id);
+        return RawText(texts_[id]);
+    }
+    if (tag == kTagStamp) {
+        const std::string text = UnpackStamp(packed); // fits the small-string buffer
+        std::memcpy(buffer, text.data(), text.size());
+        return {buffer, text.size()};
+    }
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, packed).ptr;
+    return {buffer, static_cast<size_t>(end - buffer)};
+}
+
+int ResultTable::Compare(size_t rowA, size_t rowB, size_t column) const {
+    std::uint8_t tagA = 0, tagB = 0;
+    const Cell& a = CellAt(rowA, column, tagA);
+    const Cell& b = CellAt(rowB, column, tagB);
+    // Rank of the kind: null, number, text.
+    auto kind = [](std::uint8_t tag) { return tag == 0 ? 0 : tag <= 2 ? 1 : 2; };
+    const int kindA = kind(tagA), kindB = kind(tagB);
+    if (kindA != kindB) return kindA < kindB ? -1 : 1;
+    if (kindA == 0) return 0;
+    if (kindA == 1) {
+        if (tagA == 1 && tagB == 1) {
+            const std::int64_t x = IntegerAt(rowA, column), y = IntegerAt(rowB, column);
+            return x < y ? -1 : x > y ? 1 : 0;
+        }
+        const double x = NumberAt(rowA, column), y = NumberAt(rowB, column);
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    // Date-times of the stored form compare as their packed digits.
+    if (tagA == kTagStamp && tagB == kTagStamp) {
+        std::int64_t x = 0, y = 0;
+        std::memcpy(&x, a.data(), sizeof x);
+        std::memcpy(&y, b.data(), sizeof y);
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    if (tagA == kTagText && tagB == kTagText && std::memcmp(a.data(), b.data(), 4) == 0) {
+        return 0; // the same dictionary text
+    }
+    char bufferA[32], bufferB[32];
+    const int order = RawCellText(tagA, a, bufferA).compare(RawCellText(tagB, b, bufferB));
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+std::vector<std::uint32_t> ResultTable::SortedRows(size_t column, bool ascending) const {
+    std::vector<std::uint32_t> rows(RowCount());
+    std::iota(rows.begin(), rows.end(), 0u);
+    if (column >= ColumnCount()) return rows;
+    std::stable_sort(rows.begin(), rows.end(), [&](std::uint32_t x, std::uint32_t y) {
+        const int order = Compare(x, y, column);
+        return ascending ? order < 0 : order > 0;
+    });
+    return rows;
 }
 
 size_t ResultTable::MemoryBytes() const {

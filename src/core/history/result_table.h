@@ -37,6 +37,13 @@ public:
     // A text in the file's GBK bytes; decoded for display (invalid bytes become U+FFFD).
     void AddGbkText(std::string_view gbk);
 
+    // Orders two rows by one column the way the grid sorts: NULL first, then numbers by
+    // value, then texts by their stored bytes (GBK, which puts common Chinese characters in
+    // pinyin order). Negative, zero or positive.
+    int Compare(size_t rowA, size_t rowB, size_t column) const;
+    // Row numbers ordered by a column, ties kept in their current order.
+    std::vector<std::uint32_t> SortedRows(size_t column, bool ascending) const;
+
     // Bytes held by the table (cells, texts and the text dictionary).
     size_t MemoryBytes() const;
 
@@ -73,6 +80,8 @@ private:
     const Cell& CellAt(size_t row, size_t column, std::uint8_t& tag) const;
     std::uint32_t Intern(std::string_view raw);
     std::string_view RawText(const TextEntry& e) const;
+    // A text cell's stored bytes; packed forms are written into buffer.
+    std::string_view RawCellText(std::uint8_t tag, const Cell& cell, char (&buffer)[32]) const;
     const char* Store(std::string_view text, std::string_view raw);
     void GrowSlots();
 
