@@ -7,6 +7,7 @@
 #include "gui/ad_strip.h"
 #include "gui/foreword_page.h"
 #include "gui/help_page.h"
+#include "gui/history_page.h"
 #include "gui/hint_list_page.h"
 #include "gui/message_box.h"
 #include "gui/result_list.h"
@@ -82,9 +83,7 @@ void TMainForm::BuildWindow() {
     pgc1->addTab(tsForeword, QStringLiteral("使用前必看"));
     tsSearchSetting = new TSearchPage(pgc1);
     pgc1->addTab(tsSearchSetting, QStringLiteral("第一步>>采集排名数据"));
-    // The history page is its own widget; this placeholder keeps its place until it lands.
-    tsTopList = new QWidget(pgc1);
-    tsTopList->setObjectName(QStringLiteral("tsTopList"));
+    tsTopList = new THistoryPage(pgc1);
     pgc1->addTab(tsTopList, QStringLiteral("第二步>>分析历史排名"));
     tsHintList = new THintListPage(pgc1);
     pgc1->addTab(tsHintList, QStringLiteral("历史提醒"));
@@ -177,6 +176,8 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     // 14. The pair in the boxes.
     run.RunKeyWord = Trim(tsSearchSetting->cbbKeyWord->currentText().toStdString());
     run.RunUserName = Trim(tsSearchSetting->cbbWangWang->currentText().toStdString());
+    // 15. History filter and grid layout.
+    tsTopList->Bind(ctx_, *tsSearchSetting);
     // 16. Counters.
     run.LastRunMs = 0;
     run.PageSize = 0;

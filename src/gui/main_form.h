@@ -19,6 +19,7 @@ class QTimer;
 namespace sorvex {
 
 class TAdStrip;
+class THistoryPage;
 class TSearchController;
 class TSearchPage;
 
@@ -39,7 +40,7 @@ public:
     QTabWidget* pgc1 = nullptr;
     QWidget* tsForeword = nullptr;
     TSearchPage* tsSearchSetting = nullptr;
-    QWidget* tsTopList = nullptr;
+    THistoryPage* tsTopList = nullptr;
     QWidget* tsHintList = nullptr;
     QWidget* tsHelp = nullptr;
     QLabel* statusMsg = nullptr;

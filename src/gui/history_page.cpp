@@ -1,0 +1,561 @@
+#include "gui/history_page.h"
+
+#include "core/history/history_dates.h"
+#include "core/history/history_query.h"
+#include "core/history/result_format.h"
+#include "core/parse/search_options_view.h"
+#include "core/parse/summary_panel.h"
+#include "core/search/search_url.h"
+#include "core/store/keyword_list.h"
+#include "core/support/errors.h"
+#include "core/support/text.h"
+#include "gui/click_label.h"
+#include "gui/history_combo_box.h"
+#include "gui/history_grid.h"
+#include "gui/history_grid_model.h"
+#include "gui/main_context.h"
+#include "gui/message_box.h"
+#include "gui/shell_open.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <fstream>
+
+namespace sorvex {
+namespace {
+
+QString Q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+std::string S(const QString& text) { return text.toStdString(); }
+
+template <typename W>
+W* Named(W* widget, const char* name) {
+    widget->setObjectName(QString::fromUtf8(name));
+    return widget;
+}
+
+void SetItems(QComboBox* box, const std::vector<std::string>& items) {
+    const QString text = box->currentText();
+    box->blockSignals(true);
+    box->clear();
+    for (const auto& item : items) box->addItem(Q(item));
+    if (box->isEditable()) box->setEditText(text);
+    box->blockSignals(false);
+}
+
+std::vector<std::string> Items(const QComboBox* box) {
+    std::vector<std::string> items;
+    for (int i = 0; i < box->count(); ++i) items.push_back(S(box->itemText(i)));
+    return items;
+}
+
+TDropDownComboBox* FilterBox(QWidget* parent, const char* name, const QStringList& items) {
+    auto* box = Named(new TDropDownComboBox(parent), name);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->addItems(items);
+    box->setCurrentIndex(0);
+    box->setMinimumWidth(70);
+    return box;
+}
+
+QStringList Numbers(std::initializer_list<int> values) {
+    QStringList items{QStringLiteral("全部")};
+    for (int v : values) items << QString::number(v);
+    return items;
+}
+
+TDateTime ToDateTime(const QDate& date) { return EncodeDate(date.year(), date.month(), date.day()); }
+QDate ToDate(TDateTime value) {
+    const DateTimeParts p = DecodeDateTime(value);
+    return QDate(p.year, p.month, p.day);
+}
+
+} // namespace
+
+const QString THistoryPage::kDeleteQuestion =
+    QStringLiteral("将删除所有查询到的记录，选择“是”继续，“否”返回！");
+
+THistoryPage::THistoryPage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("tsTopList"));
+    BuildRibbon();
+    BuildGrid();
+    Connect();
+    AskExportPath = [this] {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("导出"), QString(),
+                                            QStringLiteral("CSV (*.csv)"));
+    };
+}
+
+THistoryPage::~THistoryPage() = default;
+
+void THistoryPage::BuildRibbon() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    auto* top = new QHBoxLayout;
+    bsrbnHistory = Named(new QTabWidget(this), "bsrbnHistory");
+    top->addWidget(bsrbnHistory, 1);
+    auto* ribbonButtons = new QVBoxLayout;
+    btnRibbonRefresh = Named(new QPushButton(QStringLiteral("刷新"), this), "btnRibbonRefresh");
+    btnRibbonDelete = Named(new QPushButton(QStringLiteral("删除"), this), "btnRibbonDelete");
+    btnExport = Named(new QPushButton(QStringLiteral("导出"), this), "btnExport");
+    ribbonButtons->addWidget(btnRibbonRefresh);
+    ribbonButtons->addWidget(btnRibbonDelete);
+    ribbonButtons->addWidget(btnExport);
+    ribbonButtons->addStretch(1);
+    top->addLayout(ribbonButtons);
+    layout->addLayout(top);
+
+    // "基本分析"
+    auto* basic = new QWidget(bsrbnHistory);
+    auto* grid = new QGridLayout(basic);
+    grid->setContentsMargins(4, 4, 4, 4);
+    cbbCountName = FilterBox(basic, "cbbCountName", {QStringLiteral("全部")});
+    cbbCountKey = FilterBox(basic, "cbbCountKey", {QStringLiteral("全部")});
+    cbbGoodName = FilterBox(basic, "cbbGoodName", {QStringLiteral("全部")});
+    cbbCountSearchType = Named(new QComboBox(basic), "cbbCountSearchType");
+    for (const auto item : kSearchTypeItems) cbbCountSearchType->addItem(Q(item));
+    cbbCountSearchType->setCurrentIndex(1); // 所有宝贝
+    cbbPageId = FilterBox(basic, "cbbPageId", Numbers({1, 2, 3, 4, 5, 6, 10, 15, 20, 30, 50, 80}));
+    cbbGoodIdx =
+        FilterBox(basic, "cbbGoodIdx", Numbers({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 20, 30, 40, 44}));
+    cbbBucketID = FilterBox(basic, "cbbBucketID",
+                            Numbers({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 20}));
+    cbbBucketCell = FilterBox(basic, "cbbBucketCell",
+                              Numbers({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 20, 30, 40, 44, 76}));
+    cbbCountCategory = FilterBox(basic, "cbbCountCategory", {QStringLiteral("全部")});
+    bsSkinDateEditStart = Named(new QDateEdit(basic), "bsSkinDateEditStart");
+    bsSkinDateEditEnd = Named(new QDateEdit(basic), "bsSkinDateEditEnd");
+    for (QDateEdit* edit : {bsSkinDateEditStart, bsSkinDateEditEnd}) {
+        edit->setCalendarPopup(true);
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    }
+    auto label = [basic](const char* text) { return new QLabel(QString::fromUtf8(text), basic); };
+    grid->addWidget(label("旺旺名"), 0, 0);
+    grid->addWidget(cbbCountName, 0, 1);
+    grid->addWidget(label("关键字"), 0, 2);
+    grid->addWidget(cbbCountKey, 0, 3);
+    grid->addWidget(label("商品编号"), 0, 4);
+    grid->addWidget(cbbGoodName, 0, 5);
+    grid->addWidget(label("搜索范围"), 0, 6);
+    grid->addWidget(cbbCountSearchType, 0, 7);
+    grid->addWidget(label("搜索属性"), 0, 8);
+    grid->addWidget(cbbCountCategory, 0, 9);
+    grid->addWidget(label("仅第"), 1, 0);
+    grid->addWidget(cbbPageId, 1, 1);
+    grid->addWidget(label("页  第"), 1, 2);
+    grid->addWidget(cbbGoodIdx, 1, 3);
+    grid->addWidget(label("名  仅第"), 1, 4);
+    grid->addWidget(cbbBucketID, 1, 5);
+    grid->addWidget(label("缓存池,第"), 1, 6);
+    grid->addWidget(cbbBucketCell, 1, 7);
+    grid->addWidget(label("单元"), 1, 8);
+    grid->addWidget(label("开始时间:"), 2, 0);
+    grid->addWidget(bsSkinDateEditStart, 2, 1);
+    grid->addWidget(label("结束时间:"), 2, 2);
+    grid->addWidget(bsSkinDateEditEnd, 2, 3);
+    auto* dates = new QHBoxLayout;
+    auto dateButton = [&](const char* text, const char* name, int tag) {
+        auto* button = Named(new QPushButton(QString::fromUtf8(text), basic), name);
+        button->setProperty("tag", tag);
+        dates->addWidget(button);
+        return button;
+    };
+    btnPreviousDay = Named(new QToolButton(basic), "btnPreviousDay");
+    btnPreviousDay->setArrowType(Qt::LeftArrow);
+    btnPreviousDay->setProperty("tag", kDatePreviousDay);
+    dates->addWidget(btnPreviousDay);
+    btnNextDay = Named(new QToolButton(basic), "btnNextDay");
+    btnNextDay->setArrowType(Qt::RightArrow);
+    btnNextDay->setProperty("tag", kDateNextDay);
+    dates->addWidget(btnNextDay);
+    btnToday = dateButton("今天", "btnToday", kDateToday);
+    btnYesterday = dateButton("昨天", "btnYesterday", kDateYesterday);
+    btnLastWeek = dateButton("最近一周", "btnLastWeek", kDateLastWeek);
+    btnLast30Days = dateButton("最近30天", "btnLast30Days", kDateLast30Days);
+    btnLastYear = dateButton("最近一年", "btnLastYear", kDateLastYear);
+    grid->addLayout(dates, 2, 4, 1, 4);
+    btnCountReflash0 = Named(new QToolButton(basic), "btnCountReflash0");
+    btnCountReflash0->setText(QStringLiteral("刷新"));
+    btnCountReflash0->setProperty("tag", 0);
+    btnDelete1 = Named(new QPushButton(QStringLiteral("删除"), basic), "btnDelete1");
+    grid->addWidget(btnCountReflash0, 2, 8);
+    grid->addWidget(btnDelete1, 2, 9);
+    bsrbnHistory->addTab(basic, QStringLiteral("基本分析"));
+
+    // "店铺宝贝分析"
+    auto* shop = new QWidget(bsrbnHistory);
+    auto* shopLayout = new QHBoxLayout(shop);
+    chkNoShow = Named(new QCheckBox(QStringLiteral("从未展示的宝贝"), shop), "chkNoShow");
+    btnCountReflash2 = Named(new QToolButton(shop), "btnCountReflash2");
+    btnCountReflash2->setText(QStringLiteral("刷新"));
+    btnCountReflash2->setProperty("tag", 2);
+    btnDelete2 = Named(new QPushButton(QStringLiteral("删除"), shop), "btnDelete2");
+    shopLayout->addWidget(chkNoShow);
+    shopLayout->addWidget(btnCountReflash2);
+    shopLayout->addWidget(btnDelete2);
+    shopLayout->addStretch(1);
+    bsrbnHistory->addTab(shop, QStringLiteral("店铺宝贝分析"));
+    bsrbnHistory->setFixedHeight(bsrbnHistory->sizeHint().height());
+}
+
+void THistoryPage::BuildGrid() {
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    pgcCount = Named(new QTabWidget(this), "pgcCount");
+    GridModel = new THistoryGridModel(this);
+    dbgrdCount = new THistoryGrid(pgcCount);
+    dbgrdCount->SetGridModel(GridModel);
+    pgcCount->addTab(dbgrdCount, QStringLiteral("列表显示"));
+    // Records are shown in the grid only: the chart tab stays hidden.
+    auto* chart = Named(new QWidget(pgcCount), "tsChart");
+    pgcCount->addTab(chart, QStringLiteral("曲线图显示"));
+    pgcCount->setTabVisible(1, false);
+    layout->addWidget(pgcCount, 1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(new QLabel(QStringLiteral("宝贝总数"), this));
+    lblGoodCount = Named(new QLabel(QStringLiteral("0"), this), "lblGoodCount");
+    bottom->addWidget(lblGoodCount);
+    bottom->addSpacing(20);
+    bottom->addWidget(new QLabel(QStringLiteral("记录数"), this));
+    bsknlblRecordCount = Named(new TClickLabel(QStringLiteral("0"), this), "bsknlblRecordCount");
+    bottom->addWidget(bsknlblRecordCount);
+    bottom->addStretch(1);
+    layout->addLayout(bottom);
+
+    bsSkinPopupMenuGrid = Named(new QMenu(this), "bsSkinPopupMenuGrid");
+    N9 = bsSkinPopupMenuGrid->addAction(QStringLiteral("只显示当前商品"));
+    N10 = bsSkinPopupMenuGrid->addAction(QStringLiteral("显示全部商品"));
+    bsSkinPopupMenuGrid->addSeparator();
+    N8 = bsSkinPopupMenuGrid->addAction(QStringLiteral("搜索关键字"));
+    N7 = bsSkinPopupMenuGrid->addAction(QStringLiteral("查看宝贝详情"));
+}
+
+void THistoryPage::Connect() {
+    auto guarded = [this](auto fn) { return [this, fn] { RunGuarded(this, fn); }; };
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+             btnToday, btnYesterday, btnLastWeek, btnLast30Days, btnLastYear, btnNextDay,
+             btnPreviousDay}) {
+        connect(b, &QAbstractButton::clicked, this,
+                guarded([this, b] { btnTodayClick(b->property("tag").toInt()); }));
+    }
+    connect(bsSkinDateEditStart, &QDateEdit::dateChanged, this,
+            [this] { bsSkinDateEditStartDateChange(); });
+    connect(btnRibbonRefresh, &QPushButton::clicked, this,
+            guarded([this] { btnCountReflashClick(btnRibbonRefresh); }));
+    connect(btnCountReflash0, &QToolButton::clicked, this,
+            guarded([this] { btnCountReflashClick(btnCountReflash0); }));
+    connect(btnCountReflash2, &QToolButton::clicked, this,
+            guarded([this] { btnCountReflashClick(btnCountReflash2); }));
+    connect(cbbCountKey, &TDropDownComboBox::closedUp, this,
+            guarded([this] { btnCountReflashClick(cbbCountKey); }));
+    connect(cbbCountSearchType, &QComboBox::activated, this,
+            guarded([this] { btnCountReflashClick(cbbCountSearchType); }));
+    connect(cbbCountCategory, &QComboBox::activated, this,
+            guarded([this] { btnCountReflashClick(cbbCountCategory); }));
+    connect(cbbGoodName, &TDropDownComboBox::closedUp, this, guarded([this] { RefreshHistory(); }));
+    for (TDropDownComboBox* box : {cbbPageId, cbbGoodIdx, cbbBucketID, cbbBucketCell}) {
+        connect(box, &TDropDownComboBox::closedUp, this, guarded([this] {
+                    if (ctx_ != nullptr && ctx_->Keywords) ctx_->Keywords->cbbMaxPageCloseUp();
+                }));
+    }
+    connect(cbbCountName, &TDropDownComboBox::droppedDown, this,
+            guarded([this] { cbbCountNameDropDown(); }));
+    connect(cbbCountName, &TDropDownComboBox::closedUp, this, [this] { cbbCountNameCloseUp(); });
+    connect(cbbCountKey, &TDropDownComboBox::droppedDown, this,
+            guarded([this] { cbbCountKeyDropDown(); }));
+    connect(cbbGoodName, &TDropDownComboBox::droppedDown, this,
+            guarded([this] { cbbGoodNameDropDown(); }));
+    connect(chkNoShow, &QCheckBox::clicked, this, guarded([this] {
+                LayOutHistoryGrid();
+                btnCountReflashClick(chkNoShow);
+            }));
+    for (QPushButton* b : {btnRibbonDelete, btnDelete1, btnDelete2}) {
+        connect(b, &QPushButton::clicked, this, [this] { btnDeleteClick(); });
+    }
+    connect(btnExport, &QPushButton::clicked, this, [this] { btnExportClick(); });
+    connect(bsknlblRecordCount, &TClickLabel::clicked, this, guarded([this] {
+                if (ctx_ != nullptr && ctx_->Store) ctx_->Store->RequestGoodInfoCount();
+            }));
+    connect(dbgrdCount, &QTableView::doubleClicked, this, [this] { dbgrdCountDblClick(); });
+    connect(dbgrdCount, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        bsSkinPopupMenuGridPopup();
+        bsSkinPopupMenuGrid->popup(dbgrdCount->viewport()->mapToGlobal(at));
+    });
+    connect(N9, &QAction::triggered, this, guarded([this] { N9Click(); }));
+    connect(N10, &QAction::triggered, this, guarded([this] { N10Click(); }));
+    connect(N8, &QAction::triggered, this, [this] { N8Click(); });
+    connect(N7, &QAction::triggered, this, [this] { N7Click(); });
+}
+
+void THistoryPage::Bind(TMainContext& ctx, const SearchOptionsView& searchOptions) {
+    ctx_ = &ctx;
+    searchOptions_ = &searchOptions;
+    // The default IM name: the one the search page starts with.
+    const std::string name = Trim(ctx.Run.RunUserName).empty() ? KeywordList::kDefaultUserName
+                                                              : Trim(ctx.Run.RunUserName);
+    SetItems(cbbCountName, {std::string(kAllText), name});
+    cbbCountName->setCurrentIndex(1);
+    const QDate today = QDate::currentDate();
+    bsSkinDateEditEnd->setDate(today.addDays(1));
+    bsSkinDateEditStart->setDate(today.addDays(-7));
+    LayOutHistoryGrid();
+    // The wheel rule holds for the whole program, so it watches every event.
+    qApp->installEventFilter(this);
+}
+
+THistoryFilterBoxes THistoryPage::FilterBoxes() const {
+    THistoryFilterBoxes boxes;
+    boxes.UserName = S(cbbCountName->currentText());
+    boxes.KeyWord = S(cbbCountKey->currentText());
+    boxes.GoodId = S(cbbGoodName->currentText());
+    boxes.SearchTypeIndex = cbbCountSearchType->currentIndex();
+    boxes.PageIdx = S(cbbPageId->currentText());
+    boxes.GoodIdx = S(cbbGoodIdx->currentText());
+    boxes.BucketId = S(cbbBucketID->currentText());
+    boxes.BucketCell = S(cbbBucketCell->currentText());
+    boxes.Category = S(cbbCountCategory->currentText());
+    boxes.StartDate = ToDateTime(bsSkinDateEditStart->date());
+    boxes.EndDate = ToDateTime(bsSkinDateEditEnd->date());
+    return boxes;
+}
+
+void THistoryPage::LayOutHistoryGrid() {
+    const bool neverShown = chkNoShow->isChecked();
+    GridModel->SetLayout(neverShown);
+    bsknlblRecordCount->setText(QStringLiteral("0"));
+    dbgrdCount->ApplyLayoutWidths();
+    cbbCountKey->setEnabled(!neverShown);
+}
+
+void THistoryPage::PostStatus(const std::string& text, bool isError) {
+    if (ctx_ != nullptr && ctx_->PostStatus) ctx_->PostStatus(text, isError);
+}
+
+void THistoryPage::QueryHistory() {
+    if (ctx_ == nullptr || !ctx_->Store) return;
+    THistoryResult result;
+    try {
+        result = sorvex::QueryHistory(*ctx_->Store, FilterBoxes());
+    } catch (const HistoryFilterError& e) {
+        ShowErrorBox(this, Q(e.what()));
+        return;
+    }
+    GridModel->SetRows(std::move(result.Rows));
+    bsknlblRecordCount->setText(QString::number(result.RecordCount));
+    if (!result.Status.empty()) PostStatus(result.Status, true);
+    dbgrdCount->viewport()->update();
+    QCoreApplication::processEvents();
+    lblGoodCount->setText(QString::number(result.GoodCount));
+}
+
+void THistoryPage::QueryNeverShown() {
+    lblGoodCount->setText(QStringLiteral("0"));
+    if (!chkNoShow->isChecked() || ctx_ == nullptr || !ctx_->Store) return;
+    THistoryResult result = sorvex::QueryNeverShown(*ctx_->Store, FilterBoxes());
+    GridModel->SetRows(std::move(result.Rows));
+    bsknlblRecordCount->setText(QString::number(result.RecordCount));
+    dbgrdCount->viewport()->update();
+    QCoreApplication::processEvents();
+}
+
+void THistoryPage::RefreshHistory() {
+    if (chkNoShow->isChecked()) {
+        QueryNeverShown();
+    } else {
+        QueryHistory();
+    }
+}
+
+void THistoryPage::btnCountReflashClick(QObject* sender) {
+    // The two tool-strip buttons and the never-shown box follow the mode; the others
+    // always show the history.
+    if (sender == btnCountReflash0 || sender == btnCountReflash2 || sender == chkNoShow) {
+        RefreshHistory();
+    } else {
+        QueryHistory();
+    }
+}
+
+void THistoryPage::bsSkinDateEditStartDateChange() {
+    const TDateTime start = ToDateTime(bsSkinDateEditStart->date());
+    const TDateTime end = ToDateTime(bsSkinDateEditEnd->date());
+    const TDateTime ruled = RuleStartDate(start, end);
+    if (ruled != start) bsSkinDateEditStart->setDate(ToDate(ruled));
+}
+
+void THistoryPage::btnTodayClick(int tag) {
+    const THistoryDateRange now{ToDateTime(bsSkinDateEditStart->date()),
+                                ToDateTime(bsSkinDateEditEnd->date())};
+    const THistoryDateRange range = ApplyDateButton(tag, now, TodayDate());
+    // Start first (the start-date rule runs against the end on the screen), then end.
+    bsSkinDateEditStart->setDate(ToDate(range.Start));
+    bsSkinDateEditEnd->setDate(ToDate(range.End));
+    RefreshHistory();
+}
+
+void THistoryPage::btnDeleteClick() {
+    if (chkNoShow->isChecked() || ctx_ == nullptr || !ctx_->Store) return;
+    if (!AskYesNo(this, kDeleteQuestion)) return;
+    RunGuarded(this, [this] {
+        try {
+            DeleteHistory(*ctx_->Store, ctx_->Run, FilterBoxes());
+        } catch (const HistoryDeleteRefused& e) {
+            ShowErrorBox(this, Q(e.what()));
+            return;
+        } catch (const HistoryFilterError& e) {
+            ShowErrorBox(this, Q(e.what()));
+            return;
+        }
+        RefreshHistory();
+    });
+}
+
+bool THistoryPage::ExportCsv(const QString& path) {
+    std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    // The byte-order mark tells spreadsheet programs the file is UTF-8.
+    out << "\xEF\xBB\xBF";
+    std::vector<std::string> titles;
+    for (const auto& column : GridModel->Layout()) titles.push_back(S(column.Title));
+    std::vector<size_t> order(GridModel->Order().begin(), GridModel->Order().end());
+    if (order.empty() && GridModel->Rows().RowCount() > 0) {
+        for (size_t i = 0; i < GridModel->Rows().RowCount(); ++i) order.push_back(i);
+    }
+    WriteCsv(out, titles, GridModel->Rows(), order);
+    return static_cast<bool>(out.flush());
+}
+
+void THistoryPage::btnExportClick() {
+    const QString path = AskExportPath ? AskExportPath() : QString();
+    if (path.isEmpty()) return;
+    if (!ExportCsv(path)) ShowErrorBox(this, QStringLiteral("无法写入文件：") + path);
+}
+
+int THistoryPage::CurrentRow() const {
+    const QModelIndex index = dbgrdCount->currentIndex();
+    return index.isValid() ? index.row() : -1;
+}
+
+void THistoryPage::bsSkinPopupMenuGridPopup() {
+    if (chkNoShow->isChecked()) {
+        N8->setVisible(false);
+        N9->setVisible(false);
+        N10->setVisible(false);
+        return;
+    }
+    const int row = CurrentRow();
+    const QString keyword = GridModel->FieldText(row, QStringLiteral("KeyWord"));
+    if (!keyword.isEmpty()) {
+        N8->setText(QStringLiteral("搜索:") + keyword);
+        N8->setVisible(true);
+    }
+    const QString goodId = GridModel->FieldText(row, QStringLiteral("goodid"));
+    if (!goodId.isEmpty()) {
+        N9->setText(QStringLiteral("只查看商品:") + goodId);
+        N9->setVisible(true);
+    }
+    N10->setVisible(true);
+}
+
+void THistoryPage::N9Click() {
+    const QString goodId = GridModel->FieldText(CurrentRow(), QStringLiteral("goodid"));
+    if (goodId.isEmpty()) return;
+    cbbGoodName->setEditText(goodId);
+    RefreshHistory();
+}
+
+void THistoryPage::N10Click() {
+    const int all = cbbGoodName->findText(QStringLiteral("全部"));
+    if (all >= 0) cbbGoodName->setCurrentIndex(all);
+    cbbGoodName->setEditText(QStringLiteral("全部"));
+    RefreshHistory();
+}
+
+void THistoryPage::N8Click() {
+    const int row = CurrentRow();
+    const std::string keyword = S(GridModel->FieldText(row, QStringLiteral("KeyWord")));
+    const int page = ToIntDef(S(GridModel->FieldText(row, QStringLiteral("pageidx"))), 0);
+    if (keyword.empty() || ctx_ == nullptr) return;
+    SearchAddressContext context;
+    context.host = ctx_->Config.SearchHost;
+    context.searchType = searchOptions_ != nullptr ? searchOptions_->SearchTypeIndex() : 0;
+    context.today = NowDateTime();
+    bool listed = false;
+    if (ctx_->Keywords) {
+        for (const auto& k : ctx_->Keywords->AllKeyWords()) listed = listed || TextEquals(k, keyword);
+    }
+    ShellOpen(KeywordPageUrl(keyword, page, ctx_->Run, context, listed));
+}
+
+void THistoryPage::N7Click() { dbgrdCountDblClick(); }
+
+void THistoryPage::dbgrdCountDblClick() {
+    const QString goodId = GridModel->FieldText(CurrentRow(), QStringLiteral("goodid"));
+    if (goodId.isEmpty() || ctx_ == nullptr) return;
+    ShellOpen(GoodsPageUrl(ctx_->Config.ItemHost, S(goodId)) + "&from=sorvex");
+}
+
+void THistoryPage::cbbCountNameDropDown() {
+    if (ctx_ == nullptr || !ctx_->Store) return;
+    SetItems(cbbCountName, UserNameItems(Items(cbbCountName), QueryUserNameList(*ctx_->Store)));
+}
+
+void THistoryPage::cbbCountNameCloseUp() {
+    for (QComboBox* box : {static_cast<QComboBox*>(cbbCountKey), static_cast<QComboBox*>(cbbGoodName)}) {
+        box->blockSignals(true);
+        box->clear();
+        box->addItem(QStringLiteral("全部"));
+        box->setCurrentIndex(0);
+        box->blockSignals(false);
+    }
+}
+
+void THistoryPage::cbbCountKeyDropDown() {
+    if (chkNoShow->isChecked() || ctx_ == nullptr || !ctx_->Store) return;
+    const auto keywords = QueryKeywordList(*ctx_->Store, S(cbbCountName->currentText()));
+    SetItems(cbbCountKey, AppendNewItems(Items(cbbCountKey), keywords));
+}
+
+void THistoryPage::cbbGoodNameDropDown() {
+    if (ctx_ == nullptr || !ctx_->Store) return;
+    const auto goods = QueryGoodsList(*ctx_->Store, S(cbbCountName->currentText()));
+    SetItems(cbbGoodName, AppendNewItems(Items(cbbGoodName), goods));
+}
+
+void THistoryPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // tsTopListShow: let the tab paint, query, and let the grid paint.
+    QCoreApplication::processEvents();
+    RunGuarded(this, [this] { RefreshHistory(); });
+    QCoreApplication::processEvents();
+}
+
+bool THistoryPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Wheel) return QWidget::eventFilter(watched, event);
+    // Every wheel turn is taken here: only the history grid scrolls, a page at a time,
+    // and only while it has the focus.
+    if (dbgrdCount->hasFocus()) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        dbgrdCount->verticalScrollBar()->triggerAction(wheel->angleDelta().y() > 0
+                                                           ? QAbstractSlider::SliderPageStepSub
+                                                           : QAbstractSlider::SliderPageStepAdd);
+    }
+    return true;
+}
+
+} // namespace sorvex

@@ -1,0 +1,136 @@
+// tsTopList ("第二步>>分析历史排名"): the history page. Its filter boxes, date buttons,
+// counts and grid keep the names the rest of the program knows them by; the queries,
+// the filter and the deletion live in core.
+#pragma once
+
+#include "core/history/history_filter.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+class QAbstractButton;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+
+namespace sorvex {
+
+class SearchOptionsView;
+class TClickLabel;
+class TDropDownComboBox;
+class THistoryGrid;
+class THistoryGridModel;
+struct TMainContext;
+
+class THistoryPage : public QWidget {
+    Q_OBJECT
+public:
+    static const QString kDeleteQuestion;
+
+    explicit THistoryPage(QWidget* parent = nullptr);
+    ~THistoryPage() override;
+
+    // Connects the page to the main window's store, run state, settings and status line,
+    // sets the start-up filter (default IM name, the last week) and lays out the grid.
+    // searchOptions: the search page, whose search type the keyword pages use.
+    void Bind(TMainContext& ctx, const SearchOptionsView& searchOptions);
+
+    // The filter boxes as they are now.
+    THistoryFilterBoxes FilterBoxes() const;
+
+    void LayOutHistoryGrid();
+    void QueryHistory();
+    void QueryNeverShown();
+    void RefreshHistory();
+    // The refresh command: a tool-strip 刷新 button or the never-shown box runs
+    // RefreshHistory; every other sender runs QueryHistory.
+    void btnCountReflashClick(QObject* sender);
+    void btnTodayClick(int tag);
+    void btnDeleteClick();
+    // Writes the grid's rows, in its order and columns, as UTF-8 CSV with a BOM.
+    bool ExportCsv(const QString& path);
+    void btnExportClick();
+
+    // The grid menu.
+    void bsSkinPopupMenuGridPopup();
+    void N9Click();  // 只显示当前商品
+    void N10Click(); // 显示全部商品
+    void N8Click();  // 搜索关键字
+    void N7Click();  // 查看宝贝详情
+    void dbgrdCountDblClick();
+
+    // Asks where to export; a file dialog unless replaced (tests).
+    std::function<QString()> AskExportPath;
+
+    // Ribbon.
+    QTabWidget* bsrbnHistory = nullptr;
+    QPushButton* btnRibbonRefresh = nullptr;
+    QPushButton* btnRibbonDelete = nullptr;
+    QPushButton* btnExport = nullptr;
+    // "基本分析"
+    TDropDownComboBox* cbbCountName = nullptr;
+    TDropDownComboBox* cbbCountKey = nullptr;
+    TDropDownComboBox* cbbGoodName = nullptr;
+    QComboBox* cbbCountSearchType = nullptr;
+    TDropDownComboBox* cbbPageId = nullptr;
+    TDropDownComboBox* cbbGoodIdx = nullptr;
+    TDropDownComboBox* cbbBucketID = nullptr;
+    TDropDownComboBox* cbbBucketCell = nullptr;
+    QComboBox* cbbCountCategory = nullptr;
+    QDateEdit* bsSkinDateEditStart = nullptr;
+    QDateEdit* bsSkinDateEditEnd = nullptr;
+    QPushButton* btnToday = nullptr;        // tag 1
+    QPushButton* btnYesterday = nullptr;    // tag 2
+    QPushButton* btnLastWeek = nullptr;     // tag 3
+    QPushButton* btnLast30Days = nullptr;   // tag 4
+    QPushButton* btnLastYear = nullptr;     // tag 5
+    QToolButton* btnNextDay = nullptr;      // tag 10
+    QToolButton* btnPreviousDay = nullptr;  // tag 11
+    QToolButton* btnCountReflash0 = nullptr; // 刷新, tag 0
+    QPushButton* btnDelete1 = nullptr;
+    // "店铺宝贝分析"
+    QCheckBox* chkNoShow = nullptr;
+    QToolButton* btnCountReflash2 = nullptr; // 刷新, tag 2
+    QPushButton* btnDelete2 = nullptr;
+    // Grid and counts.
+    QTabWidget* pgcCount = nullptr;
+    THistoryGrid* dbgrdCount = nullptr;
+    THistoryGridModel* GridModel = nullptr;
+    QLabel* lblGoodCount = nullptr;           // 宝贝总数
+    TClickLabel* bsknlblRecordCount = nullptr; // 记录数
+    // Grid menu.
+    QMenu* bsSkinPopupMenuGrid = nullptr;
+    QAction* N9 = nullptr;
+    QAction* N10 = nullptr;
+    QAction* N8 = nullptr;
+    QAction* N7 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildRibbon();
+    void BuildGrid();
+    void Connect();
+    void bsSkinDateEditStartDateChange();
+    void cbbCountNameDropDown();
+    void cbbCountNameCloseUp();
+    void cbbCountKeyDropDown();
+    void cbbGoodNameDropDown();
+    void PostStatus(const std::string& text, bool isError);
+    int CurrentRow() const;
+
+    TMainContext* ctx_ = nullptr;
+    const SearchOptionsView* searchOptions_ = nullptr;
+};
+
+} // namespace sorvex
