@@ -13,9 +13,9 @@
 #include <QTest>
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -130,7 +130,8 @@ void RunStart(char* self, const std::string& programDir, const char* label) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietHandler);
-    if (const char* label = std::getenv("SORVEX_BENCH_START")) return MeasureStart(argc, argv, label);
+    if (const char* label = std::getenv("SORVEX_BENCH_START"))
+        return MeasureStart(argc, argv, label);
 
     // The first start ever (the store is created), then an ordinary one.
     sorvex::test::TempDir dir;

@@ -11,7 +11,9 @@ QString Q(std::string_view text) {
 
 } // namespace
 
-std::string TComboBoxAdapter::Text() const { return box_->currentText().toStdString(); }
+std::string TComboBoxAdapter::Text() const {
+    return box_->currentText().toStdString();
+}
 
 void TComboBoxAdapter::Deselect(const QString& text) {
     box_->setCurrentIndex(-1);
@@ -32,14 +34,16 @@ void TComboBoxAdapter::SetText(std::string_view text) {
 std::vector<std::string> TComboBoxAdapter::Items() const {
     std::vector<std::string> items;
     items.reserve(static_cast<std::size_t>(box_->count()));
-    for (int i = 0; i < box_->count(); ++i) items.push_back(box_->itemText(i).toStdString());
+    for (int i = 0; i < box_->count(); ++i)
+        items.push_back(box_->itemText(i).toStdString());
     return items;
 }
 
 void TComboBoxAdapter::SetItems(const std::vector<std::string>& items) {
     const QString text = box_->currentText();
     box_->clear();
-    for (const std::string& item : items) box_->addItem(QString::fromStdString(item));
+    for (const std::string& item : items)
+        box_->addItem(QString::fromStdString(item));
     Deselect(text);
 }
 
@@ -50,7 +54,9 @@ void TComboBoxAdapter::AddItem(std::string_view item) {
     if (index < 0) Deselect(text); // QComboBox selects a first item by itself
 }
 
-int TComboBoxAdapter::ItemIndex() const { return box_->currentIndex(); }
+int TComboBoxAdapter::ItemIndex() const {
+    return box_->currentIndex();
+}
 
 void TComboBoxAdapter::SetItemIndex(int index) {
     if (index >= 0 && index < box_->count()) {

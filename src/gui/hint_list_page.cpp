@@ -18,7 +18,8 @@ THintListPage::THintListPage(QWidget* parent) : QWidget(parent) {
     lvHintHistory->setHeaderLabels({QStringLiteral("标题"), QStringLiteral("内容"),
                                     QStringLiteral("时间"), QStringLiteral("状态")});
     const int widths[] = {150, 400, 100, 100};
-    for (int i = 0; i < 4; ++i) lvHintHistory->setColumnWidth(i, widths[i]);
+    for (int i = 0; i < 4; ++i)
+        lvHintHistory->setColumnWidth(i, widths[i]);
     layout->addWidget(lvHintHistory);
 }
 

@@ -11,11 +11,13 @@ TKeywordBoxes::TKeywordBoxes(QComboBox* wangWang, QComboBox* keyWord, QComboBox*
     : wangWang_(wangWang), keyWord_(keyWord), maxPage_(maxPage), allWangWang_(allWangWang),
       dialogParent_(dialogParent) {}
 
-bool TKeywordBoxes::chkAllWangWang() const { return allWangWang_->isChecked(); }
+bool TKeywordBoxes::chkAllWangWang() const {
+    return allWangWang_->isChecked();
+}
 
 void TKeywordBoxes::ShowErrorMessage(std::string_view message) {
-    ShowErrorBox(dialogParent_, QString::fromUtf8(message.data(),
-                                                  static_cast<qsizetype>(message.size())));
+    ShowErrorBox(dialogParent_,
+                 QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())));
 }
 
 } // namespace sorvex

@@ -12,8 +12,8 @@ namespace sorvex {
 
 int RunProgram(QApplication& app, const QStringList& arguments, const SingleInstance& guard) {
     ApplySkin(app);
-    QApplication::setApplicationName(QString::fromUtf8(EarlyAppTitle.data(),
-                                                       static_cast<qsizetype>(EarlyAppTitle.size())));
+    QApplication::setApplicationName(
+        QString::fromUtf8(EarlyAppTitle.data(), static_cast<qsizetype>(EarlyAppTitle.size())));
     if (guard.AnotherRunning()) {
         // No main window, no database, no signal to the running copy.
         TInfoForm info;

@@ -35,8 +35,7 @@ TResultList::TResultList(QWidget* parent) : QTableWidget(parent) {
     connect(MenuItem5, &QAction::triggered, this, &TResultList::MenuItem5Click);
     connect(MenuItem12, &QAction::triggered, this, &TResultList::MenuItem12Click);
     connect(MenuItem4, &QAction::triggered, this, &TResultList::MenuItem4Click);
-    connect(bsSkinPopupMenuList, &QMenu::aboutToShow, this,
-            &TResultList::bsSkinPopupMenuListPopup);
+    connect(bsSkinPopupMenuList, &QMenu::aboutToShow, this, &TResultList::bsSkinPopupMenuListPopup);
 
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {

@@ -19,9 +19,21 @@ class TResultList : public QTableWidget, public ResultListView {
     Q_OBJECT
 public:
     // Column positions: the caption (keyword) and the sub-items after it.
-    enum Column { ColKeyWord = 0, ColPageIdx, ColGoodIdx, ColGoodName, ColPrice, ColSaleCount,
-                  ColAddress, ColGoodId, ColGoodUrl, ColUserName, ColLeftTime, ColDelistTime,
-                  ColumnCount };
+    enum Column {
+        ColKeyWord = 0,
+        ColPageIdx,
+        ColGoodIdx,
+        ColGoodName,
+        ColPrice,
+        ColSaleCount,
+        ColAddress,
+        ColGoodId,
+        ColGoodUrl,
+        ColUserName,
+        ColLeftTime,
+        ColDelistTime,
+        ColumnCount
+    };
 
     explicit TResultList(QWidget* parent = nullptr);
 

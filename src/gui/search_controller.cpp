@@ -101,7 +101,9 @@ void TSearchController::btnLocalBucketIDClick() {
     PostStatus("取IE浏览器所在结果集完成!", false);
 }
 
-bool TSearchController::chkSearchAll() const { return page_.chkSearchAll->isChecked(); }
+bool TSearchController::chkSearchAll() const {
+    return page_.chkSearchAll->isChecked();
+}
 
 std::string TSearchController::BucketBoxText() const {
     return page_.cbbResultBucket->currentText().toStdString();
@@ -110,22 +112,46 @@ std::string TSearchController::BucketBoxText() const {
 void TSearchController::SetControlEnabled(RunControl control, bool enabled) {
     QWidget* widget = nullptr;
     switch (control) {
-    case RunControl::btnStart: widget = page_.btnStart; break;
-    case RunControl::btnStop: widget = page_.btnStop; break;
-    case RunControl::chkSearchAll: widget = page_.chkSearchAll; break;
-    case RunControl::chkAllWangWang: widget = page_.chkAllWangWang; break;
-    case RunControl::btnAddKey: widget = page_.btnAddKey; break;
-    case RunControl::btnDelKey: widget = page_.btnDelKey; break;
+    case RunControl::btnStart:
+        widget = page_.btnStart;
+        break;
+    case RunControl::btnStop:
+        widget = page_.btnStop;
+        break;
+    case RunControl::chkSearchAll:
+        widget = page_.chkSearchAll;
+        break;
+    case RunControl::chkAllWangWang:
+        widget = page_.chkAllWangWang;
+        break;
+    case RunControl::btnAddKey:
+        widget = page_.btnAddKey;
+        break;
+    case RunControl::btnDelKey:
+        widget = page_.btnDelKey;
+        break;
     case RunControl::btnDownloadGoods:
         // On the history page, when it has one.
         widget = window_.findChild<QWidget*>(QStringLiteral("btnDownloadGoods"));
         break;
-    case RunControl::cbbMaxPage: widget = page_.cbbMaxPage; break;
-    case RunControl::cbbKeyWord: widget = page_.cbbKeyWord; break;
-    case RunControl::cbbWangWang: widget = page_.cbbWangWang; break;
-    case RunControl::cbbSearchCategory: widget = page_.cbbSearchCategory; break;
-    case RunControl::cbbSearchType: widget = page_.cbbSearchType; break;
-    case RunControl::cbbLoc: widget = page_.cbbLoc; break;
+    case RunControl::cbbMaxPage:
+        widget = page_.cbbMaxPage;
+        break;
+    case RunControl::cbbKeyWord:
+        widget = page_.cbbKeyWord;
+        break;
+    case RunControl::cbbWangWang:
+        widget = page_.cbbWangWang;
+        break;
+    case RunControl::cbbSearchCategory:
+        widget = page_.cbbSearchCategory;
+        break;
+    case RunControl::cbbSearchType:
+        widget = page_.cbbSearchType;
+        break;
+    case RunControl::cbbLoc:
+        widget = page_.cbbLoc;
+        break;
     }
     if (widget != nullptr) widget->setEnabled(enabled);
 }
@@ -145,7 +171,9 @@ void TSearchController::ShowAutoSearchMinutes(int minutes) {
     page_.bsSkinSpinEdit1->setValue(minutes);
 }
 
-void TSearchController::pump() { QCoreApplication::processEvents(); }
+void TSearchController::pump() {
+    QCoreApplication::processEvents();
+}
 
 void TSearchController::SetTimerEnabled(bool enabled) {
     if (enabled) {

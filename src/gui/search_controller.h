@@ -33,8 +33,8 @@ class TSearchController final : public QObject,
                                 public SchedulerTimer {
     Q_OBJECT
 public:
-    using ReminderFn = std::function<void(const std::string& title, const std::string& text,
-                                          int tag, int kind)>;
+    using ReminderFn =
+        std::function<void(const std::string& title, const std::string& text, int tag, int kind)>;
 
     // window: the main window (its controls are found by name); the timers and the status
     // label are the main window's.

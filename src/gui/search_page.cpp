@@ -26,8 +26,7 @@
 namespace sorvex {
 namespace {
 
-template <typename W>
-W* Named(W* widget, const char* name) {
+template <typename W> W* Named(W* widget, const char* name) {
     widget->setObjectName(QString::fromUtf8(name));
     return widget;
 }
@@ -51,13 +50,15 @@ TSearchPage::TSearchPage(QWidget* parent) : QWidget(parent) {
     layout->addWidget(BuildResultPanel(), 1);
     layout->addWidget(BuildBottomPanel());
     SetRunControls(true);
-    boxes_ = std::make_unique<TKeywordBoxes>(cbbWangWang, cbbKeyWord, cbbMaxPage,
-                                             chkAllWangWang, this);
+    boxes_ =
+        std::make_unique<TKeywordBoxes>(cbbWangWang, cbbKeyWord, cbbMaxPage, chkAllWangWang, this);
 }
 
 TSearchPage::~TSearchPage() = default;
 
-KeywordView& TSearchPage::KeywordBoxes() { return *boxes_; }
+KeywordView& TSearchPage::KeywordBoxes() {
+    return *boxes_;
+}
 
 void TSearchPage::KeywordStep(void (KeywordList::*step)()) {
     if (ctx_ == nullptr || !ctx_->Keywords) return;
@@ -96,12 +97,24 @@ void TSearchPage::Bind(TMainContext& ctx) {
             [this](int id) { ctx_->Run.SortIndex = id; });
 }
 
-int TSearchPage::SearchTypeIndex() const { return cbbSearchType->currentIndex(); }
-int TSearchPage::SortTypeIndex() const { return cbbSortType->currentIndex(); }
-std::string TSearchPage::CategoryText() const { return cbbSearchCategory->currentText().toStdString(); }
-std::string TSearchPage::LocText() const { return cbbLoc->currentText().toStdString(); }
-bool TSearchPage::ShowPeers() const { return chkShowAll->isChecked(); }
-bool TSearchPage::AllWangWang() const { return chkAllWangWang->isChecked(); }
+int TSearchPage::SearchTypeIndex() const {
+    return cbbSearchType->currentIndex();
+}
+int TSearchPage::SortTypeIndex() const {
+    return cbbSortType->currentIndex();
+}
+std::string TSearchPage::CategoryText() const {
+    return cbbSearchCategory->currentText().toStdString();
+}
+std::string TSearchPage::LocText() const {
+    return cbbLoc->currentText().toStdString();
+}
+bool TSearchPage::ShowPeers() const {
+    return chkShowAll->isChecked();
+}
+bool TSearchPage::AllWangWang() const {
+    return chkAllWangWang->isChecked();
+}
 
 std::vector<std::string> TSearchPage::AllUserNames() const {
     if (ctx_ == nullptr || !ctx_->Keywords) return {};
@@ -109,7 +122,8 @@ std::vector<std::string> TSearchPage::AllUserNames() const {
 }
 
 void TSearchPage::ShowSummary() {
-    if (ctx_ != nullptr) pnlSummary->ShowSummary(SummaryPanelValues(ctx_->CountInfo, ctx_->LinkInfo));
+    if (ctx_ != nullptr)
+        pnlSummary->ShowSummary(SummaryPanelValues(ctx_->CountInfo, ctx_->LinkInfo));
 }
 
 QWidget* TSearchPage::BuildRibbon() {
@@ -225,11 +239,13 @@ QWidget* TSearchPage::BuildRibbon() {
     // Kept for the bucket choice and the recorded sort; never shown.
     lblResultBucket = Named(new QLabel(QStringLiteral("淘宝缓存池"), options), "lblResultBucket");
     QStringList buckets{QStringLiteral("随机")};
-    for (int i = 0; i <= 20; ++i) buckets << QString::number(i);
+    for (int i = 0; i <= 20; ++i)
+        buckets << QString::number(i);
     cbbResultBucket = Combo(options, "cbbResultBucket", buckets, false);
     lblSortType = Named(new QLabel(QStringLiteral("排序方式"), options), "lblSortType");
     QStringList sortItems;
-    for (const char* s : sorts) sortItems << QString::fromUtf8(s);
+    for (const char* s : sorts)
+        sortItems << QString::fromUtf8(s);
     // Its selection lets the sort buttons' choice reach the recorded sightings.
     cbbSortType = Combo(options, "cbbSortType", sortItems, false);
     for (QWidget* hidden : std::initializer_list<QWidget*>{lblResultBucket, cbbResultBucket,
@@ -291,16 +307,16 @@ QWidget* TSearchPage::BuildBottomPanel() {
     lblLastSearchTime->setMinimumWidth(140);
     row->addWidget(lblLastSearchTime);
     row->addStretch(1);
-    bsknchckrdbxAutoStartSystem = Named(new QCheckBox(QStringLiteral("开机自动启动"), panel),
-                                        "bsknchckrdbxAutoStartSystem");
+    bsknchckrdbxAutoStartSystem =
+        Named(new QCheckBox(QStringLiteral("开机自动启动"), panel), "bsknchckrdbxAutoStartSystem");
     row->addWidget(bsknchckrdbxAutoStartSystem);
     return panel;
 }
 
 void TSearchPage::SetRunControls(bool enabled) {
     for (QWidget* w : std::initializer_list<QWidget*>{
-             btnStart, chkSearchAll, chkAllWangWang, btnAddKey, btnDelKey, cbbMaxPage,
-             cbbKeyWord, cbbWangWang, cbbSearchCategory, cbbSearchType, cbbLoc}) {
+             btnStart, chkSearchAll, chkAllWangWang, btnAddKey, btnDelKey, cbbMaxPage, cbbKeyWord,
+             cbbWangWang, cbbSearchCategory, cbbSearchType, cbbLoc}) {
         w->setEnabled(enabled);
     }
     btnStop->setEnabled(!enabled);

@@ -13,7 +13,7 @@ namespace {
 
 // The "?" marks beside linked values, by the field they explain.
 const std::map<std::string, const char*> HelpMarks = {
-    {"LowPrice", "btn1"}, {"LowTop", "btn2"}, {"HighPrice", "btn3"},
+    {"LowPrice", "btn1"}, {"LowTop", "btn2"},       {"HighPrice", "btn3"},
     {"HighTop", "btn6"},  {"TopSalePrice", "btn7"},
 };
 
@@ -54,9 +54,9 @@ TSummaryPanel::TSummaryPanel(QWidget* parent) : QGroupBox(Q(kSummaryTitle), pare
             help->setObjectName(QString::fromUtf8(mark->second));
             help->setToolTip(Q(kSummaryLinkHint));
             help->setCursor(Qt::PointingHandCursor);
-            help->setStyleSheet(QStringLiteral(
-                "color: #ffffff; background: #2f7cd0; border-radius: 7px;"
-                "padding: 0 4px; font-weight: bold;"));
+            help->setStyleSheet(
+                QStringLiteral("color: #ffffff; background: #2f7cd0; border-radius: 7px;"
+                               "padding: 0 4px; font-weight: bold;"));
             connect(help, &TClickLabel::clicked, this,
                     [this, help] { btnHelpWangWangClick(help); });
             box->addWidget(help);
@@ -64,7 +64,8 @@ TSummaryPanel::TSummaryPanel(QWidget* parent) : QGroupBox(Q(kSummaryTitle), pare
         box->addStretch(1);
         grid->addLayout(box, cell.Row, cell.Column * 2 + 1);
     }
-    for (int c = 1; c < 12; c += 2) grid->setColumnStretch(c, 1);
+    for (int c = 1; c < 12; c += 2)
+        grid->setColumnStretch(c, 1);
     outer->addLayout(grid);
     outer->addStretch(1);
 }

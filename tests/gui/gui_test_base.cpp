@@ -57,7 +57,9 @@ UrlRecorder::~UrlRecorder() {
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 
-void UrlRecorder::open(const QUrl& url) { opened.push_back(url.toString(QUrl::FullyEncoded)); }
+void UrlRecorder::open(const QUrl& url) {
+    opened.push_back(url.toString(QUrl::FullyEncoded));
+}
 
 int RunGuiTest(int argc, char** argv, QObject* test) {
     QApplication app(argc, argv);

@@ -82,8 +82,8 @@ bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
 
 } // namespace sorvex::test
 
-#define SORVEX_GUI_TEST_MAIN(TestClass)                                                        \
-    int main(int argc, char** argv) {                                                          \
-        TestClass test;                                                                        \
-        return sorvex::test::RunGuiTest(argc, argv, &test);                                    \
+#define SORVEX_GUI_TEST_MAIN(TestClass)                                                            \
+    int main(int argc, char** argv) {                                                              \
+        TestClass test;                                                                            \
+        return sorvex::test::RunGuiTest(argc, argv, &test);                                        \
     }

@@ -9,11 +9,11 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QSpinBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -53,8 +53,9 @@ void TestMainForm::startupState() {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
     QCOMPARE(form.size(), QSize(1009, 650));
-    QCOMPARE(form.windowTitle().left(static_cast<int>(QString::fromUtf8(ProductTitle.data()).size())),
-             QString::fromUtf8(ProductTitle.data()));
+    QCOMPARE(
+        form.windowTitle().left(static_cast<int>(QString::fromUtf8(ProductTitle.data()).size())),
+        QString::fromUtf8(ProductTitle.data()));
     QCOMPARE(TabCaptions(form.pgc1, false),
              QStringList({"使用前必看", "第一步>>采集排名数据", "第二步>>分析历史排名", "历史提醒",
                           "使用帮助"}));
@@ -109,26 +110,45 @@ void TestMainForm::everyControlByName() {
         const char* caption; // nullptr: no caption to check
     };
     const Expect controls[] = {
-        {"pnlAd", nullptr},           {"pgc1", nullptr},
-        {"stat1", nullptr},           {"statusMsg", nullptr},
-        {"lblAdLink1", nullptr},      {"imgHint", nullptr},
-        {"tsForeword", nullptr},      {"tsSearchSetting", nullptr},
-        {"tsTopList", nullptr},       {"tsHintList", nullptr},
-        {"tsHelp", nullptr},          {"bsrbnStep1", nullptr},
-        {"btnStart", nullptr},        {"btnStop", "停止搜索"},
-        {"btnAddKey", "保存关键字"},  {"btnDelKey", "删除关键字"},
-        {"cbbKeyWord", nullptr},      {"cbbSearchType", nullptr},
-        {"cbbLoc", nullptr},          {"chkShowAll", "搜索时显示同行"},
-        {"cbbMaxPage", nullptr},      {"cbbWangWang", nullptr},
-        {"chkSearchAll", "采集全部关键字"}, {"chkAllWangWang", "采集全部旺旺"},
-        {"cbbSearchCategory", nullptr}, {"btnLocalBucketID", "同步IE结果"},
-        {"cbbResultBucket", nullptr}, {"lblResultBucket", "淘宝缓存池"},
-        {"cbbSortType", nullptr},     {"lblSortType", "排序方式"},
-        {"lblTitle", nullptr},        {"lvListTop", nullptr},
-        {"embdwbTemp", nullptr},      {"bsSkinSpinEdit1", nullptr},
-        {"chkAutoSearch", "自动搜索"}, {"lblLastSearchTime", nullptr},
+        {"pnlAd", nullptr},
+        {"pgc1", nullptr},
+        {"stat1", nullptr},
+        {"statusMsg", nullptr},
+        {"lblAdLink1", nullptr},
+        {"imgHint", nullptr},
+        {"tsForeword", nullptr},
+        {"tsSearchSetting", nullptr},
+        {"tsTopList", nullptr},
+        {"tsHintList", nullptr},
+        {"tsHelp", nullptr},
+        {"bsrbnStep1", nullptr},
+        {"btnStart", nullptr},
+        {"btnStop", "停止搜索"},
+        {"btnAddKey", "保存关键字"},
+        {"btnDelKey", "删除关键字"},
+        {"cbbKeyWord", nullptr},
+        {"cbbSearchType", nullptr},
+        {"cbbLoc", nullptr},
+        {"chkShowAll", "搜索时显示同行"},
+        {"cbbMaxPage", nullptr},
+        {"cbbWangWang", nullptr},
+        {"chkSearchAll", "采集全部关键字"},
+        {"chkAllWangWang", "采集全部旺旺"},
+        {"cbbSearchCategory", nullptr},
+        {"btnLocalBucketID", "同步IE结果"},
+        {"cbbResultBucket", nullptr},
+        {"lblResultBucket", "淘宝缓存池"},
+        {"cbbSortType", nullptr},
+        {"lblSortType", "排序方式"},
+        {"lblTitle", nullptr},
+        {"lvListTop", nullptr},
+        {"embdwbTemp", nullptr},
+        {"bsSkinSpinEdit1", nullptr},
+        {"chkAutoSearch", "自动搜索"},
+        {"lblLastSearchTime", nullptr},
         {"bsknchckrdbxAutoStartSystem", "开机自动启动"},
-        {"lvHintHistory", nullptr},   {"btnCheckUpdate", "检查更新"},
+        {"lvHintHistory", nullptr},
+        {"btnCheckUpdate", "检查更新"},
         {"embdwbHelp", nullptr},
     };
     for (const Expect& c : controls) {
@@ -142,14 +162,17 @@ void TestMainForm::everyControlByName() {
     }
     TSearchPage* page = form.SearchPage();
     QStringList sorts;
-    for (QAbstractButton* b : page->SortButtons->buttons()) sorts << b->text();
+    for (QAbstractButton* b : page->SortButtons->buttons())
+        sorts << b->text();
     QCOMPARE(sorts, QStringList({"综合", "人气↓", "销量↓", "信用↓", "最新↓", "价格↑"}));
     QCOMPARE(page->SortButtons->checkedId(), 0);
     QStringList types;
-    for (int i = 0; i < page->cbbSearchType->count(); ++i) types << page->cbbSearchType->itemText(i);
+    for (int i = 0; i < page->cbbSearchType->count(); ++i)
+        types << page->cbbSearchType->itemText(i);
     QCOMPARE(types, QStringList({"所有宝贝", "天猫", "二手", "商城搜索"}));
     QStringList pages;
-    for (int i = 0; i < page->cbbMaxPage->count(); ++i) pages << page->cbbMaxPage->itemText(i);
+    for (int i = 0; i < page->cbbMaxPage->count(); ++i)
+        pages << page->cbbMaxPage->itemText(i);
     QCOMPARE(pages, QStringList({"最大值", "1", "2", "3", "4", "5", "6", "10", "15", "20", "30",
                                  "50", "80"}));
 }
@@ -160,13 +183,12 @@ void TestMainForm::commandLine_data() {
     QTest::addColumn<bool>("showAll");
     QTest::newRow("none") << QStringList() << false << false;
     QTest::newRow("upper") << QStringList({"-AUTORUN"}) << true << false;
-    QTest::newRow("lower, as the autostart entry writes it") << QStringList({"-autorun"}) << true
-                                                             << false;
+    QTest::newRow("lower, as the autostart entry writes it")
+        << QStringList({"-autorun"}) << true << false;
     QTest::newRow("mixed case") << QStringList({"-AuToRuN"}) << true << false;
-    QTest::newRow("second argument is ignored") << QStringList({"x", "-autorun"}) << false
-                                                << false;
-    QTest::newRow("only the first switch counts") << QStringList({"-showall", "-autorun"})
-                                                  << false << true;
+    QTest::newRow("second argument is ignored") << QStringList({"x", "-autorun"}) << false << false;
+    QTest::newRow("only the first switch counts")
+        << QStringList({"-showall", "-autorun"}) << false << true;
     QTest::newRow("showall") << QStringList({"-SHOWALL"}) << false << true;
     QTest::newRow("prefix is not the switch") << QStringList({"-autorunx"}) << false << false;
 }

@@ -60,7 +60,8 @@ void TestResultPanel::rowsShowEveryColumn() {
     list->AddListRow(Row("shoes", 2, "红鞋", "http://item.test/item.htm?id=123"));
     QCOMPARE(list->rowCount(), 1);
     QStringList cells;
-    for (int c = 0; c < list->columnCount(); ++c) cells << list->item(0, c)->text();
+    for (int c = 0; c < list->columnCount(); ++c)
+        cells << list->item(0, c)->text();
     QCOMPARE(cells, QStringList({"shoes", "2", "7", "红鞋", "12.5", "35", "", "123",
                                  "http://item.test/item.htm?id=123", "abc", "", ""}));
     list->ClearList();
@@ -91,7 +92,8 @@ void TestResultPanel::menuFollowsTheSelectedRow() {
     list->AddListRow(Row("shoes", 1, "红鞋", "http://item.test/item.htm?id=1"));
     list->AddListRow(Row("shoes", 1, "no address", ""));
     QStringList items;
-    for (QAction* a : list->bsSkinPopupMenuList->actions()) items << a->text();
+    for (QAction* a : list->bsSkinPopupMenuList->actions())
+        items << a->text();
     QCOMPARE(items, QStringList({"查看商品详情", "查看关键字搜索页", "复制链接"}));
 
     struct Case {

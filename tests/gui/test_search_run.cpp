@@ -41,14 +41,15 @@ FakeScenario PianoScenario(int totalPage = 0) {
         FakeFault slow;
         slow.chunkBytes = 4096;
         slow.chunkDelayMs = 15;
-        for (int p = 2; p <= totalPage; ++p) piano.pageFaults[p] = slow;
+        for (int p = 2; p <= totalPage; ++p)
+            piano.pageFaults[p] = slow;
     }
     return scenario;
 }
 
 void WriteIni(const GuiTestDir& dir, const FakeMarket& market, int intervalMs) {
-    dir.WriteSettings("[Market]\nSearchHost = " + market.Host() + "\nHomeUrl = " +
-                      market.BaseUrl() + "/\nItemHost = " + market.Host() +
+    dir.WriteSettings("[Market]\nSearchHost = " + market.Host() +
+                      "\nHomeUrl = " + market.BaseUrl() + "/\nItemHost = " + market.Host() +
                       "\n[Search]\nPageIntervalMs = " + std::to_string(intervalMs) + "\n");
 }
 
@@ -95,7 +96,8 @@ void TestSearchRun::startFillsTheListAndSummary() {
     TResultList* list = page->lvListTop;
     QCOMPARE(list->rowCount(), 3);
     QStringList ranks;
-    for (int r = 0; r < 3; ++r) ranks << list->item(r, TResultList::ColGoodIdx)->text();
+    for (int r = 0; r < 3; ++r)
+        ranks << list->item(r, TResultList::ColGoodIdx)->text();
     QCOMPARE(ranks, QStringList({"5", "17", "60"}));
     QCOMPARE(list->item(2, TResultList::ColPageIdx)->text(), QString("2"));
     QCOMPARE(list->item(0, TResultList::ColKeyWord)->text(), QString("piano"));
@@ -112,8 +114,9 @@ void TestSearchRun::startFillsTheListAndSummary() {
 
     QCOMPARE(form.Reminders().size(), std::size_t(1));
     QCOMPARE(form.Reminders()[0].Title, std::string("搜索结果提醒"));
-    QCOMPARE(form.Reminders()[0].Text,
-             std::string("亲，搜索“piano”您有3款宝贝在前100页被展示，您可以添加其它的关键词试试！"));
+    QCOMPARE(
+        form.Reminders()[0].Text,
+        std::string("亲，搜索“piano”您有3款宝贝在前100页被展示，您可以添加其它的关键词试试！"));
     QCOMPARE(form.Reminders()[0].Kind, 6);
 
     // After the run: controls back, the next automatic run in ten minutes, idle status.
@@ -124,7 +127,8 @@ void TestSearchRun::startFillsTheListAndSummary() {
     QCOMPARE(form.tmrAutoSearch->interval(), 600000);
     QCOMPARE(page->bsSkinSpinEdit1->value(), 10);
     QVERIFY(WaitFor([&] { return form.statusMsg->text().contains("完成"); }, 3000));
-    QVERIFY2(form.statusMsg->text().contains("搜索[1,1]:piano("), qPrintable(form.statusMsg->text()));
+    QVERIFY2(form.statusMsg->text().contains("搜索[1,1]:piano("),
+             qPrintable(form.statusMsg->text()));
     QVERIFY(page->lblLastSearchTime->text().size() == 17); // "HH:NN:SS-HH:NN:SS"
     // The pair was saved before the run.
     QCOMPARE(page->cbbWangWang->itemText(0), QString("abc"));

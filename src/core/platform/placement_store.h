@@ -14,9 +14,9 @@ struct TFormPlacement {
     int WindowState = Normal;
     int Left = 0;
     int Top = 0;
-    int Width = 0;  // client area of the normal (restored) window
+    int Width = 0; // client area of the normal (restored) window
     int Height = 0;
-    std::string ActiveControl; // objectName of the focused control
+    std::string ActiveControl;                 // objectName of the focused control
     std::map<std::string, std::string> Values; // further named values (e.g. menu ticks)
 };
 
