@@ -351,6 +351,28 @@ TEST_F(SearchRunTest, AnErrorInThePageLoopRollsBackOnlyThatKeyword) {
     EXPECT_FALSE(store.Recording().InTransaction());
 }
 
+TEST_F(SearchRunTest, AnErrorBeforeTheFirstPageLeavesNoTransactionOpen) {
+    FakeScenario scenario;
+    AddKeyword(scenario, "a", 4, 4, {1});
+    Serve(scenario);
+    Boxes(kOwn, "a");
+    bool thrown = false;
+    onPump = [&] {
+        // The pump right after the first address is built, inside the keyword's transaction.
+        if (!thrown && state.CurPage == 1 && market->RequestsTo("/search").empty()) {
+            thrown = true;
+            throw std::runtime_error("a handler failed while the window was pumped");
+        }
+    };
+    EXPECT_THROW(run->btnStartClick(), std::runtime_error);
+    EXPECT_TRUE(thrown);
+    EXPECT_FALSE(store.Recording().InTransaction());
+    EXPECT_FALSE(state.Searching);
+    // The next run can open its own transaction and records.
+    run->btnStartClick();
+    EXPECT_EQ(Sightings().size(), 1u);
+}
+
 TEST_F(SearchRunTest, EveryRunStartsWithAnEmptyCookieStore) {
     FakeScenario scenario;
     AddKeyword(scenario, "a", 2, 4, {1});

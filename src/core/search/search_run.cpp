@@ -172,8 +172,15 @@ bool SearchRun::SearchKeyword(const std::string& line) {
     if (parts_.options.ShowPeers()) parts_.list.ClearList();
 
     parts_.store.Begin();
-    NextUrl();
-    pump();
+    try {
+        NextUrl();
+        pump();
+    } catch (...) {
+        // A pumped handler that fails here ends the run; the keyword's transaction must not
+        // stay open for every later run's begin to trip over.
+        parts_.store.Rollback();
+        throw;
+    }
     bool failed = false;
     try {
         PageLoop();
