@@ -105,3 +105,20 @@ TEST(ResultTable, SortsNullsNumbersAndTextsByStoredBytes) {
 
 } // namespace
 } // namespace sorvex
+
+namespace sorvex {
+namespace {
+
+TEST(ResultTable, EqualTextsKeepTheirOrderWhateverTheirStorage) {
+    ResultTable table({"v"});
+    const char* texts[] = {"ab", "2014-11-17 21:34:56:789", "ab", "123", "店", "ab", "123", "店"};
+    for (const char* t : texts) table.AddGbkText(Utf8ToGbk(t));
+    table.AddNull();
+    const std::vector<std::uint32_t> up = {8, 3, 6, 1, 0, 2, 5, 4, 7};
+    EXPECT_EQ(table.SortedRows(0, true), up);
+    const std::vector<std::uint32_t> down = {4, 7, 0, 2, 5, 1, 3, 6, 8};
+    EXPECT_EQ(table.SortedRows(0, false), down);
+}
+
+} // namespace
+} // namespace sorvex

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <numeric>
+#include <unordered_map>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -316,13 +317,107 @@ int ResultTable::Compare(size_t rowA, size_t rowB, size_t column) const {
 }
 
 std::vector<std::uint32_t> ResultTable::SortedRows(size_t column, bool ascending) const {
-    std::vector<std::uint32_t> rows(RowCount());
+    const size_t count = RowCount();
+    std::vector<std::uint32_t> rows(count);
     std::iota(rows.begin(), rows.end(), 0u);
     if (column >= ColumnCount()) return rows;
-    std::stable_sort(rows.begin(), rows.end(), [&](std::uint32_t x, std::uint32_t y) {
-        const int order = Compare(x, y, column);
-        return ascending ? order < 0 : order > 0;
-    });
+
+    // Each kind apart, then one sort key per row, so a million rows sort in well under a
+    // second instead of comparing texts cell by cell.
+    std::vector<std::uint32_t> nulls, numbers, texts;
+    bool onlyStamps = true;
+    for (std::uint32_t row = 0; row < count; ++row) {
+        std::uint8_t tag = 0;
+        CellAt(row, column, tag);
+        if (tag == 0) {
+            nulls.push_back(row);
+        } else if (tag <= 2) {
+            numbers.push_back(row);
+        } else {
+            texts.push_back(row);
+            onlyStamps = onlyStamps && tag == kTagStamp;
+        }
+    }
+
+    // Numbers: a long double holds every int64 and every double exactly.
+    std::vector<std::pair<long double, std::uint32_t>> numberKeys;
+    numberKeys.reserve(numbers.size());
+    for (std::uint32_t row : numbers) {
+        numberKeys.emplace_back(TypeAt(row, column) == Type::Integer
+                                    ? static_cast<long double>(IntegerAt(row, column))
+                                    : static_cast<long double>(RealAt(row, column)),
+                                row);
+    }
+
+    // Texts: date-times order by their packed digits; other texts by the rank of their
+    // stored bytes among the column's distinct texts (equal cells are equal texts).
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> textKeys;
+    textKeys.reserve(texts.size());
+    if (onlyStamps) {
+        for (std::uint32_t row : texts) {
+            std::uint8_t tag = 0;
+            std::int64_t packed = 0;
+            std::memcpy(&packed, CellAt(row, column, tag).data(), sizeof packed);
+            textKeys.emplace_back(static_cast<std::uint64_t>(packed), row);
+        }
+    } else {
+        struct Distinct {
+            std::string raw;
+        };
+        std::vector<Distinct> distinct;
+        std::unordered_map<std::string, std::uint32_t> index; // tag + cell bytes
+        std::vector<std::uint32_t> textOf(texts.size());
+        for (size_t i = 0; i < texts.size(); ++i) {
+            std::uint8_t tag = 0;
+            const Cell& cell = CellAt(texts[i], column, tag);
+            std::string key(1, static_cast<char>(tag));
+            // Only the bytes in use: a dictionary id, an inline text, a packed number.
+            const size_t used = tag == kTagText     ? 4
+                                : tag >= kTagInline ? static_cast<size_t>(tag - kTagInline)
+                                                    : cell.size();
+            key.append(cell.data(), used);
+            const auto [at, added] =
+                index.try_emplace(std::move(key), static_cast<std::uint32_t>(distinct.size()));
+            if (added) {
+                char buffer[32];
+                distinct.push_back({std::string(RawCellText(tag, cell, buffer))});
+            }
+            textOf[i] = at->second;
+        }
+        std::vector<std::uint32_t> byText(distinct.size());
+        std::iota(byText.begin(), byText.end(), 0u);
+        std::sort(byText.begin(), byText.end(), [&](std::uint32_t x, std::uint32_t y) {
+            return distinct[x].raw < distinct[y].raw;
+        });
+        std::vector<std::uint64_t> rank(distinct.size());
+        for (size_t r = 0; r < byText.size(); ++r) rank[byText[r]] = r;
+        for (size_t i = 0; i < texts.size(); ++i) textKeys.emplace_back(rank[textOf[i]], texts[i]);
+    }
+
+    // Stable sorts keep equal rows in table order, in both directions.
+    auto sortKeys = [ascending](auto& keys) {
+        std::stable_sort(keys.begin(), keys.end(), [ascending](const auto& x, const auto& y) {
+            return ascending ? x.first < y.first : y.first < x.first;
+        });
+    };
+    sortKeys(numberKeys);
+    sortKeys(textKeys);
+    rows.clear();
+    auto addNumbers = [&] {
+        for (const auto& k : numberKeys) rows.push_back(k.second);
+    };
+    auto addTexts = [&] {
+        for (const auto& k : textKeys) rows.push_back(k.second);
+    };
+    if (ascending) {
+        rows.insert(rows.end(), nulls.begin(), nulls.end());
+        addNumbers();
+        addTexts();
+    } else {
+        addTexts();
+        addNumbers();
+        rows.insert(rows.end(), nulls.begin(), nulls.end());
+    }
     return rows;
 }
 
