@@ -62,6 +62,10 @@ void ParseOnce(std::string_view body, std::string_view charset, bool allNames) {
 } // namespace
 
 void CheckFastPaths(std::string_view body) {
+    // The run-by-run GBK decoding must give what decoding the whole text at once gives.
+    if (const auto whole = GbkToUtf8Strict(body); whole && *whole != GbkToUtf8(body)) {
+        __builtin_trap();
+    }
     for (const char* charset : {"", "gbk", "utf-8"}) {
         const std::string chosen = *charset ? std::string(charset) : DeclaredCharset(body);
         const std::string text = DecodePageBody(body, charset);

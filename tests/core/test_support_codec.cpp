@@ -95,3 +95,21 @@ TEST(MatchFirstGroup, SurvivesInvalidUtf8Subject) {
 
 } // namespace
 } // namespace sorvex
+
+namespace sorvex {
+namespace {
+
+TEST(Gbk, FastAndWholeDecodingAgree) {
+    // Trail bytes in the ASCII range ("@" and "\\" here) must not split a character.
+    const std::string cases[] = {
+        "<p>\xC4\xD0</p>", "\x81\x40x\x95\x5C" "y", "a\x81\x30\x81\x30" "b", "\xC4\xD0",
+    };
+    for (const auto& gbk : cases) {
+        const auto whole = GbkToUtf8Strict(gbk);
+        ASSERT_TRUE(whole.has_value());
+        EXPECT_EQ(GbkToUtf8(gbk), *whole);
+    }
+}
+
+} // namespace
+} // namespace sorvex

@@ -18,8 +18,8 @@ using Clock = std::chrono::steady_clock;
 
 // The interval is the least the marketplace may see between two requests; on a busy
 // machine the request itself can go out a few milliseconds later or earlier than our
-// clock says, so the wait runs a little longer.
-constexpr int kPacingMarginMs = 25;
+// clock says (and a loaded server notes its arrival later), so the wait runs a little longer.
+constexpr int kPacingMarginMs = 100;
 
 long long MsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();

@@ -3,6 +3,7 @@
 #include "core/support/text.h"
 
 #include <iconv.h>
+#include <simdjson.h>
 
 #include <cerrno>
 #include <stdexcept>
@@ -94,6 +95,51 @@ Converter& FromGbk() {
     return converter;
 }
 
+bool InRange(unsigned char b, unsigned char low, unsigned char high) {
+    return b >= low && b <= high;
+}
+
+// GBK pages are mostly ASCII markup: copy the ASCII runs and convert only the runs of
+// multibyte characters. Nothing when a run is not valid GBK/GB18030; the caller then
+// decodes the whole text with the lenient policy, so bad bytes are repaired the same way.
+std::optional<std::string> GbkToUtf8ByRuns(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 4);
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    std::string run;
+    while (i < n) {
+        std::size_t start = i;
+        while (i < n && at(i) < 0x80) ++i;
+        out.append(bytes.substr(start, i - start));
+        start = i;
+        while (i < n && at(i) >= 0x80) {
+            if (!InRange(at(i), 0x81, 0xFE) || i + 1 >= n) return std::nullopt;
+            const unsigned char trail = at(i + 1);
+            if (InRange(trail, 0x30, 0x39)) {
+                // The four-byte form of GB18030.
+                if (i + 3 >= n || !InRange(at(i + 2), 0x81, 0xFE) || !InRange(at(i + 3), 0x30, 0x39)) {
+                    return std::nullopt;
+                }
+                i += 4;
+            } else if (InRange(trail, 0x40, 0xFE) && trail != 0x7F) {
+                i += 2;
+            } else {
+                return std::nullopt;
+            }
+        }
+        if (i > start) {
+            if (!FromGbk().Run(bytes.substr(start, i - start), run,
+                               [](std::string_view, std::string&) -> std::size_t { return 0; })) {
+                return std::nullopt;
+            }
+            out += run;
+        }
+    }
+    return out;
+}
+
 std::size_t SkipBadGbk(std::string_view rest, std::string& out) {
     out += kReplacement;
     // A lead byte followed by an ASCII byte: only the lead byte is bad.
@@ -104,7 +150,8 @@ std::size_t SkipBadGbk(std::string_view rest, std::string& out) {
 } // namespace
 
 std::string SanitizeUtf8(std::string_view text) {
-    if (IsAscii(text)) return std::string(text);
+    // Valid text needs no repair, and checking it with SIMD is far cheaper than walking it.
+    if (simdjson::validate_utf8(text.data(), text.size())) return std::string(text);
     std::string out;
     out.reserve(text.size());
     std::size_t i = 0;
@@ -143,6 +190,7 @@ std::optional<std::string> Utf8ToGbkStrict(std::string_view utf8) {
 
 std::string GbkToUtf8(std::string_view gbk) {
     if (IsAscii(gbk)) return std::string(gbk);
+    if (auto fast = GbkToUtf8ByRuns(gbk)) return std::move(*fast);
     std::string out;
     FromGbk().Run(gbk, out, SkipBadGbk);
     return out;
