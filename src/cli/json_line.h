@@ -1,6 +1,8 @@
 // One JSON object on one line, for the commands' JSON Lines output.
 #pragma once
 
+#include "core/support/json_text.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -9,38 +11,7 @@
 
 namespace sorvex::cli {
 
-// The JSON string literal of a UTF-8 text.
-inline std::string JsonString(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-                out += escape;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out + "\"";
-}
+using sorvex::JsonString;
 
 // Builds {"key":value,...} in the order the fields are added.
 class JsonLine {

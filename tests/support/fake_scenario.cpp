@@ -1,5 +1,6 @@
 #include "support/fake_scenario.h"
 
+#include "core/support/json_text.h"
 #include "core/support/text.h"
 
 #include <simdjson.h>
@@ -240,31 +241,13 @@ FakeScenario LoadScenarioFile(const std::string& path) {
 // ---- result pages ----------------------------------------------------------------------
 
 std::string JsonEscape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (const char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
-                out += buf;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out;
+    const std::string quoted = JsonString(text);
+    return quoted.substr(1, quoted.size() - 2);
 }
 
 namespace {
 
-std::string Quoted(std::string_view text) { return "\"" + JsonEscape(text) + "\""; }
+std::string Quoted(std::string_view text) { return JsonString(text); }
 
 std::string Auction(const FakeGood& good, std::string_view itemBase) {
     std::string a = "{\"nid\":" + Quoted(good.nid) + ",\"category\":\"\",\"pid\":\"\"";

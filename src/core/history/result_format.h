@@ -2,6 +2,8 @@
 // aligned tables. Shared by the command line and the window's export.
 #pragma once
 
+#include "core/support/json_text.h"
+
 #include "core/history/result_table.h"
 
 #include <ostream>
@@ -11,8 +13,6 @@
 
 namespace sorvex {
 
-// A JSON string literal (quotes included) of UTF-8 text.
-std::string JsonString(std::string_view text);
 // A cell as a JSON value: numbers as numbers, texts as strings, NULL as null.
 std::string JsonCell(const ResultTable& table, size_t row, size_t column);
 // One row as a JSON object keyed by the table's column names.
