@@ -15,23 +15,6 @@ namespace {
 
 using namespace sorvex;
 
-class BenchHost final : public PageParserHost {
-public:
-    class Rows final : public ResultListView {
-    public:
-        void AddListRow(const TListRow& row) override { rows.push_back(row); }
-        void ClearList() override { rows.clear(); }
-        std::vector<TListRow> rows;
-    };
-    TRunState state;
-    PlainSearchOptions options;
-    Rows list;
-    TRunState& RunState() override { return state; }
-    const SearchOptionsView& SearchOptions() const override { return options; }
-    ResultListView& ResultList() override { return list; }
-    void pump() override {}
-};
-
 class CountingRecorder final : public EntryRecorder {
 public:
     void RecordEntry(const TGoodInfo&) override { ++records; }
@@ -45,7 +28,7 @@ std::string RealPage(const std::string& name) {
 // The whole page: decode, cut, JSON, records, summary, and a row for every entry.
 void BM_ParsePage(benchmark::State& state, const std::string& name) {
     const std::string body = RealPage(name);
-    BenchHost host;
+    PlainParserHost host;
     host.state.RunUserName = "ShopA";
     host.state.CurPage = 1;
     host.options.showPeers = true;

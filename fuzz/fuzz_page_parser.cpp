@@ -15,23 +15,6 @@ namespace {
 
 using namespace sorvex;
 
-class FuzzHost final : public PageParserHost {
-public:
-    class Rows final : public ResultListView {
-    public:
-        void AddListRow(const TListRow& row) override { last = row.Texts()[4]; }
-        void ClearList() override {}
-        std::string last;
-    };
-    TRunState state;
-    PlainSearchOptions options;
-    Rows rows;
-    TRunState& RunState() override { return state; }
-    const SearchOptionsView& SearchOptions() const override { return options; }
-    ResultListView& ResultList() override { return rows; }
-    void pump() override {}
-};
-
 class CheckingRecorder final : public EntryRecorder {
 public:
     void RecordEntry(const TGoodInfo& info) override {
@@ -45,7 +28,7 @@ public:
 };
 
 void ParseOnce(std::string_view body, std::string_view charset, bool allNames) {
-    FuzzHost host;
+    PlainParserHost host;
     host.state.RunUserName = "ShopA";
     host.state.CurPage = 1;
     host.options.allWangWang = allNames;

@@ -69,27 +69,11 @@ JsonLine RecordLine(const TGoodInfo& g) {
     return line;
 }
 
-// The parser's host without a window: the list only counts rows, pump() has nothing to do.
-class CliParseHost final : public PageParserHost {
-public:
-    class Rows final : public ResultListView {
-    public:
-        void AddListRow(const TListRow&) override {}
-        void ClearList() override {}
-    };
-    TRunState state;
-    PlainSearchOptions options;
-    Rows rows;
-    TRunState& RunState() override { return state; }
-    const SearchOptionsView& SearchOptions() const override { return options; }
-    ResultListView& ResultList() override { return rows; }
-    void pump() override {}
-};
-
 // Prints each record the parser hands on, then lets the real recorder store it.
 class PrintingRecorder final : public EntryRecorder {
 public:
-    PrintingRecorder(const CliParseHost& host, EntryRecorder* store) : host_(host), store_(store) {}
+    PrintingRecorder(const PlainParserHost& host, EntryRecorder* store)
+        : host_(host), store_(store) {}
     void RecordEntry(const TGoodInfo& info) override {
         std::cout << RecordLine(info)
                          .Add("Own", IsOwnEntry(info, host_.state, host_.options))
@@ -100,7 +84,7 @@ public:
     }
 
 private:
-    const CliParseHost& host_;
+    const PlainParserHost& host_;
     EntryRecorder* store_;
 };
 
@@ -115,7 +99,7 @@ std::string ReadFileBytes(const std::string& path) {
 void RunParse(CliContext& context, const ParseOptions& o) {
     const std::string body = ReadFileBytes(o.file);
 
-    CliParseHost host;
+    PlainParserHost host;
     host.state.RunUserName = Trim(o.user);
     host.state.RunKeyWord = Trim(o.keyword);
     host.state.CurPage = o.page;

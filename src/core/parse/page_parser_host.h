@@ -8,6 +8,8 @@
 #include "core/search/run_state.h"
 #include "core/support/run_host.h"
 
+#include <vector>
+
 namespace sorvex {
 
 class PageParserHost : public RunHost {
@@ -23,6 +25,25 @@ class EntryRecorder {
 public:
     virtual ~EntryRecorder() = default;
     virtual void RecordEntry(const TGoodInfo& info) = 0;
+};
+
+// The host without a window (command line, fuzzing, benchmarks): run state and boxes as
+// plain values, the rows the list is shown kept in list.rows, nothing to pump.
+class PlainParserHost final : public PageParserHost {
+public:
+    class Rows final : public ResultListView {
+    public:
+        void AddListRow(const TListRow& row) override { rows.push_back(row); }
+        void ClearList() override { rows.clear(); }
+        std::vector<TListRow> rows;
+    };
+    TRunState state;
+    PlainSearchOptions options;
+    Rows list;
+    TRunState& RunState() override { return state; }
+    const SearchOptionsView& SearchOptions() const override { return options; }
+    ResultListView& ResultList() override { return list; }
+    void pump() override {}
 };
 
 } // namespace sorvex
