@@ -104,7 +104,32 @@ void BM_LoadEveryRow(benchmark::State& state) {
     state.counters["peak_rss_MB"] = static_cast<double>(PeakRssKb()) / 1024;
     state.counters["rss_before_MB"] = static_cast<double>(rssBefore) / 1024;
 }
-BENCHMARK(BM_LoadEveryRow)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadEveryRow)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// What the history page shows for a date range over the whole year: every row again,
+// found through the date index.
+void BM_LoadTheYearByDate(benchmark::State& state) {
+    RankStore store(FullDir());
+    if (!store.OpenRankStore()) return state.SkipWithError(store.OpenError().c_str());
+    THistoryFilterBoxes boxes;
+    boxes.StartDate = TodayDate() - 400;
+    boxes.EndDate = TodayDate() + 1;
+    std::int64_t rows = 0;
+    for (auto _ : state) {
+        const THistoryResult result = QueryHistory(store, boxes);
+        rows = result.RecordCount;
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_LoadTheYearByDate)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // The older half of the file: every row before the middle of the year.
 THistoryFilterBoxes OlderHalf() {

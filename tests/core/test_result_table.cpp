@@ -122,3 +122,59 @@ TEST(ResultTable, EqualTextsKeepTheirOrderWhateverTheirStorage) {
 
 } // namespace
 } // namespace sorvex
+
+namespace sorvex {
+namespace {
+
+// Rows joined from parts filled apart read, compare and sort exactly like the same rows
+// in one table, even where equal texts sit in different parts' dictionaries.
+TEST(ResultTable, JoinedPartsBehaveLikeOneTable) {
+    struct Row {
+        const char* text;
+        std::int64_t number;
+    };
+    const std::vector<std::vector<Row>> parts = {
+        {{"店", 3}, {"ab", 1}, {"连衣裙 长款", 2}},
+        {},
+        {{"连衣裙 长款", 1}, {"2014-11-17 21:34:56:789", 5}, {"店", 3}},
+        {{"ab", 2}, {"123", 7}, {"店", 1}, {"连衣裙 长款", 3}}};
+    auto fill = [](ResultTable& table, const std::vector<Row>& rows) {
+        for (const Row& row : rows) {
+            table.AddGbkText(Utf8ToGbk(row.text));
+            table.AddInteger(row.number);
+            if (row.number % 2 == 0) {
+                table.AddNull();
+            } else {
+                table.AddReal(row.number * 0.5);
+            }
+        }
+    };
+    const std::vector<std::string> columns = {"t", "n", "x"};
+    ResultTable whole(columns);
+    ResultTable joined(columns);
+    for (const auto& rows : parts) {
+        fill(whole, rows);
+        ResultTable part(columns);
+        fill(part, rows);
+        joined.Append(std::move(part));
+    }
+    ASSERT_EQ(joined.RowCount(), whole.RowCount());
+    ASSERT_EQ(joined.RowCount(), 10u);
+    for (size_t c = 0; c < columns.size(); ++c) {
+        for (size_t r = 0; r < whole.RowCount(); ++r) {
+            EXPECT_EQ(joined.TypeAt(r, c), whole.TypeAt(r, c)) << r << "," << c;
+            EXPECT_EQ(joined.DisplayText(r, c), whole.DisplayText(r, c)) << r << "," << c;
+            for (size_t other = 0; other < whole.RowCount(); ++other) {
+                EXPECT_EQ(joined.Compare(r, other, c), whole.Compare(r, other, c));
+            }
+        }
+        EXPECT_EQ(joined.SortedRows(c, true), whole.SortedRows(c, true)) << c;
+        EXPECT_EQ(joined.SortedRows(c, false), whole.SortedRows(c, false)) << c;
+    }
+
+    ResultTable narrow({"t"});
+    EXPECT_THROW(joined.Append(std::move(narrow)), std::logic_error);
+}
+
+} // namespace
+} // namespace sorvex

@@ -1,5 +1,8 @@
 #include "core/history/history_query.h"
 
+#include "core/history/bound_query.h"
+#include "core/history/history_bands.h"
+
 #include "core/search/run_state.h"
 #include "core/store/rank_store.h"
 #include "core/support/errors.h"
@@ -13,89 +16,28 @@
 namespace sorvex {
 namespace {
 
-// One statement of the analysis connection with its values bound: texts as GBK, like
-// every text of the file.
-class BoundQuery {
+// Keeps the connection's shared lock from its first read to the last, so rows read on
+// several connections and the counts after them all come from one state of the file.
+class ReadTransaction {
 public:
-    BoundQuery(sqlite3* db, const TSqlStatement& statement) : db_(db) {
-        if (sqlite3_prepare_v2(db_, statement.Sql.c_str(), static_cast<int>(statement.Sql.size()),
-                               &stmt_, nullptr) != SQLITE_OK) {
-            Fail();
-        }
-        for (size_t i = 0; i < statement.Values.size(); ++i) {
-            const int index = static_cast<int>(i + 1);
-            const SqlValue& value = statement.Values[i];
-            int rc = SQLITE_OK;
-            if (const auto* n = std::get_if<std::int64_t>(&value)) {
-                rc = sqlite3_bind_int64(stmt_, index, *n);
-            } else if (const auto* d = std::get_if<double>(&value)) {
-                rc = sqlite3_bind_double(stmt_, index, *d);
-            } else {
-                const std::string gbk = Utf8ToGbk(std::get<std::string>(value));
-                rc = sqlite3_bind_text(stmt_, index, gbk.data(), static_cast<int>(gbk.size()),
-                                       SQLITE_TRANSIENT);
-            }
-            if (rc != SQLITE_OK) Fail();
+    explicit ReadTransaction(sqlite3* db) : db_(db), own_(sqlite3_get_autocommit(db) != 0) {
+        if (own_ && sqlite3_exec(db_, "begin", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            throw DbError(sqlite3_errmsg(db_));
         }
     }
-    ~BoundQuery() { sqlite3_finalize(stmt_); }
-    BoundQuery(const BoundQuery&) = delete;
-    BoundQuery& operator=(const BoundQuery&) = delete;
-
-    bool Step() {
-        const int rc = sqlite3_step(stmt_);
-        if (rc == SQLITE_ROW) return true;
-        if (rc != SQLITE_DONE) Fail();
-        return false;
-    }
-
-    sqlite3_stmt* Handle() const { return stmt_; }
-
-    // Every row into a table, each value with its stored type.
-    ResultTable ReadAll(std::vector<std::string> columns) {
-        ResultTable table(std::move(columns));
-        const int count = sqlite3_column_count(stmt_);
-        while (Step()) {
-            for (int c = 0; c < count; ++c) {
-                // One value handle per cell: the column calls each take the statement's
-                // bookkeeping again, which doubles the cost of a large load.
-                sqlite3_value* value = sqlite3_column_value(stmt_, c);
-                switch (sqlite3_value_type(value)) {
-                case SQLITE_INTEGER: table.AddInteger(sqlite3_value_int64(value)); break;
-                case SQLITE_FLOAT: table.AddReal(sqlite3_value_double(value)); break;
-                case SQLITE_NULL: table.AddNull(); break;
-                default: {
-                    // Text, and a blob read as the bytes of a text.
-                    const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
-                    const auto size = static_cast<size_t>(sqlite3_value_bytes(value));
-                    table.AddGbkText({bytes ? bytes : "", size});
-                }
-                }
-            }
+    ~ReadTransaction() {
+        // Ending a transaction that only read cannot lose anything; a rollback is the
+        // way out should the commit fail.
+        if (own_ && sqlite3_exec(db_, "commit", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
         }
-        return table;
     }
-
-    std::int64_t ReadCount() {
-        Step();
-        return sqlite3_column_int64(stmt_, 0);
-    }
-
-    std::vector<std::string> ReadTexts() {
-        std::vector<std::string> texts;
-        while (Step()) {
-            const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, 0));
-            texts.push_back(GbkToUtf8(
-                {bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(stmt_, 0))}));
-        }
-        return texts;
-    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
 
 private:
-    [[noreturn]] void Fail() { throw DbError(sqlite3_errmsg(db_)); }
-
     sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
+    bool own_;
 };
 
 sqlite3* AnalysisHandle(RankStore& store) {
@@ -113,11 +55,9 @@ bool NamesAUser(std::string_view userName) {
 THistoryResult QueryHistory(RankStore& store, const THistoryFilterBoxes& boxes) {
     const TSqlStatement filter = BuildHistoryFilter(boxes);
     sqlite3* db = AnalysisHandle(store);
+    ReadTransaction snapshot(db);
     THistoryResult result;
-    {
-        BoundQuery rows(db, HistoryStatement(filter));
-        result.Rows = rows.ReadAll(HistoryFields());
-    }
+    result.Rows = ReadHistoryRows(db, boxes);
     result.RecordCount = static_cast<std::int64_t>(result.Rows.RowCount());
     if (result.RecordCount == 0) {
         result.Status = kNoHistoryMessage;

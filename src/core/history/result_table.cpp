@@ -1,214 +1,97 @@
 #include "core/history/result_table.h"
 
-#include "core/platform/large_block.h"
-#include "core/support/gbk.h"
-
 #include <algorithm>
 #include <charconv>
-#include <numeric>
-#include <unordered_map>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <new>
-#include <type_traits>
+#include <numeric>
+#include <stdexcept>
+#include <unordered_map>
 
 namespace sorvex {
+
 namespace {
-
-bool IsAscii(std::string_view text) {
-    for (unsigned char ch : text) {
-        if (ch >= 0x80) return false;
-    }
-    return true;
-}
-
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
-
-// The stored date-time form "yyyy-mm-dd hh:nn:ss:zzz": its 17 digits, in text order.
-constexpr std::string_view kStampShape = "dddd-dd-dd dd:dd:dd:ddd";
-
-bool PackStamp(std::string_view text, std::int64_t& packed) {
-    if (text.size() != kStampShape.size()) return false;
-    std::int64_t value = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (kStampShape[i] == 'd') {
-            if (!IsDigit(text[i])) return false;
-            value = value * 10 + (text[i] - '0');
-        } else if (text[i] != kStampShape[i]) {
-            return false;
-        }
-    }
-    packed = value;
-    return true;
-}
-
-std::string UnpackStamp(std::int64_t packed) {
-    std::string text(kStampShape);
-    for (size_t i = text.size(); i-- > 0;) {
-        if (kStampShape[i] != 'd') continue;
-        text[i] = static_cast<char>('0' + packed % 10);
-        packed /= 10;
-    }
-    return text;
-}
-
-// Goods ids and other texts of up to 18 digits without a leading zero come back exactly
-// from their number.
-bool PackDigits(std::string_view text, std::int64_t& packed) {
-    if (text.empty() || text.size() > 18 || (text[0] == '0' && text.size() > 1)) return false;
-    std::int64_t value = 0;
-    for (char ch : text) {
-        if (!IsDigit(ch)) return false;
-        value = value * 10 + (ch - '0');
-    }
-    packed = value;
-    return true;
-}
-
+using Part = ResultPart;
 } // namespace
 
-ResultTable::ResultTable(std::vector<std::string> columns)
-    : columns_(std::move(columns)), lastText_(columns_.size(), 0) {}
+ResultTable::ResultTable(std::vector<std::string> columns) : columns_(std::move(columns)) {}
 
-void ResultTable::BlockDeleter::operator()(Block* block) const {
-    FreeLargeBlock(block, sizeof(Block));
+size_t ResultTable::RowCount() const {
+    if (parts_.empty() || columns_.empty()) return 0;
+    return partFirstRow_.back() + parts_.back()->CellCount() / columns_.size();
 }
 
-ResultTable::Cell& ResultTable::NextCell(std::uint8_t tag) {
-    const size_t index = cellCount_ & (kBlockSize - 1);
-    if (index == 0) {
-        static_assert(std::is_trivially_default_constructible_v<Block>);
-        void* memory = AllocateLargeBlock(sizeof(Block));
-        if (memory == nullptr) throw std::bad_alloc();
-        blocks_.emplace_back(static_cast<Block*>(memory));
-        tags_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize));
+ResultPart& ResultTable::Last() {
+    if (parts_.empty()) {
+        parts_.push_back(std::make_unique<ResultPart>(columns_.size()));
+        partFirstRow_.push_back(0);
     }
-    tags_.back()[index] = tag;
-    ++cellCount_;
-    return blocks_.back()->cells[index];
+    return *parts_.back();
+}
+
+void ResultTable::AddNull() { Last().AddNull(); }
+void ResultTable::AddInteger(std::int64_t value) { Last().AddInteger(value); }
+void ResultTable::AddReal(double value) { Last().AddReal(value); }
+void ResultTable::AddGbkText(std::string_view gbk) { Last().AddGbkText(gbk); }
+
+void ResultTable::Append(ResultTable&& rows) {
+    if (rows.columns_.size() != columns_.size()) {
+        throw std::logic_error("appending rows of other columns");
+    }
+    if (!parts_.empty() && parts_.back()->CellCount() % columns_.size() != 0) {
+        throw std::logic_error("appending after a partial row");
+    }
+    for (size_t i = 0; i < rows.parts_.size(); ++i) {
+        if (rows.parts_[i]->CellCount() == 0) continue;
+        const size_t first = RowCount();
+        // A part without cells would hide the rows that follow it.
+        if (!parts_.empty() && parts_.back()->CellCount() == 0) {
+            parts_.pop_back();
+            partFirstRow_.pop_back();
+        }
+        parts_.push_back(std::move(rows.parts_[i]));
+        partFirstRow_.push_back(first);
+    }
+    rows.parts_.clear();
+    rows.partFirstRow_.clear();
+}
+
+const ResultPart& ResultTable::Locate(size_t row, size_t& firstCell) const {
+    size_t k = 0;
+    if (parts_.size() > 1) {
+        k = static_cast<size_t>(
+                std::upper_bound(partFirstRow_.begin(), partFirstRow_.end(), row) -
+                partFirstRow_.begin()) -
+            1;
+    }
+    firstCell = (row - partFirstRow_[k]) * columns_.size();
+    return *parts_[k];
+}
+
+const ResultTable::Cell& ResultTable::CellAt(size_t row, size_t column, std::uint8_t& tag,
+                                             const ResultPart*& part) const {
+    size_t first = 0;
+    part = &Locate(row, first);
+    return part->CellAt(first + column, tag);
 }
 
 const ResultTable::Cell& ResultTable::CellAt(size_t row, size_t column,
                                              std::uint8_t& tag) const {
-    const size_t i = row * columns_.size() + column;
-    tag = tags_[i >> kBlockBits][i & (kBlockSize - 1)];
-    return blocks_[i >> kBlockBits]->cells[i & (kBlockSize - 1)];
-}
-
-void ResultTable::AddNull() { NextCell(0).fill(0); }
-
-void ResultTable::AddInteger(std::int64_t value) {
-    std::memcpy(NextCell(1).data(), &value, sizeof value);
-}
-
-void ResultTable::AddReal(double value) { std::memcpy(NextCell(2).data(), &value, sizeof value); }
-
-void ResultTable::AddGbkText(std::string_view gbk) {
-    // Short ASCII texts (scores, ratios, small ids) need neither decoding nor the
-    // dictionary: GBK and UTF-8 agree on them.
-    if (gbk.size() <= kInline && IsAscii(gbk)) {
-        Cell& cell = NextCell(static_cast<std::uint8_t>(kTagInline + gbk.size()));
-        std::memcpy(cell.data(), gbk.data(), gbk.size());
-        return;
-    }
-    // Date-times and goods ids are mostly distinct per row: keep them as numbers instead
-    // of growing the dictionary by a text per row.
-    if (AddPacked(gbk)) return;
-    std::uint32_t& last = lastText_[cellCount_ % columns_.size()];
-    std::uint32_t id = 0;
-    if (last != 0 && RawText(texts_[last - 1]) == gbk) {
-        id = last - 1;
-    } else {
-        id = Intern(gbk);
-        last = id + 1;
-    }
-    std::memcpy(NextCell(kTagText).data(), &id, sizeof id);
-}
-
-bool ResultTable::AddPacked(std::string_view text) {
-    if (text.empty() || !IsDigit(text[0])) return false;
-    std::int64_t packed = 0;
-    std::uint8_t tag = 0;
-    if (PackStamp(text, packed)) {
-        tag = kTagStamp;
-    } else if (PackDigits(text, packed)) {
-        tag = kTagDigits;
-    } else {
-        return false;
-    }
-    std::memcpy(NextCell(tag).data(), &packed, sizeof packed);
-    return true;
-}
-
-const char* ResultTable::Store(std::string_view text, std::string_view raw) {
-    const size_t need = text.size() + raw.size();
-    if (chunks_.empty() || chunkUsed_ + need > chunkSize_) {
-        chunkSize_ = std::max(kChunkSize, need);
-        chunks_.push_back(std::make_unique_for_overwrite<char[]>(chunkSize_));
-        chunkUsed_ = 0;
-        arenaBytes_ += chunkSize_;
-    }
-    char* at = chunks_.back().get() + chunkUsed_;
-    if (!text.empty()) std::memcpy(at, text.data(), text.size());
-    if (!raw.empty()) std::memcpy(at + text.size(), raw.data(), raw.size());
-    chunkUsed_ += need;
-    return at;
-}
-
-std::string_view ResultTable::RawText(const TextEntry& e) const {
-    if (e.rawLength == 0) return {e.data, e.length};
-    return {e.data + e.length, e.rawLength};
-}
-
-void ResultTable::GrowSlots() {
-    std::vector<std::uint32_t> slots(slots_.empty() ? 1024 : slots_.size() * 2, 0);
-    const size_t mask = slots.size() - 1;
-    for (std::uint32_t id = 0; id < texts_.size(); ++id) {
-        size_t at = std::hash<std::string_view>{}(RawText(texts_[id])) & mask;
-        while (slots[at] != 0) at = (at + 1) & mask;
-        slots[at] = id + 1;
-    }
-    slots_ = std::move(slots);
-}
-
-std::uint32_t ResultTable::Intern(std::string_view raw) {
-    if ((texts_.size() + 1) * 2 > slots_.size()) GrowSlots();
-    const size_t mask = slots_.size() - 1;
-    size_t at = std::hash<std::string_view>{}(raw) & mask;
-    while (slots_[at] != 0) {
-        const std::uint32_t id = slots_[at] - 1;
-        if (RawText(texts_[id]) == raw) return id;
-        at = (at + 1) & mask;
-    }
-    TextEntry entry{};
-    if (IsAscii(raw)) {
-        entry.data = Store(raw, {});
-        entry.length = static_cast<std::uint32_t>(raw.size());
-    } else {
-        const std::string text = GbkToUtf8(raw);
-        entry.data = Store(text, raw);
-        entry.length = static_cast<std::uint32_t>(text.size());
-        // A non-ASCII raw text is never empty, so 0 keeps meaning "same as decoded".
-        entry.rawLength = static_cast<std::uint32_t>(raw.size());
-    }
-    const auto id = static_cast<std::uint32_t>(texts_.size());
-    texts_.push_back(entry);
-    slots_[at] = id + 1;
-    return id;
+    const ResultPart* part = nullptr;
+    return CellAt(row, column, tag, part);
 }
 
 ResultTable::Type ResultTable::TypeAt(size_t row, size_t column) const {
     std::uint8_t tag = 0;
     CellAt(row, column, tag);
-    return tag >= kTagText ? Type::Text : static_cast<Type>(tag);
+    return tag >= Part::kTagText ? Type::Text : static_cast<Type>(tag);
 }
 
 std::int64_t ResultTable::IntegerAt(size_t row, size_t column) const {
     std::uint8_t tag = 0;
     const Cell& cell = CellAt(row, column, tag);
     std::int64_t value = 0;
-    if (tag == 1) std::memcpy(&value, cell.data(), sizeof value);
+    if (tag == Part::kTagInteger) std::memcpy(&value, cell.data(), sizeof value);
     return value;
 }
 
@@ -216,23 +99,23 @@ double ResultTable::RealAt(size_t row, size_t column) const {
     std::uint8_t tag = 0;
     const Cell& cell = CellAt(row, column, tag);
     double value = 0;
-    if (tag == 2) std::memcpy(&value, cell.data(), sizeof value);
+    if (tag == Part::kTagReal) std::memcpy(&value, cell.data(), sizeof value);
     return value;
 }
 
 std::string ResultTable::TextAt(size_t row, size_t column) const {
     std::uint8_t tag = 0;
-    const Cell& cell = CellAt(row, column, tag);
-    if (tag >= kTagInline) return {cell.data(), static_cast<size_t>(tag - kTagInline)};
-    if (tag == kTagText) {
+    const ResultPart* part = nullptr;
+    const Cell& cell = CellAt(row, column, tag, part);
+    if (tag >= Part::kTagInline) return {cell.data(), static_cast<size_t>(tag - Part::kTagInline)};
+    if (tag == Part::kTagText) {
         std::uint32_t id = 0;
         std::memcpy(&id, cell.data(), sizeof id);
-        return {texts_[id].data, texts_[id].length};
+        return std::string(part->DecodedText(id));
     }
-    if (tag == kTagStamp || tag == kTagDigits) {
-        std::int64_t packed = 0;
-        std::memcpy(&packed, cell.data(), sizeof packed);
-        return tag == kTagStamp ? UnpackStamp(packed) : std::to_string(packed);
+    if (tag == Part::kTagStamp || tag == Part::kTagDigits) {
+        char buffer[32];
+        return std::string(RawCellText(*part, tag, cell, buffer));
     }
     return {};
 }
@@ -265,20 +148,21 @@ std::string ResultTable::DisplayText(size_t row, size_t column) const {
     return {};
 }
 
-std::string_view ResultTable::RawCellText(std::uint8_t tag, const Cell& cell,
-                                          char (&buffer)[32]) const {
-    if (tag >= kTagInline) return {cell.data(), static_cast<size_t>(tag - kTagInline)};
-    std::int64_t packed = 0;
-    std::memcpy(&packed, cell.data(), sizeof packed);
-    if (tag == kTagText) {
+std::string_view ResultTable::RawCellText(const ResultPart& part, std::uint8_t tag,
+                                          const Cell& cell, char (&buffer)[32]) {
+    if (tag >= Part::kTagInline) return {cell.data(), static_cast<size_t>(tag - Part::kTagInline)};
+    if (tag == Part::kTagText) {
         std::uint32_t id = 0;
         std::memcpy(&id, cell.data(), sizeof id);
-        return RawText(texts_[id]);
+        return part.RawText(id);
     }
-    if (tag == kTagStamp) {
-        const std::string text = UnpackStamp(packed); // fits the small-string buffer
-        std::memcpy(buffer, text.data(), text.size());
-        return {buffer, text.size()};
+    std::int64_t packed = 0;
+    std::memcpy(&packed, cell.data(), sizeof packed);
+    if (tag == Part::kTagStamp) {
+        char stamp[23];
+        UnpackStamp(packed, stamp);
+        std::memcpy(buffer, stamp, sizeof stamp);
+        return {buffer, sizeof stamp};
     }
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, packed).ptr;
     return {buffer, static_cast<size_t>(end - buffer)};
@@ -286,15 +170,19 @@ std::string_view ResultTable::RawCellText(std::uint8_t tag, const Cell& cell,
 
 int ResultTable::Compare(size_t rowA, size_t rowB, size_t column) const {
     std::uint8_t tagA = 0, tagB = 0;
-    const Cell& a = CellAt(rowA, column, tagA);
-    const Cell& b = CellAt(rowB, column, tagB);
+    const ResultPart* partA = nullptr;
+    const ResultPart* partB = nullptr;
+    const Cell& a = CellAt(rowA, column, tagA, partA);
+    const Cell& b = CellAt(rowB, column, tagB, partB);
     // Rank of the kind: null, number, text.
-    auto kind = [](std::uint8_t tag) { return tag == 0 ? 0 : tag <= 2 ? 1 : 2; };
+    auto kind = [](std::uint8_t tag) {
+        return tag == Part::kTagNull ? 0 : tag <= Part::kTagReal ? 1 : 2;
+    };
     const int kindA = kind(tagA), kindB = kind(tagB);
     if (kindA != kindB) return kindA < kindB ? -1 : 1;
     if (kindA == 0) return 0;
     if (kindA == 1) {
-        if (tagA == 1 && tagB == 1) {
+        if (tagA == Part::kTagInteger && tagB == Part::kTagInteger) {
             const std::int64_t x = IntegerAt(rowA, column), y = IntegerAt(rowB, column);
             return x < y ? -1 : x > y ? 1 : 0;
         }
@@ -302,17 +190,19 @@ int ResultTable::Compare(size_t rowA, size_t rowB, size_t column) const {
         return x < y ? -1 : x > y ? 1 : 0;
     }
     // Date-times of the stored form compare as their packed digits.
-    if (tagA == kTagStamp && tagB == kTagStamp) {
+    if (tagA == Part::kTagStamp && tagB == Part::kTagStamp) {
         std::int64_t x = 0, y = 0;
         std::memcpy(&x, a.data(), sizeof x);
         std::memcpy(&y, b.data(), sizeof y);
         return x < y ? -1 : x > y ? 1 : 0;
     }
-    if (tagA == kTagText && tagB == kTagText && std::memcmp(a.data(), b.data(), 4) == 0) {
+    if (partA == partB && tagA == Part::kTagText && tagB == Part::kTagText &&
+        std::memcmp(a.data(), b.data(), 4) == 0) {
         return 0; // the same dictionary text
     }
     char bufferA[32], bufferB[32];
-    const int order = RawCellText(tagA, a, bufferA).compare(RawCellText(tagB, b, bufferB));
+    const int order =
+        RawCellText(*partA, tagA, a, bufferA).compare(RawCellText(*partB, tagB, b, bufferB));
     return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
@@ -329,13 +219,13 @@ std::vector<std::uint32_t> ResultTable::SortedRows(size_t column, bool ascending
     for (std::uint32_t row = 0; row < count; ++row) {
         std::uint8_t tag = 0;
         CellAt(row, column, tag);
-        if (tag == 0) {
+        if (tag == Part::kTagNull) {
             nulls.push_back(row);
-        } else if (tag <= 2) {
+        } else if (tag <= Part::kTagReal) {
             numbers.push_back(row);
         } else {
             texts.push_back(row);
-            onlyStamps = onlyStamps && tag == kTagStamp;
+            onlyStamps = onlyStamps && tag == Part::kTagStamp;
         }
     }
 
@@ -369,18 +259,24 @@ std::vector<std::uint32_t> ResultTable::SortedRows(size_t column, bool ascending
         std::vector<std::uint32_t> textOf(texts.size());
         for (size_t i = 0; i < texts.size(); ++i) {
             std::uint8_t tag = 0;
-            const Cell& cell = CellAt(texts[i], column, tag);
+            const ResultPart* part = nullptr;
+            const Cell& cell = CellAt(texts[i], column, tag, part);
             std::string key(1, static_cast<char>(tag));
-            // Only the bytes in use: a dictionary id, an inline text, a packed number.
-            const size_t used = tag == kTagText     ? 4
-                                : tag >= kTagInline ? static_cast<size_t>(tag - kTagInline)
-                                                    : cell.size();
+            // Only the bytes in use: a dictionary id with its part, an inline text, a
+            // packed number.
+            size_t used = cell.size();
+            if (tag == Part::kTagText) {
+                used = 4;
+                key.append(reinterpret_cast<const char*>(&part), sizeof part);
+            } else if (tag >= Part::kTagInline) {
+                used = static_cast<size_t>(tag - Part::kTagInline);
+            }
             key.append(cell.data(), used);
             const auto [at, added] =
                 index.try_emplace(std::move(key), static_cast<std::uint32_t>(distinct.size()));
             if (added) {
                 char buffer[32];
-                distinct.push_back({std::string(RawCellText(tag, cell, buffer))});
+                distinct.push_back({std::string(RawCellText(*part, tag, cell, buffer))});
             }
             textOf[i] = at->second;
         }
@@ -389,8 +285,13 @@ std::vector<std::uint32_t> ResultTable::SortedRows(size_t column, bool ascending
         std::sort(byText.begin(), byText.end(), [&](std::uint32_t x, std::uint32_t y) {
             return distinct[x].raw < distinct[y].raw;
         });
+        // Equal texts of different parts share their rank.
         std::vector<std::uint64_t> rank(distinct.size());
-        for (size_t r = 0; r < byText.size(); ++r) rank[byText[r]] = r;
+        std::uint64_t next = 0;
+        for (size_t r = 0; r < byText.size(); ++r) {
+            if (r > 0 && distinct[byText[r]].raw != distinct[byText[r - 1]].raw) ++next;
+            rank[byText[r]] = next;
+        }
         for (size_t i = 0; i < texts.size(); ++i) textKeys.emplace_back(rank[textOf[i]], texts[i]);
     }
 
@@ -422,8 +323,9 @@ std::vector<std::uint32_t> ResultTable::SortedRows(size_t column, bool ascending
 }
 
 size_t ResultTable::MemoryBytes() const {
-    return blocks_.size() * (sizeof(Block) + kBlockSize) + arenaBytes_ +
-           texts_.capacity() * sizeof(TextEntry) + slots_.capacity() * sizeof(std::uint32_t);
+    size_t bytes = 0;
+    for (const auto& part : parts_) bytes += part->MemoryBytes();
+    return bytes;
 }
 
 } // namespace sorvex

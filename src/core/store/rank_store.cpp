@@ -52,7 +52,7 @@ bool RankStore::OpenRankStore() {
         EnsureHistoryIndexes(recording_);
 
         analysisPath_ = path_;
-        analysis_.Open(analysisPath_);
+        OpenAnalysis();
         return true;
     } catch (const std::exception& e) {
         openError_ = e.what();
@@ -61,8 +61,15 @@ bool RankStore::OpenRankStore() {
 }
 
 SqliteDb& RankStore::Analysis() {
-    if (!analysis_.IsOpen() && !analysisPath_.empty()) analysis_.Open(analysisPath_);
+    if (!analysis_.IsOpen() && !analysisPath_.empty()) OpenAnalysis();
     return analysis_;
+}
+
+void RankStore::OpenAnalysis() {
+    analysis_.Open(analysisPath_);
+    // The history page asks several questions of the same rows in a row (the rows, their
+    // goods count, the next filter): keep their pages instead of reading them again.
+    analysis_.Exec("PRAGMA cache_size=-32768");
 }
 
 void RankStore::Begin() {

@@ -101,6 +101,7 @@ public:
 
 private:
     void RunPendingBatch();
+    void OpenAnalysis();
 
     std::string path_;
     SqliteDb recording_;

@@ -161,14 +161,17 @@ SqliteDb& SqliteDb::operator=(SqliteDb&& other) noexcept {
 }
 
 void SqliteDb::Open(const std::string& path) {
+    OpenWith(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+void SqliteDb::OpenReadOnly(const std::string& path) { OpenWith(path, SQLITE_OPEN_READONLY); }
+
+void SqliteDb::OpenWith(const std::string& path, int flags) {
     Close();
     sqlite3* db = nullptr;
-    const int rc =
-        sqlite3_open_v2(path.c_str(), &db,
-                        // One thread uses a connection, so SQLite's per-call locking
-                        // only costs time on every column read of a large history load.
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr);
+    // One thread uses a connection, so SQLite's per-call locking only costs time on
+    // every column read of a large history load.
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);

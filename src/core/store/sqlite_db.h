@@ -107,6 +107,8 @@ public:
     // Opens (creating when missing) the file at a UTF-8 path, with the busy timeout set.
     // A file that cannot be written opens read-only; writes then fail with DbError.
     void Open(const std::string& path);
+    // Opens an existing file for reading only.
+    void OpenReadOnly(const std::string& path);
     void Close();
     bool IsOpen() const { return db_ != nullptr; }
     const std::string& Path() const { return path_; }
@@ -129,6 +131,7 @@ public:
 
 private:
     sqlite3* Require() const;
+    void OpenWith(const std::string& path, int flags);
 
     sqlite3* db_ = nullptr;
     std::string path_;

@@ -1,0 +1,179 @@
+#include "core/history/history_bands.h"
+
+#include "core/history/bound_query.h"
+#include "core/store/sqlite_db.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace sorvex {
+namespace {
+
+// Bands per connection: small enough that a filter whose rows crowd into a few bands
+// still keeps every connection busy.
+constexpr unsigned kBandsPerWorker = 4;
+constexpr unsigned kMaxWorkers = 4;
+// A filter selecting at least this share of the Idx span is read in bands.
+constexpr std::uint64_t kManyRowsShare = 8;
+
+std::string Joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const auto& part : parts)
+        out += (out.empty() ? "" : ", ") + part;
+    return out;
+}
+
+// The history statement limited to one band. NOT INDEXED leaves the Idx range as the
+// only way in, so each band is a plain walk over its part of the table.
+TSqlStatement BandStatement(const TSqlStatement& filter, std::int64_t low, std::int64_t high) {
+    constexpr std::string_view kWhere = " where ";
+    std::string conditions = "idx >= ? and idx <= ?";
+    if (!filter.Sql.empty()) {
+        std::string_view sql = filter.Sql;
+        if (sql.substr(0, kWhere.size()) == kWhere) sql.remove_prefix(kWhere.size());
+        conditions = "(" + std::string(sql) + ") and " + conditions;
+    }
+    TSqlStatement band{"select " + Joined(HistoryFields()) + " from topinfo not indexed where " +
+                           conditions + " order by idx desc",
+                       filter.Values};
+    band.Values.emplace_back(low);
+    band.Values.emplace_back(high);
+    return band;
+}
+
+// True when the statement's plan walks the whole table rather than an index.
+bool ScansTable(sqlite3* db, const TSqlStatement& statement) {
+    BoundQuery plan(db, {"explain query plan " + statement.Sql, statement.Values});
+    while (plan.Step()) {
+        const auto* detail = sqlite3_column_text(plan.Handle(), 3);
+        const std::string_view text = detail ? reinterpret_cast<const char*>(detail) : "";
+        if (text.find("INDEX") != std::string_view::npos) return false;
+    }
+    return true;
+}
+
+// The boxes the indexes serve (IM name, goods id, dates); the others select every row.
+THistoryFilterBoxes IndexedBoxes(const THistoryFilterBoxes& boxes) {
+    THistoryFilterBoxes indexed;
+    indexed.UserName = boxes.UserName;
+    indexed.GoodId = boxes.GoodId;
+    indexed.StartDate = boxes.StartDate;
+    indexed.EndDate = boxes.EndDate;
+    return indexed;
+}
+
+// True when the index-served part of the filter selects at least `enough` rows: the rows
+// an index would lead to one by one. Counted on the index alone, stopping at `enough`.
+bool IndexLeadsToMany(sqlite3* db, const THistoryFilterBoxes& boxes, std::int64_t enough) {
+    const TSqlStatement indexed = BuildHistoryFilter(IndexedBoxes(boxes));
+    TSqlStatement probe{"select count(*) from (select 1 from topinfo " + indexed.Sql + " limit ?)",
+                        indexed.Values};
+    probe.Values.emplace_back(enough);
+    BoundQuery count(db, probe);
+    return count.ReadCount() >= enough;
+}
+
+// The lowest and highest Idx; false for an empty table.
+bool IdxRange(sqlite3* db, std::int64_t& low, std::int64_t& high) {
+    // Apart, each is one step to an end of the table; together they walk all of it.
+    BoundQuery first(db, {"select min(idx) from topinfo", {}});
+    BoundQuery last(db, {"select max(idx) from topinfo", {}});
+    low = first.ReadCount();
+    high = last.ReadCount();
+    return sqlite3_column_type(first.Handle(), 0) != SQLITE_NULL;
+}
+
+} // namespace
+
+ResultTable ReadHistoryRows(sqlite3* db, const THistoryFilterBoxes& boxes, std::int64_t minRows) {
+    const TSqlStatement filter = BuildHistoryFilter(boxes);
+    const TSqlStatement statement = HistoryStatement(filter);
+    const unsigned workers = std::min(std::thread::hardware_concurrency(), kMaxWorkers);
+    if (workers >= 2) {
+        std::int64_t low = 0, high = 0;
+        const bool filled = IdxRange(db, low, high);
+        // Less one, the span of two int64 values fits an unsigned one.
+        const std::uint64_t span =
+            static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low);
+        const std::int64_t enough =
+            static_cast<std::int64_t>(std::max<std::uint64_t>(span / kManyRowsShare, 1));
+        if (filled && span + 1 >= static_cast<std::uint64_t>(std::max<std::int64_t>(minRows, 1)) &&
+            (filter.Sql.empty() || ScansTable(db, statement) ||
+             IndexLeadsToMany(db, boxes, enough))) {
+            const char* file = sqlite3_db_filename(db, "main");
+            if (file != nullptr && *file != '\0') {
+                if (auto rows = ReadHistoryBands(file, filter, low, high, workers)) {
+                    return std::move(*rows);
+                }
+            }
+        }
+    }
+    BoundQuery rows(db, statement);
+    return rows.ReadAll(HistoryFields());
+}
+
+std::optional<ResultTable> ReadHistoryBands(const std::string& path, const TSqlStatement& filter,
+                                            std::int64_t low, std::int64_t high, unsigned workers) {
+    if (high < low || workers == 0) return std::nullopt;
+    // Band edges in unsigned arithmetic: the span of two int64 values may not fit one.
+    const std::uint64_t span = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low);
+    if (span == UINT64_MAX) return std::nullopt;
+    const auto count =
+        static_cast<unsigned>(std::min<std::uint64_t>(workers * kBandsPerWorker, span + 1));
+    // Band i covers [edge(i), edge(i + 1) - 1], the last one up to high.
+    const std::uint64_t step = span / count, extra = span % count;
+    auto edge = [&](unsigned i) {
+        return static_cast<std::int64_t>(static_cast<std::uint64_t>(low) + step * i +
+                                         std::min<std::uint64_t>(i, extra));
+    };
+
+    std::vector<std::optional<ResultTable>> parts(count);
+    std::atomic<unsigned> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&] {
+        try {
+            SqliteDb connection;
+            connection.OpenReadOnly(path);
+            // A writer waiting to commit blocks new readers; waiting for it would wait
+            // on ourselves, since the caller's lock keeps it from committing.
+            sqlite3_busy_timeout(connection.Handle(), 0);
+            while (!failed) {
+                const unsigned band = next++;
+                if (band >= count) break;
+                // Band 0 holds the highest Idx values: the statement's order is newest first.
+                const unsigned i = count - 1 - band;
+                const std::int64_t bandLow = edge(i);
+                const std::int64_t bandHigh = i + 1 == count ? high : edge(i + 1) - 1;
+                BoundQuery rows(connection.Handle(), BandStatement(filter, bandLow, bandHigh));
+                parts[band] = rows.ReadAll(HistoryFields());
+            }
+        } catch (...) {
+            failed = true;
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        try {
+            for (unsigned w = 1; w < workers; ++w)
+                helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            // No more threads to be had: the ones started and this one read every band.
+        }
+        work();
+    }
+    if (failed) return std::nullopt;
+
+    ResultTable rows(HistoryFields());
+    for (auto& part : parts)
+        rows.Append(std::move(*part));
+    return rows;
+}
+
+} // namespace sorvex

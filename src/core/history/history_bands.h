@@ -1,0 +1,35 @@
+// Reading the history rows of a large file quickly: when a filter selects much of the
+// table, the rows are read in bands of Idx on several connections at once, each band
+// into its own part, and the parts are joined in the statement's order (newest first).
+// The rows and their order are exactly those of the history statement.
+#pragma once
+
+#include "core/history/history_filter.h"
+#include "core/history/result_table.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct sqlite3;
+
+namespace sorvex {
+
+// Tables spanning fewer Idx values are always read on one connection.
+inline constexpr std::int64_t kBandedLoadMinRows = 200000;
+
+// The history statement's rows for the filter boxes. They are read in bands when the
+// table spans at least minRows Idx values and the filter would otherwise walk the whole
+// table, or the indexes would lead to an eighth of its rows or more one by one. db must be
+// inside a read transaction: its shared lock, taken by the first read, keeps writers from
+// committing while other connections read the bands, so every band sees the same rows.
+ResultTable ReadHistoryRows(sqlite3* db, const THistoryFilterBoxes& boxes,
+                            std::int64_t minRows = kBandedLoadMinRows);
+
+// The rows with low <= Idx <= high in bands read on `workers` connections to the file;
+// nothing when a connection could not read (a writer waiting to commit holds the lock,
+// say) — the caller then reads the rows itself.
+std::optional<ResultTable> ReadHistoryBands(const std::string& path, const TSqlStatement& filter,
+                                            std::int64_t low, std::int64_t high, unsigned workers);
+
+} // namespace sorvex

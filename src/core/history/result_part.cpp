@@ -1,0 +1,200 @@
+#include "core/history/result_part.h"
+
+#include "core/platform/large_block.h"
+#include "core/support/gbk.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <string>
+#include <type_traits>
+
+namespace sorvex {
+namespace {
+
+bool IsAscii(std::string_view text) {
+    for (unsigned char ch : text) {
+        if (ch >= 0x80) return false;
+    }
+    return true;
+}
+
+bool IsDigit(char ch) {
+    return ch >= '0' && ch <= '9';
+}
+
+// The stored date-time form, its 17 digits in text order.
+constexpr std::string_view kStampShape = "dddd-dd-dd dd:dd:dd:ddd";
+static_assert(kStampShape.size() == 23);
+
+} // namespace
+
+bool PackStamp(std::string_view text, std::int64_t& packed) {
+    if (text.size() != kStampShape.size()) return false;
+    std::int64_t value = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (kStampShape[i] == 'd') {
+            if (!IsDigit(text[i])) return false;
+            value = value * 10 + (text[i] - '0');
+        } else if (text[i] != kStampShape[i]) {
+            return false;
+        }
+    }
+    packed = value;
+    return true;
+}
+
+void UnpackStamp(std::int64_t packed, char (&text)[23]) {
+    for (size_t i = kStampShape.size(); i-- > 0;) {
+        if (kStampShape[i] != 'd') {
+            text[i] = kStampShape[i];
+            continue;
+        }
+        text[i] = static_cast<char>('0' + packed % 10);
+        packed /= 10;
+    }
+}
+
+// Goods ids and other texts of up to 18 digits without a leading zero come back exactly
+// from their number.
+bool PackDigits(std::string_view text, std::int64_t& packed) {
+    if (text.empty() || text.size() > 18 || (text[0] == '0' && text.size() > 1)) return false;
+    std::int64_t value = 0;
+    for (char ch : text) {
+        if (!IsDigit(ch)) return false;
+        value = value * 10 + (ch - '0');
+    }
+    packed = value;
+    return true;
+}
+
+ResultPart::ResultPart(size_t columnCount)
+    : columnCount_(std::max<size_t>(columnCount, 1)), lastText_(columnCount_, 0) {}
+
+void ResultPart::BlockDeleter::operator()(Block* block) const {
+    FreeLargeBlock(block, sizeof(Block));
+}
+
+ResultPart::Cell& ResultPart::NextCell(std::uint8_t tag) {
+    const size_t index = cellCount_ & (kBlockSize - 1);
+    if (index == 0) {
+        static_assert(std::is_trivially_default_constructible_v<Block>);
+        void* memory = AllocateLargeBlock(sizeof(Block));
+        if (memory == nullptr) throw std::bad_alloc();
+        blocks_.emplace_back(static_cast<Block*>(memory));
+        tags_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize));
+    }
+    tags_.back()[index] = tag;
+    ++cellCount_;
+    return blocks_.back()->cells[index];
+}
+
+void ResultPart::AddNull() {
+    NextCell(kTagNull).fill(0);
+}
+
+void ResultPart::AddInteger(std::int64_t value) {
+    std::memcpy(NextCell(kTagInteger).data(), &value, sizeof value);
+}
+
+void ResultPart::AddReal(double value) {
+    std::memcpy(NextCell(kTagReal).data(), &value, sizeof value);
+}
+
+void ResultPart::AddGbkText(std::string_view gbk) {
+    // Short ASCII texts (scores, ratios, small ids) need neither decoding nor the
+    // dictionary: GBK and UTF-8 agree on them.
+    if (gbk.size() <= kInline && IsAscii(gbk)) {
+        Cell& cell = NextCell(static_cast<std::uint8_t>(kTagInline + gbk.size()));
+        std::memcpy(cell.data(), gbk.data(), gbk.size());
+        return;
+    }
+    // Date-times and goods ids are mostly distinct per row: keep them as numbers instead
+    // of growing the dictionary by a text per row.
+    if (AddPacked(gbk)) return;
+    std::uint32_t& last = lastText_[cellCount_ % columnCount_];
+    std::uint32_t id = 0;
+    if (last != 0 && RawText(texts_[last - 1]) == gbk) {
+        id = last - 1;
+    } else {
+        id = Intern(gbk);
+        last = id + 1;
+    }
+    std::memcpy(NextCell(kTagText).data(), &id, sizeof id);
+}
+
+bool ResultPart::AddPacked(std::string_view text) {
+    if (text.empty() || !IsDigit(text[0])) return false;
+    std::int64_t packed = 0;
+    std::uint8_t tag = 0;
+    if (PackStamp(text, packed)) {
+        tag = kTagStamp;
+    } else if (PackDigits(text, packed)) {
+        tag = kTagDigits;
+    } else {
+        return false;
+    }
+    std::memcpy(NextCell(tag).data(), &packed, sizeof packed);
+    return true;
+}
+
+const char* ResultPart::Store(std::string_view text, std::string_view raw) {
+    const size_t need = text.size() + raw.size();
+    if (chunks_.empty() || chunkUsed_ + need > chunkSize_) {
+        chunkSize_ = std::max(kChunkSize, need);
+        chunks_.push_back(std::make_unique_for_overwrite<char[]>(chunkSize_));
+        chunkUsed_ = 0;
+        arenaBytes_ += chunkSize_;
+    }
+    char* at = chunks_.back().get() + chunkUsed_;
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    if (!raw.empty()) std::memcpy(at + text.size(), raw.data(), raw.size());
+    chunkUsed_ += need;
+    return at;
+}
+
+void ResultPart::GrowSlots() {
+    std::vector<std::uint32_t> slots(slots_.empty() ? 1024 : slots_.size() * 2, 0);
+    const size_t mask = slots.size() - 1;
+    for (std::uint32_t id = 0; id < texts_.size(); ++id) {
+        size_t at = std::hash<std::string_view>{}(RawText(texts_[id])) & mask;
+        while (slots[at] != 0)
+            at = (at + 1) & mask;
+        slots[at] = id + 1;
+    }
+    slots_ = std::move(slots);
+}
+
+std::uint32_t ResultPart::Intern(std::string_view raw) {
+    if ((texts_.size() + 1) * 2 > slots_.size()) GrowSlots();
+    const size_t mask = slots_.size() - 1;
+    size_t at = std::hash<std::string_view>{}(raw)&mask;
+    while (slots_[at] != 0) {
+        const std::uint32_t id = slots_[at] - 1;
+        if (RawText(texts_[id]) == raw) return id;
+        at = (at + 1) & mask;
+    }
+    TextEntry entry{};
+    if (IsAscii(raw)) {
+        entry.data = Store(raw, {});
+        entry.length = static_cast<std::uint32_t>(raw.size());
+    } else {
+        const std::string text = GbkToUtf8(raw);
+        entry.data = Store(text, raw);
+        entry.length = static_cast<std::uint32_t>(text.size());
+        // A non-ASCII raw text is never empty, so 0 keeps meaning "same as decoded".
+        entry.rawLength = static_cast<std::uint32_t>(raw.size());
+    }
+    const auto id = static_cast<std::uint32_t>(texts_.size());
+    texts_.push_back(entry);
+    slots_[at] = id + 1;
+    return id;
+}
+
+size_t ResultPart::MemoryBytes() const {
+    return blocks_.size() * (sizeof(Block) + kBlockSize) + arenaBytes_ +
+           texts_.capacity() * sizeof(TextEntry) + slots_.capacity() * sizeof(std::uint32_t);
+}
+
+} // namespace sorvex

@@ -1,0 +1,160 @@
+#include "core/history/bound_query.h"
+#include "core/history/history_bands.h"
+#include "core/history/history_dates.h"
+#include "core/store/rank_store.h"
+#include "core/store/sqlite_db.h"
+#include "core/support/errors.h"
+#include "support/history_db_generator.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace sorvex {
+namespace {
+
+using test::TempDir;
+
+// Every cell of two tables, with its type.
+void ExpectSameRows(const ResultTable& actual, const ResultTable& expected,
+                    const std::string& label) {
+    ASSERT_EQ(actual.RowCount(), expected.RowCount()) << label;
+    ASSERT_EQ(actual.ColumnCount(), expected.ColumnCount()) << label;
+    for (size_t r = 0; r < expected.RowCount(); ++r) {
+        for (size_t c = 0; c < expected.ColumnCount(); ++c) {
+            ASSERT_EQ(actual.TypeAt(r, c), expected.TypeAt(r, c)) << label << " " << r << "," << c;
+            ASSERT_EQ(actual.DisplayText(r, c), expected.DisplayText(r, c))
+                << label << " " << r << "," << c;
+        }
+    }
+}
+
+ResultTable ReadOnOneConnection(sqlite3* db, const TSqlStatement& filter) {
+    BoundQuery rows(db, HistoryStatement(filter));
+    return rows.ReadAll(HistoryFields());
+}
+
+class HistoryBands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::THistoryDbOptions options;
+        options.Rows = 6000;
+        contents = test::GenerateHistoryDb(dir.path(), options);
+        db.Open(dir.file(RankStore::kFileName));
+        // Gaps in Idx, as deletions leave them, and a keyword with a quote.
+        db.Exec("delete from topinfo where idx % 7 = 0 or idx between 2000 and 2600");
+        db.Exec("update topinfo set keyword = 'it''s' where idx % 5 = 1");
+    }
+
+    TempDir dir;
+    test::THistoryDbContents contents;
+    SqliteDb db;
+};
+
+// Whatever way a filter's rows are read — one connection, bands on a full walk, bands
+// after an index showed the filter selects much — they are the statement's rows in its
+// order.
+TEST_F(HistoryBands, RowsAreExactlyTheStatementsWhicheverWayTheyAreRead) {
+    struct Case {
+        const char* label;
+        THistoryFilterBoxes boxes;
+        bool banded;
+    };
+    std::vector<Case> cases(7);
+    cases[0] = {"no filter", {}, true};
+    cases[1] = {"keyword with a quote, no index", {}, true};
+    cases[1].boxes.KeyWord = "it's";
+    cases[2] = {"most of the year through the date index", {}, true};
+    cases[2].boxes.StartDate = TodayDate() - 300;
+    cases[2].boxes.EndDate = TodayDate() + 1;
+    cases[3] = {"a few days of one IM name", {}, false};
+    cases[3].boxes.UserName = contents.UserNames[1];
+    cases[3].boxes.StartDate = TodayDate() - 3;
+    cases[3].boxes.EndDate = TodayDate() + 1;
+    cases[4] = {"one goods id", {}, false};
+    cases[4].boxes.GoodId = contents.GoodIds[2];
+    cases[5] = {"nothing matches", {}, true};
+    cases[5].boxes.KeyWord = "no such' keyword";
+    cases[6] = {"a keyword over most of the year", {}, true};
+    cases[6].boxes.KeyWord = contents.KeyWords[3];
+    cases[6].boxes.StartDate = TodayDate() - 300;
+    cases[6].boxes.EndDate = TodayDate() + 1;
+
+    const bool canBand = std::thread::hardware_concurrency() >= 2;
+    db.Exec("begin");
+    for (const Case& c : cases) {
+        const TSqlStatement filter = BuildHistoryFilter(c.boxes);
+        const ResultTable expected = ReadOnOneConnection(db.Handle(), filter);
+        const ResultTable rows = ReadHistoryRows(db.Handle(), c.boxes, 1000);
+        ExpectSameRows(rows, expected, c.label);
+        if (canBand && expected.RowCount() > 0) {
+            EXPECT_EQ(rows.PartCount() > 1, c.banded) << c.label;
+        }
+        // Below the size that pays for bands, one connection reads.
+        EXPECT_LE(ReadHistoryRows(db.Handle(), c.boxes).PartCount(), 1u) << c.label;
+    }
+    db.Exec("commit");
+
+    // Bands of any width and count, edges beyond the rows included.
+    const TSqlStatement all = BuildHistoryFilter({});
+    const ResultTable expected = ReadOnOneConnection(db.Handle(), all);
+    for (const auto& [low, high, workers] :
+         {std::tuple{-5, 7000, 3u}, {1, 6000, 1u}, {2100, 2100, 2u}, {0, 3, 4u}}) {
+        const auto bands =
+            ReadHistoryBands(dir.file(RankStore::kFileName), all, low, high, workers);
+        ASSERT_TRUE(bands.has_value());
+        BoundQuery part(db.Handle(), {HistoryStatement({" where idx >= ? and idx <= ?", {}}).Sql,
+                                      {std::int64_t{low}, std::int64_t{high}}});
+        ExpectSameRows(*bands, part.ReadAll(HistoryFields()),
+                       std::to_string(low) + ".." + std::to_string(high));
+    }
+}
+
+// A writer waiting to commit (holding the pending lock) keeps new readers out. The bands
+// must then give way at once — waiting would wait on the caller's own lock — and the
+// writer commits once the caller is done.
+TEST_F(HistoryBands, GiveWayToAWriterWaitingToCommit) {
+    const std::string file = dir.file(RankStore::kFileName);
+    db.Exec("begin");
+    {
+        auto st = db.Prepare("select count(*) from topinfo");
+        ASSERT_TRUE(st.Step()); // the shared lock is now held
+    }
+    SqliteDb writer;
+    writer.Open(file);
+    writer.Exec("begin immediate");
+    writer.Exec("insert into topinfo(GoodId, KeyWord) values('1', 'late')");
+    auto commit = std::async(std::launch::async, [&writer] { writer.Exec("commit"); });
+
+    // Wait until the writer holds its pending lock: a new reader is then refused.
+    SqliteDb probe;
+    probe.OpenReadOnly(file);
+    sqlite3_busy_timeout(probe.Handle(), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    bool pending = false;
+    while (!pending && std::chrono::steady_clock::now() < deadline) {
+        pending = sqlite3_exec(probe.Handle(), "select count(*) from keywords", nullptr, nullptr,
+                               nullptr) == SQLITE_BUSY;
+        if (!pending) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(pending);
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(ReadHistoryBands(file, BuildHistoryFilter({}), 1, 6000, 2).has_value());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    // The caller reads the rows itself, under its own lock.
+    EXPECT_GT(ReadOnOneConnection(db.Handle(), BuildHistoryFilter({})).RowCount(), 0u);
+    db.Exec("commit");
+
+    ASSERT_NO_THROW(commit.get());
+    auto st = db.Prepare("select count(*) from topinfo where keyword = 'late'");
+    ASSERT_TRUE(st.Step());
+    EXPECT_EQ(st.ColumnInt(0), 1);
+}
+
+} // namespace
+} // namespace sorvex
