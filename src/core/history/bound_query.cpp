@@ -51,7 +51,7 @@ bool BoundQuery::Step() {
 }
 
 ResultTable BoundQuery::ReadAll(std::vector<std::string> columns) {
-    ResultTable table(std::move(columns));
+    auto part = std::make_unique<ResultPart>(columns.size());
     const int count = sqlite3_column_count(stmt_);
     while (Step()) {
         for (int c = 0; c < count; ++c) {
@@ -60,23 +60,25 @@ ResultTable BoundQuery::ReadAll(std::vector<std::string> columns) {
             sqlite3_value* value = sqlite3_column_value(stmt_, c);
             switch (sqlite3_value_type(value)) {
             case SQLITE_INTEGER:
-                table.AddInteger(sqlite3_value_int64(value));
+                part->AddInteger(sqlite3_value_int64(value));
                 break;
             case SQLITE_FLOAT:
-                table.AddReal(sqlite3_value_double(value));
+                part->AddReal(sqlite3_value_double(value));
                 break;
             case SQLITE_NULL:
-                table.AddNull();
+                part->AddNull();
                 break;
             default: {
                 // Text, and a blob read as the bytes of a text.
                 const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
                 const auto size = static_cast<size_t>(sqlite3_value_bytes(value));
-                table.AddGbkText({bytes ? bytes : "", size});
+                part->AddGbkText({bytes ? bytes : "", size});
             }
             }
         }
     }
+    ResultTable table(std::move(columns));
+    table.Append(std::move(part));
     return table;
 }
 

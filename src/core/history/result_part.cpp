@@ -76,18 +76,14 @@ void ResultPart::BlockDeleter::operator()(Block* block) const {
     FreeLargeBlock(block, sizeof(Block));
 }
 
-ResultPart::Cell& ResultPart::NextCell(std::uint8_t tag) {
-    const size_t index = cellCount_ & (kBlockSize - 1);
-    if (index == 0) {
-        static_assert(std::is_trivially_default_constructible_v<Block>);
-        void* memory = AllocateLargeBlock(sizeof(Block));
-        if (memory == nullptr) throw std::bad_alloc();
-        blocks_.emplace_back(static_cast<Block*>(memory));
-        tags_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize));
-    }
-    tags_.back()[index] = tag;
-    ++cellCount_;
-    return blocks_.back()->cells[index];
+void ResultPart::AddBlock() {
+    static_assert(std::is_trivially_default_constructible_v<Block>);
+    void* memory = AllocateLargeBlock(sizeof(Block));
+    if (memory == nullptr) throw std::bad_alloc();
+    blocks_.emplace_back(static_cast<Block*>(memory));
+    tags_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize));
+    cellsAt_ = blocks_.back()->cells;
+    tagsAt_ = tags_.back().get();
 }
 
 void ResultPart::AddNull() {

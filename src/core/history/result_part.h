@@ -72,7 +72,14 @@ private:
         std::uint32_t rawLength; // 0 when the raw bytes are the decoded text
     };
 
-    Cell& NextCell(std::uint8_t tag);
+    Cell& NextCell(std::uint8_t tag) {
+        const size_t index = cellCount_ & (kBlockSize - 1);
+        if (index == 0) AddBlock();
+        tagsAt_[index] = tag;
+        ++cellCount_;
+        return cellsAt_[index];
+    }
+    void AddBlock();
     bool AddPacked(std::string_view text);
     std::uint32_t Intern(std::string_view raw);
     static std::string_view RawText(const TextEntry& e) {
@@ -86,6 +93,9 @@ private:
     std::vector<std::unique_ptr<Block, BlockDeleter>> blocks_;
     std::vector<std::unique_ptr<std::uint8_t[]>> tags_;
     size_t cellCount_ = 0;
+    // The block being filled.
+    Cell* cellsAt_ = nullptr;
+    std::uint8_t* tagsAt_ = nullptr;
     // Texts live in chunks that never move, so views of them stay valid.
     std::vector<std::unique_ptr<char[]>> chunks_;
     size_t chunkUsed_ = 0;

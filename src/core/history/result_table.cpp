@@ -38,22 +38,26 @@ void ResultTable::Append(ResultTable&& rows) {
     if (rows.columns_.size() != columns_.size()) {
         throw std::logic_error("appending rows of other columns");
     }
-    if (!parts_.empty() && parts_.back()->CellCount() % columns_.size() != 0) {
-        throw std::logic_error("appending after a partial row");
-    }
-    for (size_t i = 0; i < rows.parts_.size(); ++i) {
-        if (rows.parts_[i]->CellCount() == 0) continue;
-        const size_t first = RowCount();
-        // A part without cells would hide the rows that follow it.
-        if (!parts_.empty() && parts_.back()->CellCount() == 0) {
-            parts_.pop_back();
-            partFirstRow_.pop_back();
-        }
-        parts_.push_back(std::move(rows.parts_[i]));
-        partFirstRow_.push_back(first);
-    }
+    for (auto& part : rows.parts_) Append(std::move(part));
     rows.parts_.clear();
     rows.partFirstRow_.clear();
+}
+
+void ResultTable::Append(std::unique_ptr<ResultPart> part) {
+    const size_t width = std::max<size_t>(columns_.size(), 1);
+    if ((!parts_.empty() && parts_.back()->CellCount() % width != 0) ||
+        (part && part->CellCount() % width != 0)) {
+        throw std::logic_error("appending a partial row");
+    }
+    if (!part || part->CellCount() == 0) return;
+    const size_t first = RowCount();
+    // A part without cells would hide the rows that follow it.
+    if (!parts_.empty() && parts_.back()->CellCount() == 0) {
+        parts_.pop_back();
+        partFirstRow_.pop_back();
+    }
+    parts_.push_back(std::move(part));
+    partFirstRow_.push_back(first);
 }
 
 const ResultPart& ResultTable::Locate(size_t row, size_t& firstCell) const {

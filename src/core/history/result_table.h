@@ -50,6 +50,8 @@ public:
     // Appends the rows of a table of the same columns (whole rows on both sides); its
     // storage moves over, no cell is copied.
     void Append(ResultTable&& rows);
+    // Appends a part filled with whole rows of these columns.
+    void Append(std::unique_ptr<ResultPart> part);
 
     // Runs of rows filled apart and joined (1 for a table filled in one go).
     size_t PartCount() const { return parts_.size(); }
