@@ -2,11 +2,9 @@
 
 #include "core/history/bound_query.h"
 #include "core/history/history_bands.h"
-
 #include "core/search/run_state.h"
 #include "core/store/rank_store.h"
 #include "core/support/errors.h"
-#include "core/support/gbk.h"
 #include "core/support/text.h"
 
 #include <sqlite3.h>
