@@ -1,6 +1,7 @@
 #include "core/history/bound_query.h"
 #include "core/history/history_bands.h"
 #include "core/history/history_dates.h"
+#include "core/history/history_query.h"
 #include "core/store/rank_store.h"
 #include "core/store/sqlite_db.h"
 #include "core/support/errors.h"
@@ -114,6 +115,26 @@ TEST_F(HistoryBands, RowsAreExactlyTheStatementsWhicheverWayTheyAreRead) {
     }
 }
 
+// The page's query reads a table spanning many Idx values in bands: the statement's rows
+// and both counts, and the analysis connection is back out of its read transaction.
+TEST_F(HistoryBands, QueryHistoryReadsAWideTableInBands) {
+    // Past every Idx in use, so no update meets a row not yet moved: about 300,000 values.
+    db.Exec("update topinfo set idx = 1000000 + idx * 50");
+    RankStore store(dir.path());
+    ASSERT_TRUE(store.OpenRankStore()) << store.OpenError();
+    const THistoryResult result = QueryHistory(store, {});
+    const ResultTable expected = ReadOnOneConnection(db.Handle(), BuildHistoryFilter({}));
+    ExpectSameRows(result.Rows, expected, "every row");
+    EXPECT_EQ(result.RecordCount, static_cast<std::int64_t>(expected.RowCount()));
+    if (std::thread::hardware_concurrency() >= 2) {
+        EXPECT_GT(result.Rows.PartCount(), 1u);
+    }
+    auto goods = db.Prepare("select count(distinct goodid) from topinfo");
+    ASSERT_TRUE(goods.Step());
+    EXPECT_EQ(result.GoodCount, goods.ColumnInt64(0));
+    EXPECT_FALSE(store.Analysis().InTransaction());
+}
+
 // A writer waiting to commit (holding the pending lock) keeps new readers out. The bands
 // must then give way at once — waiting would wait on the caller's own lock — and the
 // writer commits once the caller is done.
@@ -146,14 +167,43 @@ TEST_F(HistoryBands, GiveWayToAWriterWaitingToCommit) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(ReadHistoryBands(file, BuildHistoryFilter({}), 1, 6000, 2).has_value());
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
-    // The caller reads the rows itself, under its own lock.
-    EXPECT_GT(ReadOnOneConnection(db.Handle(), BuildHistoryFilter({})).RowCount(), 0u);
+    // The caller then reads the rows itself, under its own lock, in one walk.
+    const ResultTable rows = ReadHistoryRows(db.Handle(), {}, 1000);
+    EXPECT_EQ(rows.PartCount(), 1u);
+    ExpectSameRows(rows, ReadOnOneConnection(db.Handle(), BuildHistoryFilter({})), "given way");
     db.Exec("commit");
 
     ASSERT_NO_THROW(commit.get());
     auto st = db.Prepare("select count(*) from topinfo where keyword = 'late'");
     ASSERT_TRUE(st.Step());
     EXPECT_EQ(st.ColumnInt(0), 1);
+}
+
+// The rows are those the caller's connection sees, even where that differs from the
+// file's last commit: the caller's own changes not yet committed, or a file in WAL mode,
+// where a writer can commit while the caller holds its read transaction.
+TEST_F(HistoryBands, RowsAreTheCallersStateOfTheFile) {
+    const std::string file = dir.file(RankStore::kFileName);
+    const TSqlStatement all = BuildHistoryFilter({});
+
+    db.Exec("begin");
+    db.Exec("update topinfo set keyword = 'not committed' where idx % 3 = 0");
+    ExpectSameRows(ReadHistoryRows(db.Handle(), {}, 1000), ReadOnOneConnection(db.Handle(), all),
+                   "the caller's own change");
+    db.Exec("rollback");
+
+    db.Exec("PRAGMA journal_mode=WAL");
+    db.Exec("begin");
+    {
+        auto st = db.Prepare("select count(*) from topinfo");
+        ASSERT_TRUE(st.Step()); // the caller's state of the file is now fixed
+    }
+    SqliteDb writer;
+    writer.Open(file);
+    writer.Exec("delete from topinfo where idx % 2 = 0");
+    ExpectSameRows(ReadHistoryRows(db.Handle(), {}, 1000), ReadOnOneConnection(db.Handle(), all),
+                   "a commit after the caller's first read, in WAL mode");
+    db.Exec("commit");
 }
 
 } // namespace

@@ -176,5 +176,21 @@ TEST(ResultTable, JoinedPartsBehaveLikeOneTable) {
     EXPECT_THROW(joined.Append(std::move(narrow)), std::logic_error);
 }
 
+// A refused append (the other table ends in a partial row) leaves this table as it was.
+TEST(ResultTable, RefusedAppendChangesNothing) {
+    const std::vector<std::string> columns = {"n", "m"};
+    ResultTable partial(columns);
+    for (std::int64_t start : {1, 3}) {
+        ResultTable rows(columns);
+        rows.AddInteger(start);
+        rows.AddInteger(start + 1);
+        partial.Append(std::move(rows));
+    }
+    partial.AddInteger(5); // a row begun, not finished
+
+    ResultTable table(columns);
+    EXPECT_THROW(table.Append(std::move(partial)), std::logic_error);
+    EXPECT_EQ(table.RowCount(), 0u);
+}
 } // namespace
 } // namespace sorvex

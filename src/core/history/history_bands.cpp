@@ -20,6 +20,7 @@ namespace {
 // still keeps every connection busy.
 constexpr unsigned kBandsPerWorker = 4;
 constexpr unsigned kMaxWorkers = 4;
+constexpr int kBandBusyTimeoutMs = 100;
 // A filter selecting at least this share of the Idx span is read in bands.
 constexpr std::uint64_t kManyRowsShare = 8;
 
@@ -90,37 +91,58 @@ bool IdxRange(sqlite3* db, std::int64_t& low, std::int64_t& high) {
     return sqlite3_column_type(first.Handle(), 0) != SQLITE_NULL;
 }
 
+bool SpansAtLeast(std::int64_t low, std::int64_t high, std::int64_t count) {
+    if (high < low) return false;
+    const std::uint64_t span = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low);
+    return span == UINT64_MAX ||
+           span + 1 >= static_cast<std::uint64_t>(std::max<std::int64_t>(count, 1));
+}
+
+// True when a new connection reads the rows db reads: db holds a read transaction without
+// changes of its own, and the file's rollback journal keeps writers from committing while
+// it does (in WAL mode a writer could commit and new readers would see it).
+bool OthersSeeWhatItSees(sqlite3* db) {
+    if (sqlite3_txn_state(db, "main") != SQLITE_TXN_READ) return false;
+    BoundQuery mode(db, {"PRAGMA main.journal_mode", {}});
+    if (!mode.Step()) return false;
+    const auto* text = sqlite3_column_text(mode.Handle(), 0);
+    return text != nullptr && std::string_view(reinterpret_cast<const char*>(text)) != "wal";
+}
+
 } // namespace
 
 ResultTable ReadHistoryRows(sqlite3* db, const THistoryFilterBoxes& boxes, std::int64_t minRows) {
     const TSqlStatement filter = BuildHistoryFilter(boxes);
-    const TSqlStatement statement = HistoryStatement(filter);
     const unsigned workers = std::min(std::thread::hardware_concurrency(), kMaxWorkers);
-    if (workers >= 2) {
-        std::int64_t low = 0, high = 0;
-        const bool filled = IdxRange(db, low, high);
+    std::int64_t low = 0, high = 0;
+    if (workers >= 2 && IdxRange(db, low, high) && SpansAtLeast(low, high, minRows) &&
+        OthersSeeWhatItSees(db)) {
         // Less one, the span of two int64 values fits an unsigned one.
         const std::uint64_t span =
             static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low);
-        const std::int64_t enough =
+        const auto enough =
             static_cast<std::int64_t>(std::max<std::uint64_t>(span / kManyRowsShare, 1));
-        if (filled && span + 1 >= static_cast<std::uint64_t>(std::max<std::int64_t>(minRows, 1)) &&
-            (filter.Sql.empty() || ScansTable(db, statement) ||
-             IndexLeadsToMany(db, boxes, enough))) {
+        if (filter.Sql.empty() || ScansTable(db, HistoryStatement(filter)) ||
+            IndexLeadsToMany(db, boxes, enough)) {
             const char* file = sqlite3_db_filename(db, "main");
             if (file != nullptr && *file != '\0') {
                 if (auto rows = ReadHistoryBands(file, filter, low, high, workers)) {
                     return std::move(*rows);
                 }
             }
+            // The bands could not be read (a writer waiting to commit, say): one walk over
+            // the whole Idx range here, still cheaper than the index for this many rows.
+            BoundQuery rows(db, BandStatement(filter, low, high));
+            return rows.ReadAll(HistoryFields());
         }
     }
-    BoundQuery rows(db, statement);
+    BoundQuery rows(db, HistoryStatement(filter));
     return rows.ReadAll(HistoryFields());
 }
 
 std::optional<ResultTable> ReadHistoryBands(const std::string& path, const TSqlStatement& filter,
                                             std::int64_t low, std::int64_t high, unsigned workers) {
+    workers = std::min(workers, kMaxWorkers);
     if (high < low || workers == 0) return std::nullopt;
     // Band edges in unsigned arithmetic: the span of two int64 values may not fit one.
     const std::uint64_t span = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low);
@@ -141,9 +163,12 @@ std::optional<ResultTable> ReadHistoryBands(const std::string& path, const TSqlS
         try {
             SqliteDb connection;
             connection.OpenReadOnly(path);
-            // A writer waiting to commit blocks new readers; waiting for it would wait
-            // on ourselves, since the caller's lock keeps it from committing.
-            sqlite3_busy_timeout(connection.Handle(), 0);
+            // A writer waiting to commit keeps new readers out, and waiting for it would
+            // wait on ourselves: the caller's lock keeps it from committing. The short wait
+            // only rides out another reader taking its lock at the same moment.
+            sqlite3_busy_timeout(connection.Handle(), kBandBusyTimeoutMs);
+            // One lock for all of this connection's bands.
+            connection.Exec("begin");
             while (!failed) {
                 const unsigned band = next++;
                 if (band >= count) break;
@@ -154,6 +179,7 @@ std::optional<ResultTable> ReadHistoryBands(const std::string& path, const TSqlS
                 BoundQuery rows(connection.Handle(), BandStatement(filter, bandLow, bandHigh));
                 parts[band] = rows.ReadAll(HistoryFields());
             }
+            connection.Exec("commit");
         } catch (...) {
             failed = true;
         }

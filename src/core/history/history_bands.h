@@ -20,9 +20,11 @@ inline constexpr std::int64_t kBandedLoadMinRows = 200000;
 
 // The history statement's rows for the filter boxes. They are read in bands when the
 // table spans at least minRows Idx values and the filter would otherwise walk the whole
-// table, or the indexes would lead to an eighth of its rows or more one by one. db must be
-// inside a read transaction: its shared lock, taken by the first read, keeps writers from
-// committing while other connections read the bands, so every band sees the same rows.
+// table, or the indexes would lead to rows one by one for an eighth of the Idx span or
+// more. Bands need db inside a read transaction of its own (no changes of its own) on a
+// file with a rollback journal: its shared lock, taken by the first read, then keeps
+// writers from committing while other connections read, so every band sees db's rows.
+// Otherwise, or on one core, db reads the rows alone.
 ResultTable ReadHistoryRows(sqlite3* db, const THistoryFilterBoxes& boxes,
                             std::int64_t minRows = kBandedLoadMinRows);
 

@@ -38,6 +38,11 @@ void ResultTable::Append(ResultTable&& rows) {
     if (rows.columns_.size() != columns_.size()) {
         throw std::logic_error("appending rows of other columns");
     }
+    // Every part is checked before any moves, so a refused append changes nothing.
+    const size_t width = std::max<size_t>(columns_.size(), 1);
+    for (const auto& part : rows.parts_) {
+        if (part->CellCount() % width != 0) throw std::logic_error("appending a partial row");
+    }
     for (auto& part : rows.parts_) Append(std::move(part));
     rows.parts_.clear();
     rows.partFirstRow_.clear();
