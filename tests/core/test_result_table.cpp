@@ -29,7 +29,7 @@ TEST(ResultTable, EveryTextComesBackExactly) {
 
 TEST(ResultTable, KeepsTypesAcrossManyBlocks) {
     ResultTable table({"n", "x", "t", "z"});
-    const size_t rows = 50000; // more cells than one block holds
+    const size_t rows = 150000; // the first block grows whole, then two more follow
     for (size_t i = 0; i < rows; ++i) {
         table.AddInteger(static_cast<std::int64_t>(i) - 7);
         table.AddReal(i * 0.5);
@@ -37,7 +37,8 @@ TEST(ResultTable, KeepsTypesAcrossManyBlocks) {
         table.AddNull();
     }
     ASSERT_EQ(table.RowCount(), rows);
-    for (size_t i : {size_t{0}, size_t{16383}, size_t{16384}, rows - 1}) {
+    for (size_t i : {size_t{0}, size_t{1023}, size_t{1024}, size_t{65535}, size_t{65536},
+                     size_t{131072}, rows - 1}) {
         EXPECT_EQ(table.IntegerAt(i, 0), static_cast<std::int64_t>(i) - 7);
         EXPECT_EQ(table.RealAt(i, 1), i * 0.5);
         EXPECT_EQ(table.TextAt(i, 2), "店" + std::to_string(i % 13));
@@ -45,6 +46,14 @@ TEST(ResultTable, KeepsTypesAcrossManyBlocks) {
     }
     EXPECT_EQ(table.DisplayText(3, 1), "1.5");
     EXPECT_EQ(table.NumberAt(3, 0), -4);
+
+    // A handful of rows costs kilobytes: the history page keeps its result for hours.
+    ResultTable small({"n", "t"});
+    for (int i = 0; i < 12; ++i) {
+        small.AddInteger(i);
+        small.AddGbkText(Utf8ToGbk("连衣裙 " + std::to_string(i)));
+    }
+    EXPECT_LT(small.MemoryBytes(), size_t{200} << 10);
 }
 
 TEST(ResultTable, InvalidGbkShowsReplacementCharacters) {

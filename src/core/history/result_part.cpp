@@ -4,6 +4,7 @@
 #include "core/support/gbk.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -72,18 +73,44 @@ bool PackDigits(std::string_view text, std::int64_t& packed) {
 ResultPart::ResultPart(size_t columnCount)
     : columnCount_(std::max<size_t>(columnCount, 1)), lastText_(columnCount_, 0) {}
 
-void ResultPart::BlockDeleter::operator()(Block* block) const {
-    FreeLargeBlock(block, sizeof(Block));
+ResultPart::~ResultPart() {
+    for (const Block& block : blocks_)
+        FreeBlock(block);
 }
 
-void ResultPart::AddBlock() {
-    static_assert(std::is_trivially_default_constructible_v<Block>);
-    void* memory = AllocateLargeBlock(sizeof(Block));
-    if (memory == nullptr) throw std::bad_alloc();
-    blocks_.emplace_back(static_cast<Block*>(memory));
-    tags_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize));
-    cellsAt_ = blocks_.back()->cells;
-    tagsAt_ = tags_.back().get();
+ResultPart::Block ResultPart::NewBlock(size_t capacity) {
+    static_assert(std::is_trivially_default_constructible_v<Cell>);
+    auto tags = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    void* cells = capacity == kBlockSize ? AllocateLargeBlock(capacity * sizeof(Cell))
+                                         : std::malloc(capacity * sizeof(Cell));
+    if (cells == nullptr) throw std::bad_alloc();
+    return {static_cast<Cell*>(cells), tags.release(), capacity};
+}
+
+void ResultPart::FreeBlock(const Block& block) {
+    if (block.capacity == kBlockSize) {
+        FreeLargeBlock(block.cells, block.capacity * sizeof(Cell));
+    } else {
+        std::free(block.cells);
+    }
+    delete[] block.tags;
+}
+
+void ResultPart::Grow() {
+    blocks_.reserve(blocks_.size() + 1);
+    if (!blocks_.empty() && blocks_.back().capacity < kBlockSize) {
+        Block& block = blocks_.back();
+        const Block bigger = NewBlock(block.capacity * 2);
+        std::memcpy(bigger.cells, block.cells, block.capacity * sizeof(Cell));
+        std::memcpy(bigger.tags, block.tags, block.capacity);
+        FreeBlock(block);
+        block = bigger;
+    } else {
+        blocks_.push_back(NewBlock(blocks_.empty() ? kFirstBlockSize : kBlockSize));
+    }
+    cellsAt_ = blocks_.back().cells;
+    tagsAt_ = blocks_.back().tags;
+    cellLimit_ = (blocks_.size() - 1) * kBlockSize + blocks_.back().capacity;
 }
 
 void ResultPart::AddNull() {
@@ -138,7 +165,8 @@ bool ResultPart::AddPacked(std::string_view text) {
 const char* ResultPart::Store(std::string_view text, std::string_view raw) {
     const size_t need = text.size() + raw.size();
     if (chunks_.empty() || chunkUsed_ + need > chunkSize_) {
-        chunkSize_ = std::max(kChunkSize, need);
+        chunkSize_ = std::max(
+            chunks_.empty() ? kFirstChunkSize : std::min(chunkSize_ * 2, kChunkSize), need);
         chunks_.push_back(std::make_unique_for_overwrite<char[]>(chunkSize_));
         chunkUsed_ = 0;
         arenaBytes_ += chunkSize_;
@@ -189,8 +217,11 @@ std::uint32_t ResultPart::Intern(std::string_view raw) {
 }
 
 size_t ResultPart::MemoryBytes() const {
-    return blocks_.size() * (sizeof(Block) + kBlockSize) + arenaBytes_ +
-           texts_.capacity() * sizeof(TextEntry) + slots_.capacity() * sizeof(std::uint32_t);
+    size_t cells = 0;
+    for (const Block& block : blocks_)
+        cells += block.capacity;
+    return cells * (sizeof(Cell) + 1) + arenaBytes_ + texts_.capacity() * sizeof(TextEntry) +
+           slots_.capacity() * sizeof(std::uint32_t);
 }
 
 } // namespace sorvex

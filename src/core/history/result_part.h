@@ -28,6 +28,7 @@ public:
     static constexpr size_t kInline = 8;
 
     explicit ResultPart(size_t columnCount);
+    ~ResultPart();
     ResultPart(const ResultPart&) = delete;
     ResultPart& operator=(const ResultPart&) = delete;
 
@@ -41,8 +42,9 @@ public:
     void AddGbkText(std::string_view gbk);
 
     const Cell& CellAt(size_t index, std::uint8_t& tag) const {
-        tag = tags_[index >> kBlockBits][index & (kBlockSize - 1)];
-        return blocks_[index >> kBlockBits]->cells[index & (kBlockSize - 1)];
+        const Block& block = blocks_[index >> kBlockBits];
+        tag = block.tags[index & (kBlockSize - 1)];
+        return block.cells[index & (kBlockSize - 1)];
     }
     // A dictionary text: decoded (UTF-8) and as stored (GBK).
     std::string_view DecodedText(std::uint32_t id) const {
@@ -54,17 +56,21 @@ public:
     size_t MemoryBytes() const;
 
 private:
+    // Text chunks start small and double up to this size.
+    static constexpr size_t kFirstChunkSize = size_t{64} << 10;
     static constexpr size_t kChunkSize = size_t{1} << 20;
-    // A block's cells fill one huge page exactly; its tags live apart.
+    // A whole block's cells fill one huge page exactly; its tags live apart. A part's first
+    // block starts small and doubles until it is whole, so a handful of rows costs
+    // kilobytes, not megabytes.
     static constexpr size_t kBlockBits = 18;
     static constexpr size_t kBlockSize = size_t{1} << kBlockBits;
+    static constexpr size_t kFirstBlockSize = size_t{1} << 12;
+    static_assert(kBlockSize * sizeof(Cell) % (size_t{2} << 20) == 0);
 
     struct Block {
-        Cell cells[kBlockSize];
-    };
-    static_assert(sizeof(Block) % (size_t{2} << 20) == 0);
-    struct BlockDeleter {
-        void operator()(Block* block) const;
+        Cell* cells;
+        std::uint8_t* tags;
+        size_t capacity;
     };
     struct TextEntry {
         const char* data; // the decoded text, then the raw bytes unless they are the same
@@ -73,13 +79,16 @@ private:
     };
 
     Cell& NextCell(std::uint8_t tag) {
+        if (cellCount_ == cellLimit_) Grow();
         const size_t index = cellCount_ & (kBlockSize - 1);
-        if (index == 0) AddBlock();
         tagsAt_[index] = tag;
         ++cellCount_;
         return cellsAt_[index];
     }
-    void AddBlock();
+    // Room for the next cell: the first block doubled, or a new whole block.
+    void Grow();
+    static Block NewBlock(size_t capacity);
+    static void FreeBlock(const Block& block);
     bool AddPacked(std::string_view text);
     std::uint32_t Intern(std::string_view raw);
     static std::string_view RawText(const TextEntry& e) {
@@ -90,9 +99,9 @@ private:
     void GrowSlots();
 
     size_t columnCount_;
-    std::vector<std::unique_ptr<Block, BlockDeleter>> blocks_;
-    std::vector<std::unique_ptr<std::uint8_t[]>> tags_;
+    std::vector<Block> blocks_; // owned: freed by the destructor
     size_t cellCount_ = 0;
+    size_t cellLimit_ = 0; // cells the blocks have room for
     // The block being filled.
     Cell* cellsAt_ = nullptr;
     std::uint8_t* tagsAt_ = nullptr;
