@@ -46,24 +46,28 @@ void FillView(MemoryKeywordView& view, const KeywordOptions& options) {
     view.maxPage.SetText(options.pages);
 }
 
-void AddKeyword(CliContext& context, const KeywordOptions& options) {
+// The keyword list over the store, its boxes filled from the options, as the buttons
+// see it.
+template <typename Click>
+void ClickWithBoxes(CliContext& context, const KeywordOptions& options, Click click) {
     RankStore store(context.ProgramDirectory());
     OpenStoreOrThrow(store);
     MemoryKeywordView view;
     TRunState run;
     KeywordList list(store, view, run);
     FillView(view, options);
-    if (!list.btnAddKeyClick()) throw UsageError(view.errors.front());
+    click(list, view);
+}
+
+void AddKeyword(CliContext& context, const KeywordOptions& options) {
+    ClickWithBoxes(context, options, [](KeywordList& list, MemoryKeywordView& view) {
+        if (!list.btnAddKeyClick()) throw UsageError(view.errors.front());
+    });
 }
 
 void DeleteKeyword(CliContext& context, const KeywordOptions& options) {
-    RankStore store(context.ProgramDirectory());
-    OpenStoreOrThrow(store);
-    MemoryKeywordView view;
-    TRunState run;
-    KeywordList list(store, view, run);
-    FillView(view, options);
-    list.btnDelKeyClick();
+    ClickWithBoxes(context, options,
+                   [](KeywordList& list, MemoryKeywordView&) { list.btnDelKeyClick(); });
 }
 
 } // namespace
