@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class QLabel;
+
 namespace sorvex {
 
 class TClickLabel;
@@ -24,6 +26,8 @@ public:
     // Writes every value; one with a goods id becomes a link (hint = the id, hand cursor,
     // link styling), one without becomes plain text again.
     void ShowSummary(const std::vector<TPanelValue>& values);
+    // The note of an incomplete search beside the panel's note (red); hidden when empty.
+    void ShowOutcomeNote(const std::string& note);
 
     // The value label of a field (tests read it); nullptr for an unknown name.
     TClickLabel* ValueLabel(const std::string& field) const;
@@ -36,6 +40,7 @@ public:
 private:
     void ValueClick(TClickLabel* label);
     std::map<std::string, TClickLabel*> values_;
+    QLabel* outcomeNote_ = nullptr;
 };
 
 } // namespace sorvex

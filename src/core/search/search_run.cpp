@@ -7,6 +7,7 @@
 #include "core/search/search_url.h"
 #include "core/store/keyword_list.h"
 #include "core/store/rank_store.h"
+#include "core/support/errors.h"
 #include "core/support/text.h"
 
 #include <chrono>
@@ -59,12 +60,33 @@ std::vector<std::string> TextLines(std::string_view text) {
 SearchRun::SearchRun(SearchRunParts parts, SearchRunSettings settings)
     : parts_(parts), settings_(std::move(settings)) {
     parser_ = std::make_unique<PageParser>(static_cast<PageParserHost&>(*this), count_, link_,
-                                           parts_.recorder);
+                                           static_cast<EntryRecorder&>(*this));
 }
 
 SearchRun::~SearchRun() = default;
 
 void SearchRun::pump() { parts_.host.pump(); }
+
+void SearchRun::RecordEntry(const TGoodInfo& info) {
+    if (recording_) parts_.recorder.RecordEntry(info);
+}
+
+void SearchRun::RecordingFailed(const std::string& message) {
+    recording_ = false;
+    // SQLite may already have rolled the transaction back itself (a full disk does);
+    // Rollback only ends one that is still open.
+    try {
+        parts_.store.Rollback();
+    } catch (const DbError&) {
+        // The failure being reported is the one that matters.
+    }
+    auto& outcome = Outcome();
+    if (!outcome.RecordFailed) {
+        outcome.RecordFailed = true;
+        outcome.RecordError = message;
+        parts_.view.ShowRunError(message);
+    }
+}
 
 std::string SearchRun::ReminderText(const std::string& keyword, std::uint32_t ownCount,
                                     std::int32_t pageLimit) {
@@ -105,6 +127,8 @@ void SearchRun::btnStartClick() {
     parts_.fetcher.SharedCookies().Clear();
     parts_.keywords.btnAddKeyClick();
     state.StopRequested = false;
+    state.RunStopped = false;
+    state.Outcomes.clear();
     parts_.scheduler.RunStarted();
     SetRunControls(false);
     state.RunStartTime = NowDateTime();
@@ -160,7 +184,10 @@ bool SearchRun::SearchKeyword(const std::string& line) {
     ++state.RunKeyWordNo;
     state.RunKeyWord = Trim(line);
     if (state.RunKeyWord.empty()) return true;
-    if (state.StopRequested) return false;
+    if (state.StopRequested) {
+        state.RunStopped = true;
+        return false;
+    }
 
     parts_.keywordView.cbbWangWang().SetText(state.RunUserName);
     parts_.keywordView.cbbKeyWord().SetText(state.RunKeyWord);
@@ -171,43 +198,50 @@ bool SearchRun::SearchKeyword(const std::string& line) {
     count_.KeyWord = state.RunKeyWord;
     if (parts_.options.ShowPeers()) parts_.list.ClearList();
 
+    state.Outcomes.emplace_back();
+    Outcome().KeyWord = state.RunKeyWord;
     parts_.store.Begin();
+    recording_ = true;
     try {
         NextUrl();
         pump();
     } catch (...) {
         // A pumped handler that fails here ends the run; the keyword's transaction must not
         // stay open for every later run's begin to trip over.
+        recording_ = false;
         parts_.store.Rollback();
         throw;
     }
-    bool failed = false;
     try {
         PageLoop();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // The keyword's sightings go; the run goes on with its summary and reminder.
-        failed = true;
+        RecordingFailed(e.what());
     }
-    if (failed) {
-        parts_.store.Rollback();
-    } else {
+    if (recording_) {
+        recording_ = false;
         try {
             parts_.store.Commit();
-        } catch (...) {
-            // A commit that failed (the file locked too long) must not leave the
-            // transaction open for the next keyword's begin to trip over.
-            parts_.store.Rollback();
-            throw;
+        } catch (const DbError& e) {
+            // A commit that failed (the file locked too long, the disk full) loses the
+            // keyword's sightings: say so, and leave no transaction open behind it.
+            RecordingFailed(e.what());
         }
     }
 
     pump();
-    if (state.StopRequested) return false;
+    if (state.StopRequested) {
+        Outcome().Stopped = true;
+        state.RunStopped = true;
+        parts_.view.ShowStopped(Outcome());
+        return false;
+    }
     FinishSummary(count_);
-    parts_.view.ShowSummary(count_, link_);
+    parts_.view.ShowSummary(count_, link_, Outcome());
     parts_.view.ShowReminder(kReminderTitle,
-                             ReminderText(state.RunKeyWord, count_.OwnCount, state.PageLimit), 0,
-                             kReminderKind);
+                             ReminderText(state.RunKeyWord, count_.OwnCount, state.PageLimit) +
+                                 IncompleteNote(Outcome()),
+                             0, kReminderKind);
     return true;
 }
 
@@ -229,12 +263,28 @@ void SearchRun::PageLoop() {
         pump();
         const std::string page = parts_.fetcher.FetchPage(state.SearchUrl);
         pump();
-        parser_->ParsePage(page);
+        // A stop ends the transfer at once; the page it cut short was never seen.
+        if (page.empty() && state.StopRequested) break;
+        bool read = false;
+        try {
+            read = parser_->ParsePage(page);
+        } catch (const DbError& e) {
+            // The recorder failed; the page itself was read to its end.
+            read = true;
+            RecordingFailed(e.what());
+        }
+        if (read) {
+            ++Outcome().PagesRead;
+        } else {
+            Outcome().PagesFailed.push_back(state.CurPage);
+        }
         NextUrl();
         pump();
         if (settings_.pageIntervalMs > 0) {
-            const long long left = settings_.pageIntervalMs + kPacingMarginMs - MsSince(t0);
-            if (left > 0) WaitWithMessages(static_cast<int>(left), parts_.host);
+            // 64-bit: an interval near the int limit must not wrap into no wait at all.
+            const std::int64_t left =
+                std::int64_t{settings_.pageIntervalMs} + kPacingMarginMs - MsSince(t0);
+            if (left > 0) WaitWithMessages(left, *this);
         }
     }
 }

@@ -45,7 +45,7 @@ struct SearchRunParts {
 inline constexpr const char* kReminderTitle = "搜索结果提醒";
 inline constexpr int kReminderKind = 6;
 
-class SearchRun final : private PageParserHost {
+class SearchRun final : private PageParserHost, private EntryRecorder {
 public:
     SearchRun(SearchRunParts parts, SearchRunSettings settings);
     ~SearchRun() override;
@@ -66,6 +66,8 @@ public:
 
     const TCountInfo& CountInfo() const { return count_; }
     const TLinkInfo& LinkInfo() const { return link_; }
+    // What each keyword of the current (or last) run saw, in order.
+    const std::vector<KeywordOutcome>& Outcomes() const { return parts_.state.Outcomes; }
 
     // The reminder text after a keyword.
     static std::string ReminderText(const std::string& keyword, std::uint32_t ownCount,
@@ -77,6 +79,16 @@ private:
     TRunState& RunState() override { return parts_.state; }
     const SearchOptionsView& SearchOptions() const override { return parts_.options; }
     ResultListView& ResultList() override { return parts_.list; }
+    bool StopRequested() const override { return parts_.state.StopRequested; }
+
+    // EntryRecorder: the run's recorder while the keyword's transaction holds; after a
+    // recording failure nothing more is stored for the keyword (the transaction is gone,
+    // and a later insert would land outside it, one statement at a time).
+    void RecordEntry(const TGoodInfo& info) override;
+    // A recording failure: the keyword's transaction rolled back, the outcome marked, the
+    // view told.
+    void RecordingFailed(const std::string& message);
+    KeywordOutcome& Outcome() { return parts_.state.Outcomes.back(); }
 
     std::vector<std::string> KeywordLines() const;
     // One keyword's steps; false when the run must end.
@@ -89,6 +101,7 @@ private:
     TCountInfo count_;
     TLinkInfo link_;
     std::unique_ptr<PageParser> parser_;
+    bool recording_ = false; // the keyword's sightings are still being stored
 };
 
 // The lines of a text as a list of lines holds them: CR, LF and CR LF end a line, and a
