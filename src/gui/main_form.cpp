@@ -2,13 +2,16 @@
 
 #include "core/platform/placement_store.h"
 #include "core/platform/program_dir.h"
+#include "core/reminders/hint_history.h"
 #include "core/support/product.h"
 #include "core/support/text.h"
 #include "gui/ad_strip.h"
 #include "gui/foreword_page.h"
 #include "gui/help_page.h"
-#include "gui/history_page.h"
 #include "gui/hint_list_page.h"
+#include "gui/hint_manager.h"
+#include "gui/history_page.h"
+#include "gui/main_tray.h"
 #include "gui/message_box.h"
 #include "gui/result_list.h"
 #include "gui/search_controller.h"
@@ -34,6 +37,8 @@ namespace {
 
 constexpr int ClientWidth = 1009;
 constexpr int ClientHeight = 650;
+constexpr int CheckDataMs = 3000; // start-up notices after the window exists
+constexpr const char* TrayTickValue = "mniAutoStartSystem"; // kept by the placement store
 
 QString Q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -65,7 +70,9 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent) : QMainWindo
     FormCreate(arguments);
 }
 
-TMainForm::~TMainForm() { FormDestroy(); }
+TMainForm::~TMainForm() {
+    FormDestroy();
+}
 
 void TMainForm::BuildWindow() {
     resize(ClientWidth, ClientHeight);
@@ -117,11 +124,24 @@ void TMainForm::BuildWindow() {
     tmr1->setObjectName(QStringLiteral("tmr1"));
     tmrAutoSearch = new QTimer(this);
     tmrAutoSearch->setObjectName(QStringLiteral("tmrAutoSearch"));
-    controller_ = new TSearchController(
-        ctx_, *tsSearchSetting, *this, *tmr1, *tmrAutoSearch, *statusMsg,
-        [this](const std::string& title, const std::string& text, int tag, int kind) {
-            ShowReminder(title, text, tag, kind);
-        });
+    controller_ =
+        new TSearchController(ctx_, *tsSearchSetting, *this, *tmr1, *tmrAutoSearch, *statusMsg,
+                              [this](const std::string& title, const std::string& text, int tag,
+                                     int kind) { ShowReminder(title, text, tag, kind); });
+
+    Tray = new TMainTray(*this, *tsSearchSetting->bsknchckrdbxAutoStartSystem, ProgramFilePath());
+    tmrCheckData = new QTimer(this);
+    tmrCheckData->setObjectName(QStringLiteral("tmrCheckData"));
+    tmrCheckData->setSingleShot(true);
+    tmrCheckData->setInterval(CheckDataMs);
+    connect(tmrCheckData, &QTimer::timeout, this, &TMainForm::ShowStartupNotices);
+    // A double-click on a history row opens the goods selected in the result list.
+    connect(HintList(), &THintListPage::lvHintHistoryDblClick, this,
+            [this] { tsSearchSetting->lvListTop->MenuItem5Click(); });
+}
+
+THintListPage* TMainForm::HintList() const {
+    return static_cast<THintListPage*>(tsHintList);
 }
 
 void TMainForm::FormCreate(const QStringList& arguments) {
@@ -131,8 +151,8 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     ctx_.ProgramDir = ProgramDir();
     ctx_.Config = LoadSettings(ctx_.ProgramDir);
     // 4. Version and title.
-    const QString title = Q(ProductTitle) + Q(TitleSlogan) + Q(TitleEdition) +
-                          QStringLiteral("V") + QStringLiteral(SORVEX_VERSION);
+    const QString title = Q(ProductTitle) + Q(TitleSlogan) + Q(TitleEdition) + QStringLiteral("V") +
+                          QStringLiteral(SORVEX_VERSION);
     QApplication::setApplicationName(title);
     setWindowTitle(title);
     // 5. Title label of the result panel (the built-in ad picture is already in front).
@@ -150,8 +170,8 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     tsSearchSetting->bsrbnStep1->setCurrentIndex(0);
     // 9. The store and the empty keyword lists.
     ctx_.Store = std::make_unique<RankStore>(ctx_.ProgramDir);
-    ctx_.Keywords = std::make_unique<KeywordList>(*ctx_.Store, tsSearchSetting->KeywordBoxes(),
-                                                  ctx_.Run);
+    ctx_.Keywords =
+        std::make_unique<KeywordList>(*ctx_.Store, tsSearchSetting->KeywordBoxes(), ctx_.Run);
     tsSearchSetting->Bind(ctx_);
     // 10. Run state.
     TRunState& run = ctx_.Run;
@@ -183,11 +203,19 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     run.PageSize = 0;
     run.RunKeyWordNo = 0;
     run.RunKeyWordCount = 0;
+    // 17. The start-with-the-system tick from the stored run entry.
+    Tray->ReadAutoStartSystem();
     // 19. The summary starts at zero.
     ResetSummary(ctx_.CountInfo, ctx_.LinkInfo, std::string());
     tsSearchSetting->ShowSummary();
     // The search run, its status line and timers, now that the store and lists exist.
     controller_->Start();
+    // The tray icon's hint follows the status line (after the controller's tick wrote it).
+    connect(tmr1, &QTimer::timeout, this, [this] { Tray->SetHint(statusMsg->text()); });
+    // 22. The reminder windows' manager.
+    HintManager = std::make_unique<THintManager>();
+    // 23. The start-up notices, once.
+    tmrCheckData->start();
 }
 
 void TMainForm::ReadCommandLine(const QStringList& arguments) {
@@ -201,8 +229,8 @@ void TMainForm::ReadCommandLine(const QStringList& arguments) {
 }
 
 void TMainForm::CentreOnScreen() {
-    const QScreen* screen = this->screen() != nullptr ? this->screen()
-                                                      : QGuiApplication::primaryScreen();
+    const QScreen* screen =
+        this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
     if (screen == nullptr) return;
     const QRect whole = screen->geometry();
     const QSize outer = frameGeometry().size();
@@ -239,10 +267,13 @@ void TMainForm::RestorePlacement() {
     if (!p.ActiveControl.empty()) {
         if (auto* w = findChild<QWidget*>(QString::fromStdString(p.ActiveControl))) w->setFocus();
     }
+    // Only the tray item's own tick: not the command, the box or the stored run entry.
+    if (const auto tick = p.Values.find(TrayTickValue); tick != p.Values.end())
+        Tray->RestoreTrayItemTick(tick->second == "1");
 }
 
 void TMainForm::StorePlacement() {
-    if (!shownOnce_) return; // never shown: nothing worth keeping
+    if (!shownOnce_) return;                           // never shown: nothing worth keeping
     TFormPlacement p = LoadPlacement(ctx_.ProgramDir); // keeps values others stored
     p.WindowState = isMinimized()   ? TFormPlacement::Minimized
                     : isMaximized() ? TFormPlacement::Maximized
@@ -254,6 +285,7 @@ void TMainForm::StorePlacement() {
     p.Height = normal.height();
     const QWidget* focus = focusWidget();
     p.ActiveControl = focus != nullptr ? focus->objectName().toStdString() : std::string();
+    p.Values[TrayTickValue] = Tray->mniAutoStartSystem->isChecked() ? "1" : "0";
     SavePlacement(ctx_.ProgramDir, p);
 }
 
@@ -271,6 +303,7 @@ bool TMainForm::FormCloseQuery() {
                          : AskYesNo(this, QString::fromStdString(ExitWhenIdleQuestion()));
     if (!yes) return false;
     ctx_.Run.StopRequested = true;
+    HintManager.reset(); // closes every reminder
     return true;
 }
 
@@ -284,10 +317,29 @@ void TMainForm::FormDestroy() {
     ctx_.Store.reset(); // the recording connection last
 }
 
-void TMainForm::ShowReminder(const std::string& title, const std::string& text, int tag,
-                             int kind) {
-    // Kept until the reminder windows exist; they take it from here.
+void TMainForm::ShowReminder(const std::string& title, const std::string& text, int tag, int kind) {
     reminders_.push_back(TReminder{title, text, tag, kind});
+    HintList()->AddHintHistory(title, text);
+    if (!HintManager) return; // the exit is confirmed: no more windows
+    const QPixmap picture = imgHint->pixmap();
+    THintInfo info;
+    info.Kind = static_cast<std::uint8_t>(kind);
+    info.Caption = std::string(ProductTitle);
+    info.Title = title;
+    info.Text = text;
+    info.Picture = &picture;
+    info.Tag = tag;
+    info.Transparent = false;
+    info.OnHintClick = [](std::uint8_t, std::int32_t) {}; // the main window's reminders only close
+    HintManager->PopupHint(info);
+}
+
+void TMainForm::ShowStartupNotices() {
+    tmrCheckData->stop();
+    const bool haveKeywords = ctx_.Keywords && !ctx_.Keywords->AllKeyWords().empty();
+    const bool autoStart = tsSearchSetting->bsknchckrdbxAutoStartSystem->isChecked();
+    for (const std::string& text : StartupNoticeTexts(haveKeywords, autoStart))
+        ShowReminder(std::string(StartupNoticeTitle), text, 0, 1);
 }
 
 } // namespace sorvex

@@ -94,6 +94,22 @@ TEST(HintStack, FoldingAndLeavingAreTwoDrops) {
     EXPECT_EQ(Tops(stack), Tops(before));
 }
 
+TEST(HintStack, MouseRestsStrictlyInside) {
+    struct Case {
+        int x, y;
+        bool inside;
+    };
+    // A window at 100,200 of 199 x 145.
+    const Case cases[] = {
+        {150, 250, true},  {101, 201, true},  {298, 344, true}, // inside, next to the edges
+        {100, 250, false}, {150, 200, false},                   // on the left and top edges
+        {299, 250, false}, {150, 345, false},                   // on the right and bottom edges
+        {50, 50, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CursorInsideHint(c.x, c.y, 100, 200, 199, 145), c.inside) << c.x << "," << c.y;
+}
+
 TEST(HintText, CutAfter255GbkBytesOnACharacterBoundary) {
     const std::string han = "排"; // two GBK bytes
     struct Case {

@@ -80,6 +80,7 @@ void TestSearchRun::startFillsTheListAndSummary() {
     WriteIni(dir, market, 0);
     BoxAnswerer answers;
     TMainForm form({});
+    form.tmrCheckData->stop(); // no start-up notices among the run's reminders
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     TSearchPage* page = form.SearchPage();
@@ -139,6 +140,7 @@ void TestSearchRun::stopEndsTheRunAfterThePage() {
     FakeMarket market(PianoScenario(10));
     WriteIni(dir, market, 200);
     TMainForm form({});
+    form.tmrCheckData->stop(); // no start-up notices among the run's reminders
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     TSearchPage* page = form.SearchPage();
@@ -176,6 +178,7 @@ void TestSearchRun::closeDuringARunAsksAndStops() {
     WriteIni(dir, market, 200);
     BoxAnswerer answers;
     TMainForm form({});
+    form.tmrCheckData->stop(); // no start-up notices among the run's reminders
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     TSearchPage* page = form.SearchPage();
@@ -217,6 +220,7 @@ void TestSearchRun::automaticSearchRunsAndGoesOn() {
     FakeMarket market(PianoScenario());
     WriteIni(dir, market, 0);
     TMainForm form({});
+    form.tmrCheckData->stop(); // no start-up notices among the run's reminders
     TSearchPage* page = form.SearchPage();
     EnterPair(page, "abc", "piano");
     page->chkAutoSearch->setChecked(true);
@@ -240,6 +244,7 @@ void TestSearchRun::syncTakesTheBrowsersBucket() {
     FakeMarket market(scenario);
     WriteIni(dir, market, 0);
     TMainForm form({});
+    form.tmrCheckData->stop(); // no start-up notices among the run's reminders
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     TSearchPage* page = form.SearchPage();

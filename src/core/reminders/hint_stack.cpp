@@ -37,6 +37,10 @@ void RemoveHint(THintSlots& stack, std::size_t index) {
         stack[i].Top += HintCollapsedHeight;
 }
 
+bool CursorInsideHint(int x, int y, int left, int top, int width, int height) {
+    return left < x && x < left + width && top < y && y < top + height;
+}
+
 std::string CutHintText(std::string_view text) {
     const std::string clean = SanitizeUtf8(text);
     std::size_t bytes = 0;

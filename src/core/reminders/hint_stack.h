@@ -43,6 +43,10 @@ void CollapseHint(THintSlots& stack, std::size_t index);
 // it drops by the header strip's height (25).
 void RemoveHint(THintSlots& stack, std::size_t index);
 
+// The mouse rule of a reminder's timer: the cursor lies strictly inside the window's
+// rectangle (its edges do not count).
+bool CursorInsideHint(int x, int y, int left, int top, int width, int height);
+
 // A reminder text as the window keeps it: cut after its 255th byte in GBK, the code page
 // the texts were measured in, but never inside a character (a character that would not
 // fit whole is left out).
