@@ -1,16 +1,16 @@
 #include "gui/main_form.h"
 
 #include "core/platform/placement_store.h"
-#include "core/platform/program_dir.h"
 #include "core/reminders/hint_history.h"
+#include "core/platform/program_dir.h"
 #include "core/support/product.h"
 #include "core/support/text.h"
 #include "gui/ad_strip.h"
 #include "gui/foreword_page.h"
 #include "gui/help_page.h"
+#include "gui/history_page.h"
 #include "gui/hint_list_page.h"
 #include "gui/hint_manager.h"
-#include "gui/history_page.h"
 #include "gui/main_tray.h"
 #include "gui/message_box.h"
 #include "gui/result_list.h"
@@ -70,9 +70,7 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent) : QMainWindo
     FormCreate(arguments);
 }
 
-TMainForm::~TMainForm() {
-    FormDestroy();
-}
+TMainForm::~TMainForm() { FormDestroy(); }
 
 void TMainForm::BuildWindow() {
     resize(ClientWidth, ClientHeight);
@@ -124,10 +122,11 @@ void TMainForm::BuildWindow() {
     tmr1->setObjectName(QStringLiteral("tmr1"));
     tmrAutoSearch = new QTimer(this);
     tmrAutoSearch->setObjectName(QStringLiteral("tmrAutoSearch"));
-    controller_ =
-        new TSearchController(ctx_, *tsSearchSetting, *this, *tmr1, *tmrAutoSearch, *statusMsg,
-                              [this](const std::string& title, const std::string& text, int tag,
-                                     int kind) { ShowReminder(title, text, tag, kind); });
+    controller_ = new TSearchController(
+        ctx_, *tsSearchSetting, *this, *tmr1, *tmrAutoSearch, *statusMsg,
+        [this](const std::string& title, const std::string& text, int tag, int kind) {
+            ShowReminder(title, text, tag, kind);
+        });
 
     Tray = new TMainTray(*this, *tsSearchSetting->bsknchckrdbxAutoStartSystem, ProgramFilePath());
     tmrCheckData = new QTimer(this);
@@ -140,9 +139,7 @@ void TMainForm::BuildWindow() {
             [this] { tsSearchSetting->lvListTop->MenuItem5Click(); });
 }
 
-THintListPage* TMainForm::HintList() const {
-    return static_cast<THintListPage*>(tsHintList);
-}
+THintListPage* TMainForm::HintList() const { return static_cast<THintListPage*>(tsHintList); }
 
 void TMainForm::FormCreate(const QStringList& arguments) {
     // 1. The advertisement choices draw from the C generator.
@@ -151,8 +148,8 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     ctx_.ProgramDir = ProgramDir();
     ctx_.Config = LoadSettings(ctx_.ProgramDir);
     // 4. Version and title.
-    const QString title = Q(ProductTitle) + Q(TitleSlogan) + Q(TitleEdition) + QStringLiteral("V") +
-                          QStringLiteral(SORVEX_VERSION);
+    const QString title = Q(ProductTitle) + Q(TitleSlogan) + Q(TitleEdition) +
+                          QStringLiteral("V") + QStringLiteral(SORVEX_VERSION);
     QApplication::setApplicationName(title);
     setWindowTitle(title);
     // 5. Title label of the result panel (the built-in ad picture is already in front).
@@ -170,8 +167,8 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     tsSearchSetting->bsrbnStep1->setCurrentIndex(0);
     // 9. The store and the empty keyword lists.
     ctx_.Store = std::make_unique<RankStore>(ctx_.ProgramDir);
-    ctx_.Keywords =
-        std::make_unique<KeywordList>(*ctx_.Store, tsSearchSetting->KeywordBoxes(), ctx_.Run);
+    ctx_.Keywords = std::make_unique<KeywordList>(*ctx_.Store, tsSearchSetting->KeywordBoxes(),
+                                                  ctx_.Run);
     tsSearchSetting->Bind(ctx_);
     // 10. Run state.
     TRunState& run = ctx_.Run;
@@ -229,8 +226,8 @@ void TMainForm::ReadCommandLine(const QStringList& arguments) {
 }
 
 void TMainForm::CentreOnScreen() {
-    const QScreen* screen =
-        this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen = this->screen() != nullptr ? this->screen()
+                                                      : QGuiApplication::primaryScreen();
     if (screen == nullptr) return;
     const QRect whole = screen->geometry();
     const QSize outer = frameGeometry().size();
@@ -273,7 +270,7 @@ void TMainForm::RestorePlacement() {
 }
 
 void TMainForm::StorePlacement() {
-    if (!shownOnce_) return;                           // never shown: nothing worth keeping
+    if (!shownOnce_) return; // never shown: nothing worth keeping
     TFormPlacement p = LoadPlacement(ctx_.ProgramDir); // keeps values others stored
     p.WindowState = isMinimized()   ? TFormPlacement::Minimized
                     : isMaximized() ? TFormPlacement::Maximized
@@ -317,7 +314,8 @@ void TMainForm::FormDestroy() {
     ctx_.Store.reset(); // the recording connection last
 }
 
-void TMainForm::ShowReminder(const std::string& title, const std::string& text, int tag, int kind) {
+void TMainForm::ShowReminder(const std::string& title, const std::string& text, int tag,
+                             int kind) {
     reminders_.push_back(TReminder{title, text, tag, kind});
     HintList()->AddHintHistory(title, text);
     if (!HintManager) return; // the exit is confirmed: no more windows
@@ -330,7 +328,7 @@ void TMainForm::ShowReminder(const std::string& title, const std::string& text, 
     info.Picture = &picture;
     info.Tag = tag;
     info.Transparent = false;
-    info.OnHintClick = [](std::uint8_t, std::int32_t) {}; // the main window's reminders only close
+    info.OnHintClick = [](std::uint8_t, std::int32_t) {}; // main-window reminders only close
     HintManager->PopupHint(info);
 }
 

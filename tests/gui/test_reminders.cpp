@@ -62,6 +62,8 @@ private slots:
     void windowParts();
     void stackPositions();
     void mouseRuleOfTheTimer();
+    void clickOnTheText_data();
+    void clickOnTheText();
     void focusStaysWhereItWas();
     void exitClosesEveryReminder();
     void startupNotices_data();
@@ -155,6 +157,46 @@ void TestReminders::mouseRuleOfTheTimer() {
     QCursor::setPos(hint->geometry().topLeft());
     QVERIFY(WaitFor([&] { return hint.isNull(); }, 3000));
     QVERIFY(manager.Stack().empty());
+}
+
+void TestReminders::clickOnTheText_data() {
+    QTest::addColumn<int>("tag");
+    QTest::newRow("tag 0: no hand, no underline, a click only closes") << 0;
+    QTest::newRow("clickable: hand, underline, the handler gets kind and tag") << 7;
+}
+
+void TestReminders::clickOnTheText() {
+    QFETCH(int, tag);
+    THintManager manager;
+    std::vector<std::pair<int, int>> clicks;
+    THintInfo info;
+    info.Kind = 3;
+    info.Title = "t";
+    info.Text = "text";
+    info.Tag = tag;
+    info.OnHintClick = [&](std::uint8_t kind, std::int32_t t) { clicks.emplace_back(kind, t); };
+    manager.PopupHint(info);
+    info.Text = "reused at once"; // the manager kept its own copy
+    QPointer<THintForm> hint = manager.Stack().at(0);
+    QCOMPARE(hint->Label1->text(), QString("  text"));
+    const Qt::CursorShape shape = tag != 0 ? Qt::PointingHandCursor : Qt::ArrowCursor;
+    QCOMPARE(hint->Label1->cursor().shape(), shape);
+    QCOMPARE(hint->Image3->cursor().shape(), shape);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(hint->Label1, &enter);
+    QCOMPARE(hint->Label1->font().underline(), tag != 0);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(hint->Label1, &leave);
+    QVERIFY(!hint->Label1->font().underline());
+
+    QTest::mouseClick(hint->Image3, Qt::LeftButton); // the icon acts as the text
+    QVERIFY(WaitFor([&] { return hint.isNull(); }));
+    QVERIFY(manager.Stack().empty());
+    if (tag != 0) {
+        QCOMPARE(clicks, (std::vector<std::pair<int, int>>{{3, 7}}));
+    } else {
+        QVERIFY(clicks.empty());
+    }
 }
 
 void TestReminders::focusStaysWhereItWas() {
