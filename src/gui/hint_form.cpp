@@ -79,6 +79,12 @@ THintForm::THintForm(THintManager& manager, int intervalMs)
     Timer2->setObjectName(QStringLiteral("Timer2"));
 }
 
+THintForm::~THintForm() {
+    // Normally out of the stack long before; a window destroyed without closing must not
+    // stay in it either.
+    if (manager_) manager_->CloseHint(this, false);
+}
+
 void THintForm::Timer1Timer() {
     const QPoint mouse = QCursor::pos();
     const QRect r = frameGeometry();

@@ -28,6 +28,7 @@ public:
 
     // intervalMs: Timer1's interval (20000 in the program).
     THintForm(THintManager& manager, int intervalMs);
+    ~THintForm() override;
 
     QWidget* Image2 = nullptr; // header strip
     QWidget* Image1 = nullptr; // body

@@ -132,6 +132,9 @@ void TestReminders::stackPositions() {
     // A new one fills the place above.
     form.ShowReminder("搜索结果提醒", "四", 0, 6);
     QCOMPARE(manager.Stack()[1]->geometry(), QRect(left, 510, 199, 145));
+    // A window destroyed without closing leaves the stack all the same.
+    delete manager.Stack()[0];
+    QCOMPARE(Geometries(manager), (std::vector<QRect>{QRect(left, 655, 199, 145)}));
 }
 
 void TestReminders::mouseRuleOfTheTimer() {
