@@ -1,10 +1,20 @@
 #include "gui/hint_list_page.h"
 
+#include "core/reminders/hint_history.h"
+#include "core/support/date_time.h"
+
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace sorvex {
+namespace {
+
+QString Q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
 
 THintListPage::THintListPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("tsHintList"));
@@ -20,7 +30,20 @@ THintListPage::THintListPage(QWidget* parent) : QWidget(parent) {
     const int widths[] = {150, 400, 100, 100};
     for (int i = 0; i < 4; ++i)
         lvHintHistory->setColumnWidth(i, widths[i]);
+    // Grid lines between the cells, as in a report list.
+    lvHintHistory->setStyleSheet(
+        QStringLiteral("QTreeView#lvHintHistory::item { border-right: 1px solid #d8dee6;"
+                       " border-bottom: 1px solid #d8dee6; }"));
+    connect(lvHintHistory, &QTreeWidget::itemDoubleClicked, this,
+            [this] { emit lvHintHistoryDblClick(); });
     layout->addWidget(lvHintHistory);
+}
+
+void THintListPage::AddHintHistory(std::string_view title, std::string_view text) {
+    const THintHistoryRow row = MakeHintHistoryRow(title, text, DecodeDateTime(NowDateTime()));
+    auto* item = new QTreeWidgetItem(
+        lvHintHistory, QStringList({Q(row.Title), Q(row.Text), Q(row.Time), Q(row.Status)}));
+    item->setToolTip(1, Q(row.Text));
 }
 
 } // namespace sorvex

@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+#include <string_view>
+
 class QTreeWidget;
 
 namespace sorvex {
@@ -12,6 +14,13 @@ class THintListPage : public QWidget {
 public:
     explicit THintListPage(QWidget* parent = nullptr);
     QTreeWidget* lvHintHistory = nullptr;
+
+    // Appends one row: title, text, the time now and "已读".
+    void AddHintHistory(std::string_view title, std::string_view text);
+
+signals:
+    // A row was double-clicked.
+    void lvHintHistoryDblClick();
 };
 
 } // namespace sorvex

@@ -1,6 +1,7 @@
 #include "gui/main_form.h"
 
 #include "core/platform/placement_store.h"
+#include "core/reminders/hint_history.h"
 #include "core/platform/program_dir.h"
 #include "core/support/product.h"
 #include "core/support/text.h"
@@ -9,6 +10,8 @@
 #include "gui/help_page.h"
 #include "gui/history_page.h"
 #include "gui/hint_list_page.h"
+#include "gui/hint_manager.h"
+#include "gui/main_tray.h"
 #include "gui/message_box.h"
 #include "gui/result_list.h"
 #include "gui/search_controller.h"
@@ -34,6 +37,8 @@ namespace {
 
 constexpr int ClientWidth = 1009;
 constexpr int ClientHeight = 650;
+constexpr int CheckDataMs = 3000; // start-up notices after the window exists
+constexpr const char* TrayTickValue = "mniAutoStartSystem"; // kept by the placement store
 
 QString Q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -122,7 +127,19 @@ void TMainForm::BuildWindow() {
         [this](const std::string& title, const std::string& text, int tag, int kind) {
             ShowReminder(title, text, tag, kind);
         });
+
+    Tray = new TMainTray(*this, *tsSearchSetting->bsknchckrdbxAutoStartSystem, ProgramFilePath());
+    tmrCheckData = new QTimer(this);
+    tmrCheckData->setObjectName(QStringLiteral("tmrCheckData"));
+    tmrCheckData->setSingleShot(true);
+    tmrCheckData->setInterval(CheckDataMs);
+    connect(tmrCheckData, &QTimer::timeout, this, &TMainForm::ShowStartupNotices);
+    // A double-click on a history row opens the goods selected in the result list.
+    connect(HintList(), &THintListPage::lvHintHistoryDblClick, this,
+            [this] { tsSearchSetting->lvListTop->MenuItem5Click(); });
 }
+
+THintListPage* TMainForm::HintList() const { return static_cast<THintListPage*>(tsHintList); }
 
 void TMainForm::FormCreate(const QStringList& arguments) {
     // 1. The advertisement choices draw from the C generator.
@@ -183,11 +200,19 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     run.PageSize = 0;
     run.RunKeyWordNo = 0;
     run.RunKeyWordCount = 0;
+    // 17. The start-with-the-system tick from the stored run entry.
+    Tray->ReadAutoStartSystem();
     // 19. The summary starts at zero.
     ResetSummary(ctx_.CountInfo, ctx_.LinkInfo, std::string());
     tsSearchSetting->ShowSummary();
     // The search run, its status line and timers, now that the store and lists exist.
     controller_->Start();
+    // The tray icon's hint follows the status line (after the controller's tick wrote it).
+    connect(tmr1, &QTimer::timeout, this, [this] { Tray->SetHint(statusMsg->text()); });
+    // 22. The reminder windows' manager.
+    HintManager = std::make_unique<THintManager>();
+    // 23. The start-up notices, once.
+    tmrCheckData->start();
 }
 
 void TMainForm::ReadCommandLine(const QStringList& arguments) {
@@ -239,6 +264,9 @@ void TMainForm::RestorePlacement() {
     if (!p.ActiveControl.empty()) {
         if (auto* w = findChild<QWidget*>(QString::fromStdString(p.ActiveControl))) w->setFocus();
     }
+    // Only the tray item's own tick: not the command, the box or the stored run entry.
+    if (const auto tick = p.Values.find(TrayTickValue); tick != p.Values.end())
+        Tray->RestoreTrayItemTick(tick->second == "1");
 }
 
 void TMainForm::StorePlacement() {
@@ -254,6 +282,7 @@ void TMainForm::StorePlacement() {
     p.Height = normal.height();
     const QWidget* focus = focusWidget();
     p.ActiveControl = focus != nullptr ? focus->objectName().toStdString() : std::string();
+    p.Values[TrayTickValue] = Tray->mniAutoStartSystem->isChecked() ? "1" : "0";
     SavePlacement(ctx_.ProgramDir, p);
 }
 
@@ -271,6 +300,7 @@ bool TMainForm::FormCloseQuery() {
                          : AskYesNo(this, QString::fromStdString(ExitWhenIdleQuestion()));
     if (!yes) return false;
     ctx_.Run.StopRequested = true;
+    HintManager.reset(); // closes every reminder
     return true;
 }
 
@@ -286,8 +316,28 @@ void TMainForm::FormDestroy() {
 
 void TMainForm::ShowReminder(const std::string& title, const std::string& text, int tag,
                              int kind) {
-    // Kept until the reminder windows exist; they take it from here.
     reminders_.push_back(TReminder{title, text, tag, kind});
+    HintList()->AddHintHistory(title, text);
+    if (!HintManager) return; // the exit is confirmed: no more windows
+    const QPixmap picture = imgHint->pixmap();
+    THintInfo info;
+    info.Kind = static_cast<std::uint8_t>(kind);
+    info.Caption = std::string(ProductTitle);
+    info.Title = title;
+    info.Text = text;
+    info.Picture = &picture;
+    info.Tag = tag;
+    info.Transparent = false;
+    info.OnHintClick = [](std::uint8_t, std::int32_t) {}; // main-window reminders only close
+    HintManager->PopupHint(info);
+}
+
+void TMainForm::ShowStartupNotices() {
+    tmrCheckData->stop();
+    const bool haveKeywords = ctx_.Keywords && !ctx_.Keywords->AllKeyWords().empty();
+    const bool autoStart = tsSearchSetting->bsknchckrdbxAutoStartSystem->isChecked();
+    for (const std::string& text : StartupNoticeTexts(haveKeywords, autoStart))
+        ShowReminder(std::string(StartupNoticeTitle), text, 0, 1);
 }
 
 } // namespace sorvex

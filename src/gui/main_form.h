@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,10 @@ class QTimer;
 namespace sorvex {
 
 class TAdStrip;
+class THintListPage;
+class THintManager;
 class THistoryPage;
+class TMainTray;
 class TSearchController;
 class TSearchPage;
 
@@ -34,6 +38,7 @@ public:
     TSearchPage* SearchPage() const { return tsSearchSetting; }
 
     void ShowReminder(const std::string& title, const std::string& text, int tag, int kind);
+    // Every reminder asked for since start-up, in order (the history list shows the same).
     const std::vector<TReminder>& Reminders() const { return reminders_; }
 
     TAdStrip* pnlAd = nullptr;
@@ -48,6 +53,15 @@ public:
     QLabel* imgHint = nullptr;
     QTimer* tmr1 = nullptr;
     QTimer* tmrAutoSearch = nullptr;
+
+    // Reminders: the stack of reminder windows (gone once the exit is confirmed), the
+    // history page, and the one-shot timer of the start-up notices.
+    std::unique_ptr<THintManager> HintManager;
+    THintListPage* HintList() const;
+    QTimer* tmrCheckData = nullptr;
+    void ShowStartupNotices();
+    // The tray icon and menu, and the start-with-the-system command.
+    TMainTray* Tray = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

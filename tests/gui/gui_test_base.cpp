@@ -13,11 +13,14 @@ namespace sorvex::test {
 GuiTestDir::GuiTestDir() {
     qputenv("SORVEX_DIR", QByteArray::fromStdString(dir_.path()));
     qputenv("SORVEX_LOCK_DIR", QByteArray::fromStdString(dir_.path()));
+    // The run entry and the start-hidden value go to the test's own XDG config folder.
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir_.path() + "config"));
 }
 
 GuiTestDir::~GuiTestDir() {
     qunsetenv("SORVEX_DIR");
     qunsetenv("SORVEX_LOCK_DIR");
+    qunsetenv("XDG_CONFIG_HOME");
 }
 
 BoxAnswerer::BoxAnswerer(QMessageBox::StandardButton defaultAnswer) : default_(defaultAnswer) {

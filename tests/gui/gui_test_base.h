@@ -18,7 +18,8 @@
 
 namespace sorvex::test {
 
-// One program directory per test case. Sets SORVEX_DIR and SORVEX_LOCK_DIR while alive.
+// One program directory per test case. Sets SORVEX_DIR, SORVEX_LOCK_DIR and XDG_CONFIG_HOME
+// (its "config" folder) while alive.
 class GuiTestDir {
 public:
     GuiTestDir();

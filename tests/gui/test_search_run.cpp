@@ -81,6 +81,7 @@ void TestSearchRun::startFillsTheListAndSummary() {
     WriteIni(dir, market, 0);
     BoxAnswerer answers;
     TMainForm form({});
+    form.tmrCheckData->stop(); // no start-up notices among the run's reminders
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     TSearchPage* page = form.SearchPage();
@@ -140,6 +141,7 @@ void TestSearchRun::stopEndsTheRunAtOnce() {
     FakeMarket market(PianoScenario(10));
     WriteIni(dir, market, 200);
     TMainForm form({});
+    form.tmrCheckData->stop(); // no start-up notices among the run's reminders
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     TSearchPage* page = form.SearchPage();
@@ -224,6 +226,7 @@ void TestSearchRun::closeDuringARunAsksAndStops() {
     WriteIni(dir, market, 200);
     BoxAnswerer answers;
     TMainForm form({});
+    form.tmrCheckData->stop(); // no start-up notices among the run's reminders
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     TSearchPage* page = form.SearchPage();
@@ -265,6 +268,7 @@ void TestSearchRun::automaticSearchRunsAndGoesOn() {
     FakeMarket market(PianoScenario());
     WriteIni(dir, market, 0);
     TMainForm form({});
+    form.tmrCheckData->stop(); // no start-up notices among the run's reminders
     TSearchPage* page = form.SearchPage();
     EnterPair(page, "abc", "piano");
     page->chkAutoSearch->setChecked(true);
@@ -288,6 +292,7 @@ void TestSearchRun::syncTakesTheBrowsersBucket() {
     FakeMarket market(scenario);
     WriteIni(dir, market, 0);
     TMainForm form({});
+    form.tmrCheckData->stop(); // no start-up notices among the run's reminders
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     TSearchPage* page = form.SearchPage();

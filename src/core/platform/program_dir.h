@@ -9,6 +9,10 @@ namespace sorvex {
 // over the directory of the running executable.
 std::string ProgramDir();
 
+// The full path of the running program file (what the run entry starts). SORVEX_DIR does
+// not change it.
+std::string ProgramFilePath();
+
 // Joins a directory and a file name with exactly one separator.
 std::string JoinPath(const std::string& dir, const std::string& name);
 

@@ -8,6 +8,12 @@
 
 namespace sorvex {
 
+std::string ProgramFilePath() {
+    char buffer[PATH_MAX];
+    const ssize_t len = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return len > 0 ? std::string(buffer, static_cast<std::size_t>(len)) : std::string();
+}
+
 std::string ProgramDir() {
     std::string dir;
     if (const char* env = std::getenv("SORVEX_DIR"); env != nullptr && *env != '\0') {

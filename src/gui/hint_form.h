@@ -1,0 +1,62 @@
+// THintForm: one reminder window in the corner of the desktop. Frameless, above every
+// other window, never takes the keyboard focus; closes itself after its interval unless
+// the mouse rests on it. The manager places it and moves it.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace sorvex {
+
+class THintManager;
+
+using THintClick = std::function<void(std::uint8_t kind, std::int32_t tag)>;
+
+class THintForm : public QWidget {
+    Q_OBJECT
+public:
+    // The form's design size; the manager gives it the stack's heights.
+    static constexpr int ClientWidth = 199;
+    static constexpr int ClientHeight = 146;
+
+    // intervalMs: Timer1's interval (20000 in the program).
+    THintForm(THintManager& manager, int intervalMs);
+    ~THintForm() override;
+
+    QWidget* Image2 = nullptr; // header strip
+    QWidget* Image1 = nullptr; // body
+    QLabel* Image3 = nullptr;  // the 60 x 60 icon
+    QLabel* Label1 = nullptr;  // body text
+    QLabel* Label2 = nullptr;  // title line
+    QPushButton* Button2 = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+
+    std::uint8_t HintKind = 0;
+    std::int32_t HintTag = 0;
+    THintClick OnHintClick;
+
+    void Timer1Timer();
+    void Label1Click();
+    void Label1MouseEnter();
+    void Label1MouseLeave();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool FormCloseQuery();
+    void FormClose();
+
+    QPointer<THintManager> manager_;
+};
+
+} // namespace sorvex
