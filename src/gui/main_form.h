@@ -63,6 +63,7 @@ private:
     void ReadCommandLine(const QStringList& arguments);
     void CentreOnScreen();
     void RestorePlacement();
+    void RestoreAutoSearch();
     void StorePlacement();
 
     TMainContext ctx_;

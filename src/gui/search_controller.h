@@ -72,6 +72,9 @@ public:
     void SetTimerInterval(int ms) override;
 
 private:
+    // "下次搜索 HH:MM" beside the interval box while the automatic search is on.
+    void ShowNextSearch();
+
     TMainContext& ctx_;
     TSearchPage& page_;
     QWidget& window_;

@@ -103,7 +103,8 @@ void SearchRun::btnStartClick() {
     // of the run underneath it.
     if (state.Searching) return;
     parts_.fetcher.SharedCookies().Clear();
-    parts_.keywords.btnAddKeyClick();
+    // A pair the save refused (an empty box; the seller was told) is not searched.
+    if (!parts_.keywords.btnAddKeyClick()) return;
     state.StopRequested = false;
     parts_.scheduler.RunStarted();
     SetRunControls(false);
@@ -113,6 +114,7 @@ void SearchRun::btnStartClick() {
     Finally end([&] {
         state.LastRunMs = MsSince(started);
         state.Searching = false;
+        state.RunDone = true;
         SetRunControls(true);
         parts_.scheduler.RunEnded();
         state.RunEndTime = NowDateTime();

@@ -26,6 +26,8 @@ struct TStatusTick {
 };
 
 inline constexpr int kPostedStatusHoldMs = 3000;
+// The progress line's text while no run has ended since start-up.
+inline constexpr const char* kNoRunYetText = "尚未搜索";
 
 // "[HH:NN:SS]" + text, kept for the next tick.
 void PostStatus(TStatusLine& status, std::string_view text, bool isError, TDateTime now);
@@ -35,7 +37,8 @@ void PostStatus(TStatusLine& status, std::string_view text, bool isError, TDateT
 std::string LastSearchText(const TRunState& state);
 
 // The progress line: "[now]搜索[no,count]:keyword(cur:limit:total)中,N秒" while
-// searching, "...完成,N秒" when idle; N is LastRunMs in whole seconds.
+// searching, "...完成,N秒" when idle; N is LastRunMs in whole seconds. Before the first
+// run has ended: "[now]" + kNoRunYetText.
 std::string ProgressText(const TRunState& state, TDateTime now);
 
 // One tick: a posted message is shown (and held for three seconds), otherwise the
