@@ -33,7 +33,9 @@ void RegisterDeleteCommand(CLI::App& app, CliContext& context) {
             // No search runs inside this process; another process's open transaction
             // makes the delete wait for its lock, then fail with a database error.
             const TRunState idle;
-            std::cout << "{\"deleted\":" << DeleteHistory(store, idle, boxes) << "}\n";
+            // Printed once the delete has succeeded: a failed one leaves stdout empty.
+            const auto deleted = DeleteHistory(store, idle, boxes);
+            std::cout << "{\"deleted\":" << deleted << "}\n";
         } catch (const HistoryFilterError& e) {
             throw UsageError(e.what());
         }

@@ -1,6 +1,7 @@
 #include "gui/history_grid_model.h"
 
 #include "core/history/history_filter.h"
+#include "core/history/result_format.h"
 
 #include <QFont>
 
@@ -32,15 +33,34 @@ void THistoryGridModel::SetLayout(bool neverShown) {
                             neverShown ? kNeverShownWidths[i] : kHistoryWidths[i]});
     }
     rows_ = ResultTable(fields);
+    BindColumns();
     order_.clear();
     descending_ = false;
     markedColumn_ = -1;
     endResetModel();
 }
 
+void THistoryGridModel::BindColumns() {
+    source_.assign(columns_.size(), kNoSource);
+    for (size_t c = 0; c < columns_.size(); ++c) {
+        for (size_t t = 0; t < rows_.ColumnCount(); ++t) {
+            if (columns_[c].Field.compare(Q(rows_.Columns()[t]), Qt::CaseInsensitive) == 0) {
+                source_[c] = t;
+                break;
+            }
+        }
+    }
+}
+
+QString THistoryGridModel::CellText(size_t tableRow, int column) const {
+    const size_t source = source_[static_cast<size_t>(column)];
+    return source == kNoSource ? QString() : Q(GridCellText(rows_, tableRow, source));
+}
+
 void THistoryGridModel::SetRows(ResultTable rows) {
     beginResetModel();
     rows_ = std::move(rows);
+    BindColumns();
     order_.clear();
     descending_ = false; // ascending with no sort field
     markedColumn_ = -1;
@@ -51,7 +71,8 @@ void THistoryGridModel::dbgrdCountTitleClick(int column) {
     if (column < 0 || column >= columnCount()) return;
     descending_ = !descending_;
     beginResetModel();
-    order_ = rows_.SortedRows(static_cast<size_t>(column), !descending_);
+    const size_t source = source_[static_cast<size_t>(column)];
+    if (source != kNoSource) order_ = rows_.SortedRows(source, !descending_);
     markedColumn_ = column;
     endResetModel();
     emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
@@ -70,7 +91,7 @@ QString THistoryGridModel::FieldText(int row, const QString& field) const {
     if (row < 0 || row >= rowCount()) return {};
     for (size_t c = 0; c < columns_.size(); ++c) {
         if (columns_[c].Field.compare(field, Qt::CaseInsensitive) == 0) {
-            return Q(rows_.DisplayText(TableRow(row), c));
+            return CellText(TableRow(row), static_cast<int>(c));
         }
     }
     return {};
@@ -86,7 +107,7 @@ int THistoryGridModel::columnCount(const QModelIndex& parent) const {
 
 QVariant THistoryGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || role != Qt::DisplayRole) return {};
-    return Q(rows_.DisplayText(TableRow(index.row()), static_cast<size_t>(index.column())));
+    return CellText(TableRow(index.row()), index.column());
 }
 
 QVariant THistoryGridModel::headerData(int section, Qt::Orientation orientation,

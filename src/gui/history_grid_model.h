@@ -41,7 +41,8 @@ public:
     QString Title(int column) const;
     bool TitleBold(int column) const;
 
-    // A field of a shown row as text ("" when the layout has no such field).
+    // A field of a shown row as the grid shows it ("" when the layout has no such field).
+    // Every column is bound to its field by name, whatever the order of the rows' columns.
     QString FieldText(int row, const QString& field) const;
     // The table row behind a shown row.
     size_t TableRow(int row) const {
@@ -56,7 +57,14 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
+    static constexpr size_t kNoSource = static_cast<size_t>(-1);
+    // Finds each layout column's field among the rows' columns, by name.
+    void BindColumns();
+    // What a layout column shows for a table row ("" when the rows lack its field).
+    QString CellText(size_t tableRow, int column) const;
+
     std::vector<TColumn> columns_;
+    std::vector<size_t> source_; // per layout column: the rows' column, or kNoSource
     bool neverShown_ = false;
     ResultTable rows_;
     std::vector<std::uint32_t> order_; // empty: table order

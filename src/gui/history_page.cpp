@@ -24,6 +24,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
@@ -276,6 +277,10 @@ void THistoryPage::Connect() {
     connect(cbbCountName, &TDropDownComboBox::droppedDown, this,
             guarded([this] { cbbCountNameDropDown(); }));
     connect(cbbCountName, &TDropDownComboBox::closedUp, this, [this] { cbbCountNameCloseUp(); });
+    // Once the seller types or chooses a name here, it no longer follows the search page.
+    connect(cbbCountName->lineEdit(), &QLineEdit::textEdited, this,
+            [this] { countNameChosen_ = true; });
+    connect(cbbCountName, &QComboBox::activated, this, [this] { countNameChosen_ = true; });
     connect(cbbCountKey, &TDropDownComboBox::droppedDown, this,
             guarded([this] { cbbCountKeyDropDown(); }));
     connect(cbbGoodName, &TDropDownComboBox::droppedDown, this,
@@ -381,14 +386,10 @@ void THistoryPage::RefreshHistory() {
     }
 }
 
-void THistoryPage::btnCountReflashClick(QObject* sender) {
-    // The two tool-strip buttons and the never-shown box follow the mode; the others
-    // always show the history.
-    if (sender == btnCountReflash0 || sender == btnCountReflash2 || sender == chkNoShow) {
-        RefreshHistory();
-    } else {
-        QueryHistory();
-    }
+void THistoryPage::btnCountReflashClick(QObject*) {
+    // Every sender runs the query of the grid's mode: a history query would land in the
+    // never-shown layout and the other way round.
+    RefreshHistory();
 }
 
 void THistoryPage::bsSkinDateEditStartDateChange() {
@@ -412,8 +413,9 @@ void THistoryPage::btnDeleteClick() {
     if (chkNoShow->isChecked() || ctx_ == nullptr || !ctx_->Store) return;
     if (!AskYesNo(this, kDeleteQuestion)) return;
     RunGuarded(this, [this] {
+        std::int64_t deleted = 0;
         try {
-            DeleteHistory(*ctx_->Store, ctx_->Run, FilterBoxes());
+            deleted = DeleteHistory(*ctx_->Store, ctx_->Run, FilterBoxes());
         } catch (const HistoryDeleteRefused& e) {
             ShowErrorBox(this, Q(e.what()));
             return;
@@ -422,6 +424,8 @@ void THistoryPage::btnDeleteClick() {
             return;
         }
         RefreshHistory();
+        // Said last, so that it is what the status line shows.
+        PostStatus("已删除 " + std::to_string(deleted) + " 条记录", false);
     });
 }
 
@@ -430,20 +434,34 @@ bool THistoryPage::ExportCsv(const QString& path) {
     if (!out) return false;
     // The byte-order mark tells spreadsheet programs the file is UTF-8.
     out << "\xEF\xBB\xBF";
+    // Each column is written from the field it shows, by name, as the grid shows it.
     std::vector<std::string> titles;
-    for (const auto& column : GridModel->Layout()) titles.push_back(S(column.Title));
+    std::vector<std::string> fields;
+    for (const auto& column : GridModel->Layout()) {
+        titles.push_back(S(column.Title));
+        fields.push_back(S(column.Field));
+    }
     std::vector<size_t> order(GridModel->Order().begin(), GridModel->Order().end());
     if (order.empty() && GridModel->Rows().RowCount() > 0) {
         for (size_t i = 0; i < GridModel->Rows().RowCount(); ++i) order.push_back(i);
     }
-    WriteCsv(out, titles, GridModel->Rows(), order);
+    WriteCsv(out, titles, GridModel->Rows(), order, fields);
     return static_cast<bool>(out.flush());
 }
 
 void THistoryPage::btnExportClick() {
     const QString path = AskExportPath ? AskExportPath() : QString();
     if (path.isEmpty()) return;
-    if (!ExportCsv(path)) ShowErrorBox(this, QStringLiteral("无法写入文件：") + path);
+    if (!ExportCsv(path)) {
+        ShowErrorBox(this, QStringLiteral("无法写入文件：") + path);
+        return;
+    }
+    PostStatus("已导出 " + std::to_string(GridModel->rowCount()) + " 条记录到 " + S(path), false);
+}
+
+void THistoryPage::FollowSearchUserName(const QString& name) {
+    if (countNameChosen_) return;
+    cbbCountName->setEditText(name.trimmed());
 }
 
 int THistoryPage::CurrentRow() const {

@@ -50,8 +50,7 @@ public:
     void QueryHistory();
     void QueryNeverShown();
     void RefreshHistory();
-    // The refresh command: a tool-strip 刷新 button or the never-shown box runs
-    // RefreshHistory; every other sender runs QueryHistory.
+    // The refresh command: every sender runs the query of the grid's mode (RefreshHistory).
     void btnCountReflashClick(QObject* sender);
     void btnTodayClick(int tag);
     void btnDeleteClick();
@@ -66,6 +65,10 @@ public:
     void N8Click();  // 搜索关键字
     void N7Click();  // 查看宝贝详情
     void dbgrdCountDblClick();
+
+    // The search page's IM name changed: the IM-name box takes it until the seller has
+    // typed or chosen a name in it.
+    void FollowSearchUserName(const QString& name);
 
     // Asks where to export; a file dialog unless replaced (tests).
     std::function<QString()> AskExportPath;
@@ -131,6 +134,7 @@ private:
 
     TMainContext* ctx_ = nullptr;
     const SearchOptionsView* searchOptions_ = nullptr;
+    bool countNameChosen_ = false; // the seller typed or chose in cbbCountName
 };
 
 } // namespace sorvex

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -39,6 +40,10 @@ constexpr int ClientWidth = 1009;
 constexpr int ClientHeight = 650;
 constexpr int CheckDataMs = 3000; // start-up notices after the window exists
 constexpr const char* TrayTickValue = "mniAutoStartSystem"; // kept by the placement store
+
+// Placement values of the automatic search.
+constexpr const char* kAutoSearchMinutesKey = "AutoSearchMinutes";
+constexpr const char* kAutoSearchKey = "AutoSearch";
 
 QString Q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -158,6 +163,9 @@ void TMainForm::FormCreate(const QStringList& arguments) {
         titleText += QStringLiteral("官方网站：") + QString::fromStdString(ctx_.Config.SiteUrl);
     }
     tsSearchSetting->lblTitle->setText(titleText);
+    // The automatic search as the seller left it: interval box and "自动搜索" tick (before
+    // the command line, whose "-AUTORUN" starts with the created interval).
+    RestoreAutoSearch();
     // 6. Command line.
     ReadCommandLine(arguments);
     // 7. Centre on the whole screen.
@@ -193,8 +201,11 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     // 14. The pair in the boxes.
     run.RunKeyWord = Trim(tsSearchSetting->cbbKeyWord->currentText().toStdString());
     run.RunUserName = Trim(tsSearchSetting->cbbWangWang->currentText().toStdString());
-    // 15. History filter and grid layout.
+    // 15. History filter and grid layout. Its IM-name box follows the search page's until
+    // the seller types in it.
     tsTopList->Bind(ctx_, *tsSearchSetting);
+    connect(tsSearchSetting->cbbWangWang, &QComboBox::currentTextChanged, tsTopList,
+            &THistoryPage::FollowSearchUserName);
     // 16. Counters.
     run.LastRunMs = 0;
     run.PageSize = 0;
@@ -269,6 +280,18 @@ void TMainForm::RestorePlacement() {
         Tray->RestoreTrayItemTick(tick->second == "1");
 }
 
+void TMainForm::RestoreAutoSearch() {
+    const TFormPlacement p = LoadPlacement(ctx_.ProgramDir);
+    const auto minutes = p.Values.find(kAutoSearchMinutesKey);
+    if (minutes != p.Values.end()) {
+        tsSearchSetting->bsSkinSpinEdit1->setValue(ToIntDef(minutes->second, 10));
+    }
+    const auto ticked = p.Values.find(kAutoSearchKey);
+    if (ticked != p.Values.end() && ticked->second == "1") {
+        tsSearchSetting->chkAutoSearch->setChecked(true);
+    }
+}
+
 void TMainForm::StorePlacement() {
     if (!shownOnce_) return; // never shown: nothing worth keeping
     TFormPlacement p = LoadPlacement(ctx_.ProgramDir); // keeps values others stored
@@ -283,6 +306,8 @@ void TMainForm::StorePlacement() {
     const QWidget* focus = focusWidget();
     p.ActiveControl = focus != nullptr ? focus->objectName().toStdString() : std::string();
     p.Values[TrayTickValue] = Tray->mniAutoStartSystem->isChecked() ? "1" : "0";
+    p.Values[kAutoSearchMinutesKey] = std::to_string(tsSearchSetting->bsSkinSpinEdit1->value());
+    p.Values[kAutoSearchKey] = tsSearchSetting->chkAutoSearch->isChecked() ? "1" : "0";
     SavePlacement(ctx_.ProgramDir, p);
 }
 

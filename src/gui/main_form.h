@@ -77,6 +77,7 @@ private:
     void ReadCommandLine(const QStringList& arguments);
     void CentreOnScreen();
     void RestorePlacement();
+    void RestoreAutoSearch();
     void StorePlacement();
 
     TMainContext ctx_;

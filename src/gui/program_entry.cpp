@@ -5,6 +5,7 @@
 #include "gui/app_skin.h"
 #include "gui/info_form.h"
 #include "gui/main_form.h"
+#include "gui/qt_translations.h"
 
 #include <QApplication>
 
@@ -12,6 +13,7 @@ namespace sorvex {
 
 int RunProgram(QApplication& app, const QStringList& arguments, const SingleInstance& guard) {
     ApplySkin(app);
+    LoadQtTranslations(app);
     QApplication::setApplicationName(
         QString::fromUtf8(EarlyAppTitle.data(), static_cast<qsizetype>(EarlyAppTitle.size())));
     if (guard.AnotherRunning()) {

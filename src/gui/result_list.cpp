@@ -6,10 +6,18 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFont>
 #include <QHeaderView>
 #include <QMenu>
 
 namespace sorvex {
+
+namespace {
+// Where a row keeps the page size of its page (on its first cell).
+constexpr int kPageSizeRole = Qt::UserRole + 1;
+} // namespace
+
+const QColor TResultList::kOwnRowBackground(255, 244, 214);
 
 TResultList::TResultList(QWidget* parent) : QTableWidget(parent) {
     setObjectName(QStringLiteral("lvListTop"));
@@ -61,9 +69,23 @@ void TResultList::AddListRow(const TListRow& values) {
     const int row = rowCount();
     insertRow(row);
     for (int col = 0; col < ColumnCount; ++col) {
-        setItem(row, col,
-                new QTableWidgetItem(QString::fromStdString(texts[static_cast<std::size_t>(col)])));
+        auto* cell =
+            new QTableWidgetItem(QString::fromStdString(texts[static_cast<std::size_t>(col)]));
+        if (values.OwnAmongPeers) {
+            // Bold on a light background: the seller finds their rows among the others.
+            QFont font = cell->font();
+            font.setBold(true);
+            cell->setFont(font);
+            cell->setBackground(kOwnRowBackground);
+        }
+        setItem(row, col, cell);
     }
+    item(row, ColKeyWord)->setData(kPageSizeRole, values.PageSize);
+}
+
+int TResultList::RowPageSize(int row) const {
+    const QTableWidgetItem* cell = item(row, ColKeyWord);
+    return cell == nullptr ? 0 : cell->data(kPageSizeRole).toInt();
 }
 
 void TResultList::ClearList() {
@@ -96,7 +118,10 @@ void TResultList::MenuItem5Click() {
     const int row = SelectedRow();
     if (row < 0) return;
     const QString url = Cell(row, ColGoodUrl);
-    if (!url.isEmpty()) ShellOpen(url.toStdString());
+    if (url.isEmpty() || !GoodsUrlToOpen) return;
+    // A page's address goes to the desktop's opener only as a web address.
+    const std::string address = GoodsUrlToOpen(url.toStdString());
+    if (!address.empty()) ShellOpen(address);
 }
 
 void TResultList::MenuItem12Click() {
@@ -105,7 +130,8 @@ void TResultList::MenuItem12Click() {
     const QString keyword = Cell(row, ColKeyWord);
     const QString page = Cell(row, ColPageIdx);
     if (keyword.isEmpty() || page.isEmpty()) return;
-    ShellOpen(KeywordPageUrl(keyword.toStdString(), ToIntDef(page.toStdString(), 0)));
+    ShellOpen(
+        KeywordPageUrl(keyword.toStdString(), ToIntDef(page.toStdString(), 0), RowPageSize(row)));
 }
 
 void TResultList::MenuItem4Click() {

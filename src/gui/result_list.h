@@ -4,6 +4,7 @@
 
 #include "core/parse/result_list.h"
 
+#include <QColor>
 #include <QTableWidget>
 
 #include <functional>
@@ -43,8 +44,13 @@ public:
     void AddListRow(const TListRow& row) override;
     void ClearList() override;
 
-    // The address of a keyword's result page in the browser (from the address builder).
-    std::function<std::string(const std::string& keyword, int page)> KeywordPageUrl;
+    // The address of a keyword's result page in the browser (from the address builder),
+    // for the page size of the page the row was seen on.
+    std::function<std::string(const std::string& keyword, int page, int pageSize)> KeywordPageUrl;
+    // What a row's goods address may be opened as ("" when it must not be opened).
+    std::function<std::string(const std::string& url)> GoodsUrlToOpen;
+    // The look of the seller's own rows among the competitors' rows.
+    static const QColor kOwnRowBackground;
 
     QMenu* bsSkinPopupMenuList = nullptr;
     QAction* MenuItem5 = nullptr;  // 查看商品详情
@@ -60,6 +66,8 @@ private:
     // The selected row, or -1.
     int SelectedRow() const;
     QString Cell(int row, int column) const;
+    // The page size kept with a row.
+    int RowPageSize(int row) const;
 };
 
 } // namespace sorvex

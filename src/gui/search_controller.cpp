@@ -39,6 +39,10 @@ TSearchController::TSearchController(TMainContext& ctx, TSearchPage& page, QWidg
     connect(page_.chkAutoSearch, &QCheckBox::toggled, this,
             [this](bool ticked) { scheduler_.chkAutoSearchClick(ticked); });
     connect(&tmrAutoSearch_, &QTimer::timeout, this, &TSearchController::tmrAutoSearchTimer);
+    connect(page_.bsSkinSpinEdit1, &QSpinBox::valueChanged, this, [this](int minutes) {
+        scheduler_.SetIntervalMinutes(minutes);
+        ShowNextSearch();
+    });
     ctx_.PostStatus = [this](const std::string& text, bool isError) { PostStatus(text, isError); };
 }
 
@@ -90,6 +94,7 @@ void TSearchController::tmrAutoSearchTimer() {
 void TSearchController::tmr1Timer() {
     const TStatusTick tick = StatusTimerTick(status_, ctx_.Run, NowDateTime());
     page_.lblLastSearchTime->setText(Q(tick.LastSearchText));
+    ShowNextSearch();
     statusMsg_.setText(Q(tick.StatusText));
     statusMsg_.setStyleSheet(tick.IsError ? QStringLiteral("color: red;")
                                           : QStringLiteral("color: black;"));
@@ -102,14 +107,34 @@ void TSearchController::PostStatus(const std::string& text, bool isError) {
 
 void TSearchController::btnLocalBucketIDClick() {
     if (!syncFetcher_) return;
+    // The browser's cookies are read afresh for every sync, as for every run.
+    syncFetcher_->SharedCookies().Clear();
+    if (!browser_->SourcePresent()) {
+        PostStatus(kSyncNoCookiesText, true);
+        return;
+    }
     page_.btnLocalBucketID->setEnabled(false);
-    PostStatus("开始取IE浏览器结果集!", false);
+    PostStatus(kSyncStartedText, false);
     const std::string source = syncFetcher_->FetchPage(BucketSyncUrl(ctx_.Config.SearchHost));
-    // The page has arrived: what a browser reports as a completed document.
+    // The page has arrived (or never will): what a browser reports as a completed document.
     page_.btnLocalBucketID->setEnabled(true);
     page_.embdwbTemp->setPlainText(QString::fromStdString(source));
+    if (source.empty()) {
+        // Nothing was learnt: the bucket stays what it was.
+        PostStatus(kSyncNoAnswerText, true);
+        return;
+    }
     ctx_.Run.RequestBucket = BucketFromPageSource(source);
-    PostStatus("取IE浏览器所在结果集完成!", false);
+    PostStatus(kSyncDoneText, false);
+}
+
+void TSearchController::ShowNextSearch() {
+    QString text;
+    if (tmrAutoSearch_.isActive()) {
+        const double days = tmrAutoSearch_.remainingTime() / 86400000.0;
+        text = Q(NextSearchText(NowDateTime() + days));
+    }
+    page_.lblNextSearch->setText(text);
 }
 
 bool TSearchController::chkSearchAll() const {
@@ -207,10 +232,12 @@ void TSearchController::SetTimerEnabled(bool enabled) {
     } else {
         tmrAutoSearch_.stop();
     }
+    ShowNextSearch();
 }
 
 void TSearchController::SetTimerInterval(int ms) {
     tmrAutoSearch_.setInterval(ms);
+    ShowNextSearch();
 }
 
 } // namespace sorvex

@@ -79,6 +79,8 @@ private:
     // Runs the search (start button or timer); a recording failure of the run is shown
     // in one error box once the run is over, however many keywords it hit.
     void RunWithErrorBox(const std::function<void()>& start);
+    // "下次搜索 HH:MM" beside the interval box while the automatic search is on.
+    void ShowNextSearch();
 
     TMainContext& ctx_;
     TSearchPage& page_;

@@ -1,8 +1,10 @@
 #include "gui/search_page.h"
 
 #include "core/parse/summary_panel.h"
+#include "core/search/bucket_sync.h"
 #include "core/search/search_url.h"
 #include "core/support/text.h"
+#include "gui/history_combo_box.h"
 #include "gui/keyword_boxes.h"
 #include "gui/main_context.h"
 #include "gui/message_box.h"
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -31,8 +34,10 @@ template <typename W> W* Named(W* widget, const char* name) {
     return widget;
 }
 
+// Every box tells when its list closes: some boxes act on that, whether an item was chosen
+// or not.
 QComboBox* Combo(QWidget* parent, const char* name, const QStringList& items, bool editable) {
-    auto* box = Named(new QComboBox(parent), name);
+    auto* box = Named(new TDropDownComboBox(parent), name);
     box->setEditable(editable);
     box->addItems(items);
     if (editable) box->setInsertPolicy(QComboBox::NoInsert);
@@ -70,29 +75,37 @@ void TSearchPage::Bind(TMainContext& ctx) {
     pnlSummary->GoodsPageUrl = [this](const std::string& id) {
         return GoodsPageUrl(ctx_->Config.ItemHost, id);
     };
-    lvListTop->KeywordPageUrl = [this](const std::string& keyword, int page) {
+    lvListTop->GoodsUrlToOpen = [this](const std::string& url) {
+        return OpenableGoodsUrl(url, ctx_->Config.ItemHost);
+    };
+    lvListTop->KeywordPageUrl = [this](const std::string& keyword, int page, int pageSize) {
         const SearchAddressContext address{ctx_->Config.SearchHost, SearchTypeIndex(),
                                            NowDateTime()};
         const bool listed =
             ctx_->Keywords && IndexOfText(ctx_->Keywords->AllKeyWords(), keyword) >= 0;
-        return KeywordPageUrl(keyword, page, ctx_->Run, address, listed);
+        // The page as it was seen: its own page size, not the one of the keyword run last.
+        TRunState state = ctx_->Run;
+        state.PageSize = pageSize;
+        return KeywordPageUrl(keyword, page, state, address, listed);
     };
-    // Only the user's own actions count: the keyword list changes the boxes itself.
-    connect(cbbWangWang, &QComboBox::activated, this,
-            [this] { KeywordStep(&KeywordList::cbbWangWangCloseUp); });
+    // The boxes' rules run whenever their list closes (only the user opens it: the keyword
+    // list changes the boxes itself), once the closing has settled the selection.
+    const auto onCloseUp = [this](QComboBox* box, auto rule) {
+        connect(static_cast<TDropDownComboBox*>(box), &TDropDownComboBox::closedUp, this,
+                [this, rule] { QTimer::singleShot(0, this, rule); });
+    };
+    onCloseUp(cbbWangWang, [this] { KeywordStep(&KeywordList::cbbWangWangCloseUp); });
+    onCloseUp(cbbKeyWord, [this] { KeywordStep(&KeywordList::cbbKeyWordCloseUp); });
+    onCloseUp(cbbMaxPage, [this] { KeywordStep(&KeywordList::cbbMaxPageCloseUp); });
+    // The search type's list closing starts the sort over; the buttons keep their look.
+    onCloseUp(cbbSearchType, [this] { ctx_->Run.SortIndex = 0; });
     connect(cbbWangWang->lineEdit(), &QLineEdit::textEdited, this,
             [this] { KeywordStep(&KeywordList::cbbWangWangChange); });
-    connect(cbbKeyWord, &QComboBox::activated, this,
-            [this] { KeywordStep(&KeywordList::cbbKeyWordCloseUp); });
-    connect(cbbMaxPage, &QComboBox::activated, this,
-            [this] { KeywordStep(&KeywordList::cbbMaxPageCloseUp); });
     connect(btnAddKey, &QPushButton::clicked, this, [this] {
         if (ctx_->Keywords) RunGuarded(this, [this] { ctx_->Keywords->btnAddKeyClick(); });
     });
     connect(btnDelKey, &QPushButton::clicked, this,
             [this] { KeywordStep(&KeywordList::btnDelKeyClick); });
-    // The search type's list closing starts the sort over; the buttons keep their look.
-    connect(cbbSearchType, &QComboBox::activated, this, [this] { ctx_->Run.SortIndex = 0; });
     connect(SortButtons, &QButtonGroup::idClicked, this,
             [this](int id) { ctx_->Run.SortIndex = id; });
 }
@@ -201,7 +214,7 @@ QWidget* TSearchPage::BuildRibbon() {
     cbbSearchCategory = Combo(search, "cbbSearchCategory", {QStringLiteral("全部")}, false);
     category->addWidget(cbbSearchCategory, 1);
     btnLocalBucketID =
-        Named(new QPushButton(QStringLiteral("同步IE结果"), search), "btnLocalBucketID");
+        Named(new QPushButton(QString::fromUtf8(kSyncCaption), search), "btnLocalBucketID");
     category->addWidget(btnLocalBucketID);
     sg->addLayout(category, 2, 0, 1, 3);
     row->addWidget(search);
@@ -302,6 +315,9 @@ QWidget* TSearchPage::BuildBottomPanel() {
     row->addWidget(new QLabel(QStringLiteral("间隔分钟"), panel));
     chkAutoSearch = Named(new QCheckBox(QStringLiteral("自动搜索"), panel), "chkAutoSearch");
     row->addWidget(chkAutoSearch);
+    lblNextSearch = Named(new QLabel(panel), "lblNextSearch");
+    lblNextSearch->setMinimumWidth(100);
+    row->addWidget(lblNextSearch);
     row->addSpacing(16);
     row->addWidget(new QLabel(QStringLiteral("上次搜索:"), panel));
     lblLastSearchTime = Named(new QLabel(panel), "lblLastSearchTime");

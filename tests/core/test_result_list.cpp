@@ -53,22 +53,29 @@ TEST(ResultList, ShowsOwnEntriesOrEveryEntryOnRequest) {
         bool showAll;
         bool showPeers;
         bool listed;
+        bool marked; // stands out as the seller's own among the competitors
     };
     const Case cases[] = {
-        {"own entry", "shopa", false, false, true},
-        {"a peer is not listed", "peer", false, false, false},
-        {"-SHOWALL lists peers", "peer", true, false, true},
-        {"搜索时显示同行 lists peers", "peer", false, true, true},
+        {"own entry", "shopa", false, false, true, false},
+        {"a peer is not listed", "peer", false, false, false, false},
+        {"-SHOWALL lists peers", "peer", true, false, true, false},
+        {"搜索时显示同行 lists peers", "peer", false, true, true, false},
+        {"own among -SHOWALL's peers", "shopa", true, false, true, true},
+        {"own among 搜索时显示同行's peers", "SHOPA", false, true, true, true},
     };
     for (const auto& c : cases) {
         TRunState state;
         state.RunUserName = "ShopA";
         state.ShowAll = c.showAll;
+        state.PageSize = 48;
         PlainSearchOptions options;
         options.showPeers = c.showPeers;
         test::CollectingList list;
         EXPECT_EQ(AddListRow(By(c.entryUser), state, options, list), c.listed) << c.rule;
-        EXPECT_EQ(list.rows.size(), c.listed ? 1u : 0u) << c.rule;
+        ASSERT_EQ(list.rows.size(), c.listed ? 1u : 0u) << c.rule;
+        if (!c.listed) continue;
+        EXPECT_EQ(list.rows[0].OwnAmongPeers, c.marked) << c.rule;
+        EXPECT_EQ(list.rows[0].PageSize, 48) << c.rule;
     }
 }
 
@@ -81,8 +88,10 @@ TEST(ResultList, AllMonitoredNamesListedButOnlyTheRunNameSummarised) {
         R"({"nid":"1","detail_url":"//a","nick":"ShopA","view_sales":"5人付款"},)"
         R"({"nid":"2","detail_url":"//b","nick":"shopB","view_sales":"7人付款"},)"
         R"({"nid":"3","detail_url":"//c","nick":"peer","view_sales":"9人付款"}]}},)"
-        R"("pager":{"data":{"totalPage":1,"pageSize":44}}}};)");
+        R"("pager":{"data":{"totalPage":1,"pageSize":20}}}};)");
     ASSERT_EQ(rig.host.list.rows.size(), 2u);
+    // Each row knows the size of its own page (read before the entries are handed on).
+    EXPECT_EQ(rig.host.list.rows[0].PageSize, 20);
     EXPECT_EQ(rig.host.list.rows[1].UserName, "shopB");
     EXPECT_EQ(rig.count.OwnCount, 1u);
     EXPECT_EQ(rig.count.OwnSale, 5u);

@@ -86,6 +86,72 @@ TEST(ResultFormat, JsonCsvAndWidths) {
     EXPECT_EQ(DisplayWidth("30天销量"), 8u);
 }
 
+TEST(ResultFormat, DateTimesShowEmptyWhenZeroAndCsvCutsTheMilliseconds) {
+    // Stored date-time texts in the date-time columns, and the same texts in a plain one.
+    ResultTable table({"DateTime", "listtime", "LeftTime", "GoodName"});
+    const char* rows[][4] = {
+        {"2026-12-13 13:35:05:120", "1899-12-30 00:00:00:000", "2026-12-20 08:00:00:000",
+         "1899-12-30 00:00:00:000"},
+        {"2026-12-13 13:35:05.120", "", "1899-12-30 00:00:00:000", "2026-12-13 13:35:05:120"},
+    };
+    for (const auto& row : rows)
+        for (const char* cell : row)
+            table.AddGbkText(cell);
+    struct Case {
+        size_t row, column;
+        const char* grid;
+        const char* csv;
+    } cases[] = {
+        {0, 0, "2026-12-13 13:35:05:120", "2026-12-13 13:35:05"},
+        {0, 1, "", ""},
+        {0, 2, "2026-12-20 08:00:00:000", "2026-12-20 08:00:00"},
+        {0, 3, "1899-12-30 00:00:00:000", "1899-12-30 00:00:00:000"}, // not a date column
+        {1, 0, "2026-12-13 13:35:05.120", "2026-12-13 13:35:05"},
+        {1, 1, "", ""},
+        {1, 2, "", ""},
+        {1, 3, "2026-12-13 13:35:05:120", "2026-12-13 13:35:05:120"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GridCellText(table, c.row, c.column), c.grid) << c.row << "," << c.column;
+        EXPECT_EQ(CsvCellText(table, c.row, c.column), c.csv) << c.row << "," << c.column;
+    }
+    // JSON keeps the stored text.
+    EXPECT_EQ(JsonCell(table, 0, 1), "\"1899-12-30 00:00:00:000\"");
+    EXPECT_EQ(JsonCell(table, 0, 0), "\"2026-12-13 13:35:05:120\"");
+}
+
+TEST(ResultFormat, CsvColumnsFollowTheFieldNames) {
+    ResultTable table({"KeyWord", "pageidx", "goodid"});
+    table.AddGbkText("shoes");
+    table.AddInteger(2);
+    table.AddGbkText("123");
+    std::ostringstream csv;
+    // Another order, another letter case, and a field the rows do not have.
+    WriteCsv(csv, {"商品编号", "关键字", "价格"}, table, {}, {"GoodId", "keyword", "price"});
+    EXPECT_EQ(csv.str(), "商品编号,关键字,价格\r\n123,shoes,\r\n");
+}
+
+TEST(ResultFormat, TableEscapesControlCharacters) {
+    struct Case {
+        std::string text;
+        const char* shown;
+    } cases[] = {
+        {"red\x1b[31mshoe", "red\\x1b[31mshoe"},
+        {"two\r\nlines\tand tab", "two\\r\\nlines\\tand tab"},
+        {"bell\x07 del\x7f", "bell\\x07 del\\x7f"},
+        {"c1 \xc2\x9b csi", "c1 \\u009b csi"},
+        {"back\\slash 店\xc2\xa0nbsp", "back\\\\slash 店\xc2\xa0nbsp"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EscapeControls(c.text), c.shown) << c.shown;
+
+    ResultTable table({"GoodName"});
+    table.AddGbkText("a\x1b]0;owned\x07\nb");
+    std::ostringstream out;
+    WriteAlignedTable(out, {"商品名"}, table);
+    EXPECT_EQ(out.str(), "商品名\na\\x1b]0;owned\\x07\\nb\n");
+}
+
 } // namespace
 } // namespace sorvex
 

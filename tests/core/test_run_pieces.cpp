@@ -57,8 +57,12 @@ TEST(StatusLine, ShowsProgressWhileSearchingAndWhenIdle) {
     EXPECT_FALSE(tick.IsError);
     EXPECT_EQ(tick.TimerInterval, 1000);
 
+    // Idle before any run has ended: no run result at all.
     state.Searching = false;
     state.LastRunMs = 12999;
+    tick = StatusTimerTick(status, state, now);
+    EXPECT_EQ(tick.StatusText, "[09:05:03]尚未搜索");
+    state.RunDone = true;
     tick = StatusTimerTick(status, state, now);
     EXPECT_EQ(tick.StatusText, "[09:05:03]搜索[2,5]:手卷钢琴(3:10:100)完成,12秒");
 }
@@ -204,16 +208,39 @@ TEST(AutoSearchScheduler, FollowsTheBoxAndRunsAndKeepsGoingWhileTicked) {
     EXPECT_TRUE(AutoSearchScheduler::TickStartsRun(false));
 }
 
+TEST(AutoSearchScheduler, TheIntervalBoxSetsTheWaitBeforeTheNextRun) {
+    RecordingTimer timer;
+    AutoSearchScheduler scheduler(&timer);
+    scheduler.chkAutoSearchClick(true);
+    // The seller's minutes take over at once, also for the wait after every run.
+    struct Case {
+        int minutes;
+        int intervalMs;
+    } cases[] = {
+        {25, 25 * 60000}, {1, 60000}, {1500, 1500 * 60000}, {0, 60000}, {9999, 1500 * 60000}};
+    for (const auto& c : cases) {
+        scheduler.SetIntervalMinutes(c.minutes);
+        EXPECT_EQ(timer.interval, c.intervalMs) << c.minutes;
+        scheduler.RunStarted();
+        scheduler.RunEnded();
+        EXPECT_EQ(timer.interval, c.intervalMs) << c.minutes;
+        EXPECT_EQ(scheduler.IntervalMinutes(), c.intervalMs / 60000) << c.minutes;
+        EXPECT_TRUE(timer.enabled);
+    }
+    EXPECT_EQ(NextSearchText(EncodeDateTime({2026, 12, 13, 13, 35, 59, 0})), "下次搜索 13:35");
+}
+
 TEST(AutoSearchScheduler, AutoRunStartsInFiveMinutesAndGoesOnUntilUnticked) {
     RecordingTimer timer;
     AutoSearchScheduler scheduler(&timer);
+    scheduler.SetIntervalMinutes(30); // a box value kept from the last session
     scheduler.StartAutoRun();
     EXPECT_TRUE(timer.enabled);
     EXPECT_EQ(timer.interval, 300000);
     scheduler.RunStarted();
     scheduler.RunEnded();
     EXPECT_TRUE(timer.enabled);
-    EXPECT_EQ(timer.interval, 600000);
+    EXPECT_EQ(timer.interval, 30 * 60000);
     scheduler.chkAutoSearchClick(true);
     scheduler.chkAutoSearchClick(false);
     scheduler.RunStarted();

@@ -210,5 +210,31 @@ TEST(SummaryPanel, LayoutAndFormats) {
               "http://127.0.0.1:8080/item.htm?id=1%202%26x");
 }
 
+TEST(OpenableGoodsUrl, OnlyWebAddressesReachTheOpener) {
+    struct Case {
+        const char* detailUrl;
+        const char* opened; // "" = refused
+    } cases[] = {
+        {"http://item.test/item.htm?id=1", "http://item.test/item.htm?id=1"},
+        {"HTTPS://item.test/item.htm?id=1", "HTTPS://item.test/item.htm?id=1"},
+        {"//detail.test/item.htm?id=2", "http://detail.test/item.htm?id=2"},
+        {"/item.htm?id=3", "http://item.host:81/item.htm?id=3"},
+        {"item.htm?id=4&t=a:b", "http://item.host:81/item.htm?id=4&t=a:b"},
+        {"  http://item.test/x  ", "http://item.test/x"},
+        {"file:///etc/passwd", ""},
+        {"FILE://C:/Windows/notepad.exe", ""},
+        {"C:\\Windows\\notepad.exe", ""},
+        {"C:/Windows/notepad.exe", ""},
+        {"\\\\server\\share\\run.exe", ""},
+        {"javascript:alert(1)", ""},
+        {"mailto:a@b.c", ""},
+        {"http://item.test/\nx", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OpenableGoodsUrl(c.detailUrl, "item.host:81"), c.opened) << c.detailUrl;
+    }
+}
+
 } // namespace
 } // namespace sorvex

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "gui/app_skin.h"
+#include "gui/qt_translations.h"
 
 namespace sorvex::test {
 
@@ -37,7 +38,13 @@ void BoxAnswerer::Poll() {
         if (OnOtherModal) OnOtherModal(modal);
         return;
     }
-    seen_.push_back(SeenBox{box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+    QStringList texts;
+    for (int flag = QMessageBox::FirstButton; flag <= QMessageBox::LastButton; flag <<= 1) {
+        const auto standard = static_cast<QMessageBox::StandardButton>(flag);
+        if (QAbstractButton* b = box->button(standard)) texts << b->text();
+    }
+    seen_.push_back(
+        SeenBox{box->windowTitle(), box->text(), box->icon(), box->standardButtons(), texts});
     QMessageBox::StandardButton answer = default_;
     if (!answers_.empty()) {
         answer = answers_.front();
@@ -53,11 +60,13 @@ void BoxAnswerer::Poll() {
 UrlRecorder::UrlRecorder() {
     QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
     QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open");
 }
 
 UrlRecorder::~UrlRecorder() {
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
 void UrlRecorder::open(const QUrl& url) {
@@ -67,6 +76,7 @@ void UrlRecorder::open(const QUrl& url) {
 int RunGuiTest(int argc, char** argv, QObject* test) {
     QApplication app(argc, argv);
     ApplySkin(app);
+    LoadQtTranslations(app);
     return QTest::qExec(test, argc, argv);
 }
 

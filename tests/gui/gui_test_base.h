@@ -42,6 +42,7 @@ struct SeenBox {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
+    QStringList buttonTexts; // as shown, in the order of the standard buttons
 };
 
 // Watches for modal message boxes and presses the queued answers (the default answer when
@@ -64,7 +65,7 @@ private:
     std::vector<SeenBox> seen_;
 };
 
-// Catches every http/https address the program opens in the browser.
+// Catches every http, https and file address the program hands to the desktop's opener.
 class UrlRecorder : public QObject {
     Q_OBJECT
 public:

@@ -115,9 +115,10 @@ void TestKeywordBoxes::storedPageLimitNotInTheList() {
     QCOMPARE(page->cbbMaxPage->currentText(), QString("7"));
     QCOMPARE(form.Context().Run.PageLimit, 7);
     // Choosing a page count in the box sets the limit.
+    page->cbbMaxPage->showPopup();
     page->cbbMaxPage->setCurrentIndex(page->cbbMaxPage->findText("20"));
-    emit page->cbbMaxPage->activated(page->cbbMaxPage->currentIndex());
-    QCOMPARE(form.Context().Run.PageLimit, 20);
+    page->cbbMaxPage->hidePopup();
+    QVERIFY(WaitFor([&] { return form.Context().Run.PageLimit == 20; }, 2000));
 }
 
 void TestKeywordBoxes::typedNameThatIsNotMonitored() {

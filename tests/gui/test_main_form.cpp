@@ -135,7 +135,7 @@ void TestMainForm::everyControlByName() {
         {"chkSearchAll", "采集全部关键字"},
         {"chkAllWangWang", "采集全部旺旺"},
         {"cbbSearchCategory", nullptr},
-        {"btnLocalBucketID", "同步IE结果"},
+        {"btnLocalBucketID", "同步浏览器结果"},
         {"cbbResultBucket", nullptr},
         {"lblResultBucket", "淘宝缓存池"},
         {"cbbSortType", nullptr},

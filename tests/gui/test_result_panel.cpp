@@ -49,6 +49,9 @@ private slots:
     void menuFollowsTheSelectedRow();
     void menuOpensTheKeywordPage();
     void copyLinkPutsTheAddressOnTheClipboard();
+    void onlyWebAddressesAreOpened();
+    void keywordPageUsesTheRowsOwnPageSize();
+    void ownRowsStandOutAmongPeers();
     void summaryLinksOpenTheGoodsPage();
     void helpMarksExplainTheLinks();
 };
@@ -152,6 +155,77 @@ void TestResultPanel::copyLinkPutsTheAddressOnTheClipboard() {
     list->selectRow(0);
     list->MenuItem4->trigger();
     QCOMPARE(QApplication::clipboard()->text(), QString("http://item.test/item.htm?id=9"));
+}
+
+void TestResultPanel::onlyWebAddressesAreOpened() {
+    GuiTestDir dir;
+    dir.WriteSettings(kIni);
+    UrlRecorder urls;
+    TMainForm form({});
+    TResultList* list = form.SearchPage()->lvListTop;
+    const struct {
+        const char* detailUrl;
+        const char* opened; // "" = nothing opens
+    } cases[] = {
+        {"http://item.test/item.htm?id=1", "http://item.test/item.htm?id=1"},
+        {"//detail.test/item.htm?id=2", "http://detail.test/item.htm?id=2"},
+        {"/item.htm?id=3", "http://item.test/item.htm?id=3"},
+        {"file:///etc/passwd", ""},
+        {"/etc/passwd", "http://item.test/etc/passwd"},
+        {"\\\\server\\share\\run.exe", ""},
+        {"C:\\Windows\\notepad.exe", ""},
+    };
+    for (const auto& c : cases) {
+        list->ClearList();
+        list->AddListRow(Row("shoes", 1, "a", c.detailUrl));
+        list->selectRow(0);
+        urls.opened.clear();
+        list->MenuItem5Click();
+        if (*c.opened == '\0') {
+            QVERIFY2(urls.opened.empty(), c.detailUrl);
+        } else {
+            QCOMPARE(urls.opened, std::vector<QString>({c.opened}));
+        }
+    }
+}
+
+void TestResultPanel::keywordPageUsesTheRowsOwnPageSize() {
+    GuiTestDir dir;
+    dir.WriteSettings(kIni);
+    UrlRecorder urls;
+    TMainForm form({});
+    TSearchPage* page = form.SearchPage();
+    page->cbbWangWang->setEditText("abc");
+    page->cbbKeyWord->setEditText("shoes");
+    QTest::mouseClick(page->btnAddKey, Qt::LeftButton);
+    form.Context().Run.PageSize = 20; // the keyword searched last had pages of 20
+    TResultList* list = page->lvListTop;
+    TListRow row = Row("shoes", 2, "a", "http://item.test/item.htm?id=1");
+    row.PageSize = 44;
+    list->AddListRow(row);
+    list->selectRow(0);
+    list->MenuItem12->trigger();
+    QCOMPARE(urls.opened.size(), std::size_t(1));
+    QVERIFY2(urls.opened[0].contains("&jumpto=2&") && urls.opened[0].contains("&s=44&n=44#"),
+             qPrintable(urls.opened[0]));
+    QCOMPARE(form.Context().Run.PageSize, 20); // the run's own state is left alone
+}
+
+void TestResultPanel::ownRowsStandOutAmongPeers() {
+    GuiTestDir dir;
+    TMainForm form({});
+    TResultList* list = form.SearchPage()->lvListTop;
+    TListRow peer = Row("shoes", 1, "peer", "http://item.test/item.htm?id=1");
+    TListRow own = Row("shoes", 1, "own", "http://item.test/item.htm?id=2");
+    own.OwnAmongPeers = true;
+    list->AddListRow(peer);
+    list->AddListRow(own);
+    for (int c = 0; c < list->columnCount(); ++c) {
+        QVERIFY(!list->item(0, c)->font().bold());
+        QCOMPARE(list->item(0, c)->background().style(), Qt::NoBrush);
+        QVERIFY(list->item(1, c)->font().bold());
+        QCOMPARE(list->item(1, c)->background().color(), TResultList::kOwnRowBackground);
+    }
 }
 
 void TestResultPanel::summaryLinksOpenTheGoodsPage() {

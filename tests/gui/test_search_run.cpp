@@ -291,6 +291,8 @@ void TestSearchRun::syncTakesTheBrowsersBucket() {
     scenario.bucketId = "12";
     FakeMarket market(scenario);
     WriteIni(dir, market, 0);
+    // The browser's exported cookies: the sync asks as the browser would.
+    dir.dir().WriteFile("cookies.txt", "127.0.0.1\tFALSE\t/\tFALSE\t0\tsession\tb1\n");
     TMainForm form({});
     form.tmrCheckData->stop(); // no start-up notices among the run's reminders
     form.show();
@@ -304,8 +306,8 @@ void TestSearchRun::syncTakesTheBrowsersBucket() {
     QCOMPARE(sync.size(), std::size_t(1));
     QCOMPARE(sync[0].Param("spm"), std::string("1.1000386.220544.2.f3XdYC"));
     // Both posted messages reach the status line, the last one stays for three seconds.
-    QVERIFY(WaitFor([&] { return form.statusMsg->text().endsWith("取IE浏览器所在结果集完成!"); },
-                    3000));
+    QVERIFY(
+        WaitFor([&] { return form.statusMsg->text().endsWith("取浏览器所在结果集完成!"); }, 3000));
     QVERIFY(form.statusMsg->text().startsWith("["));
 }
 

@@ -1,6 +1,7 @@
 #include "core/history/result_format.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -28,7 +29,87 @@ bool IsWide(char32_t cp) {
            (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x20000 && cp <= 0x3FFFD);
 }
 
+bool SameLetters(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const auto la = static_cast<char>(std::tolower(static_cast<unsigned char>(a[i])));
+        const auto lb = static_cast<char>(std::tolower(static_cast<unsigned char>(b[i])));
+        if (la != lb) return false;
+    }
+    return true;
+}
+
+constexpr size_t kNoColumn = static_cast<size_t>(-1);
+
+size_t ColumnNamed(const ResultTable& table, std::string_view name) {
+    for (size_t c = 0; c < table.ColumnCount(); ++c) {
+        if (SameLetters(table.Columns()[c], name)) return c;
+    }
+    return kNoColumn;
+}
+
+// The stored text of the date-time 0: what the recorder writes for a time the page lacked.
+constexpr std::string_view kZeroDateTime = "1899-12-30 00:00:00";
+
 } // namespace
+
+bool IsDateTimeColumn(std::string_view name) {
+    for (const std::string_view known : {"DateTime", "ListTime", "LeftTime", "CreateTime"}) {
+        if (SameLetters(name, known)) return true;
+    }
+    return false;
+}
+
+std::string GridCellText(const ResultTable& table, size_t row, size_t column) {
+    std::string text = table.DisplayText(row, column);
+    if (column < table.ColumnCount() && IsDateTimeColumn(table.Columns()[column]) &&
+        text.rfind(kZeroDateTime, 0) == 0) {
+        text.clear();
+    }
+    return text;
+}
+
+std::string CsvCellText(const ResultTable& table, size_t row, size_t column) {
+    std::string text = GridCellText(table, row, column);
+    // "yyyy-mm-dd hh:nn:ss" followed by ":zzz" (or ".zzz"): spreadsheets read the first part.
+    if (IsDateTimeColumn(table.Columns()[column]) && text.size() > 19 &&
+        (text[19] == ':' || text[19] == '.') && text[10] == ' ' && text[4] == '-') {
+        text.resize(19);
+    }
+    return text;
+}
+
+std::string EscapeControls(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    char buffer[8];
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte == '\\') {
+            out += "\\\\";
+        } else if (byte == '\n') {
+            out += "\\n";
+        } else if (byte == '\r') {
+            out += "\\r";
+        } else if (byte == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            std::snprintf(buffer, sizeof buffer, "\\x%02x", byte);
+            out += buffer;
+        } else if (byte == 0xC2 && i + 1 < utf8.size() &&
+                   static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+            // U+0080..U+009F: the C1 controls, which terminals also obey.
+            std::snprintf(buffer, sizeof buffer, "\\u%04x",
+                          static_cast<unsigned char>(utf8[i + 1]));
+            out += buffer;
+            ++i;
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    return out;
+}
 
 std::string JsonCell(const ResultTable& table, size_t row, size_t column) {
     switch (table.TypeAt(row, column)) {
@@ -77,15 +158,26 @@ std::string CsvLine(const std::vector<std::string>& fields) {
     return out;
 }
 
-void WriteCsv(std::ostream& out, const std::vector<std::string>& titles,
-              const ResultTable& table, const std::vector<size_t>& order) {
+void WriteCsv(std::ostream& out, const std::vector<std::string>& titles, const ResultTable& table,
+              const std::vector<size_t>& order, const std::vector<std::string>& fields) {
     out << CsvLine(titles);
+    std::vector<size_t> columns;
+    if (fields.empty()) {
+        for (size_t c = 0; c < table.ColumnCount(); ++c)
+            columns.push_back(c);
+    } else {
+        for (const auto& name : fields)
+            columns.push_back(ColumnNamed(table, name));
+    }
     const size_t rows = order.empty() ? table.RowCount() : order.size();
-    std::vector<std::string> fields(table.ColumnCount());
+    std::vector<std::string> cells(columns.size());
     for (size_t i = 0; i < rows; ++i) {
         const size_t row = order.empty() ? i : order[i];
-        for (size_t c = 0; c < fields.size(); ++c) fields[c] = table.DisplayText(row, c);
-        out << CsvLine(fields);
+        for (size_t c = 0; c < columns.size(); ++c) {
+            cells[c] =
+                columns[c] == kNoColumn ? std::string() : CsvCellText(table, row, columns[c]);
+        }
+        out << CsvLine(cells);
     }
 }
 
@@ -101,7 +193,8 @@ void WriteAlignedTable(std::ostream& out, const std::vector<std::string>& titles
     for (size_t c = 0; c < titles.size(); ++c) widths[c] = DisplayWidth(titles[c]);
     for (size_t r = 0; r < table.RowCount(); ++r) {
         for (size_t c = 0; c < widths.size() && c < table.ColumnCount(); ++c) {
-            widths[c] = std::max(widths[c], DisplayWidth(table.DisplayText(r, c)));
+            widths[c] =
+                std::max(widths[c], DisplayWidth(EscapeControls(GridCellText(table, r, c))));
         }
     }
     auto line = [&](auto cellText) {
@@ -114,9 +207,11 @@ void WriteAlignedTable(std::ostream& out, const std::vector<std::string>& titles
         text.erase(text.find_last_not_of(' ') + 1);
         out << text << '\n';
     };
-    line([&](size_t c) { return titles[c]; });
+    line([&](size_t c) { return EscapeControls(titles[c]); });
     for (size_t r = 0; r < table.RowCount(); ++r) {
-        line([&](size_t c) { return c < table.ColumnCount() ? table.DisplayText(r, c) : ""; });
+        line([&](size_t c) {
+            return c < table.ColumnCount() ? EscapeControls(GridCellText(table, r, c)) : "";
+        });
     }
 }
 

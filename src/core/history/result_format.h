@@ -18,17 +18,32 @@ std::string JsonCell(const ResultTable& table, size_t row, size_t column);
 // One row as a JSON object keyed by the table's column names.
 std::string JsonRow(const ResultTable& table, size_t row);
 
+// True for the columns that hold date-times (DateTime, ListTime, LeftTime, CreateTime).
+bool IsDateTimeColumn(std::string_view name);
+// A cell as the grid and the table format show it: DisplayText, except that an empty
+// date-time (stored as day 0, "1899-12-30 00:00:00:000") shows as an empty text.
+std::string GridCellText(const ResultTable& table, size_t row, size_t column);
+// A cell as CSV holds it: GridCellText, with stored date-times ("2026-12-13 13:35:05:120")
+// cut to the form spreadsheets read ("2026-12-13 13:35:05").
+std::string CsvCellText(const ResultTable& table, size_t row, size_t column);
+// Control characters (C0, DEL, C1) written as escapes ("\n", "\x1b", "\u0085"), and the
+// backslash doubled, so that no stored text can move a terminal's cursor or break a line.
+std::string EscapeControls(std::string_view utf8);
+
 // A CSV field, quoted when it holds a comma, a quote or a line break.
 std::string CsvField(std::string_view text);
 // Fields joined by commas, ended by CRLF.
 std::string CsvLine(const std::vector<std::string>& fields);
-// The header line of titles and then the rows, in the order given (every row when empty).
-void WriteCsv(std::ostream& out, const std::vector<std::string>& titles,
-              const ResultTable& table, const std::vector<size_t>& order = {});
+// The header line of titles and then the rows (CsvCellText), in the order given (every row
+// when empty). Column i holds the table's column named fields[i] (letter case aside; empty
+// cells when the table has no such column); with no fields, the table's columns in order.
+void WriteCsv(std::ostream& out, const std::vector<std::string>& titles, const ResultTable& table,
+              const std::vector<size_t>& order = {}, const std::vector<std::string>& fields = {});
 
 // Columns a text takes in a terminal: 2 for East Asian wide characters, else 1.
 size_t DisplayWidth(std::string_view utf8);
-// The titles and rows as blank-aligned columns, one line each.
+// The titles and rows (GridCellText, control characters escaped) as blank-aligned
+// columns, one line each.
 void WriteAlignedTable(std::ostream& out, const std::vector<std::string>& titles,
                        const ResultTable& table);
 

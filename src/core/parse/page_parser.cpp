@@ -196,6 +196,7 @@ struct PageParser::Impl {
                        std::int32_t capturedSort);
     void HandEntryOn(TGoodInfo& info, int capturedSearchType, std::int32_t capturedSort);
     void ReadPager(simdjson::dom::object root);
+    void ReadPageSize(simdjson::dom::object root);
 };
 
 void PageParser::Impl::HandEntryOn(TGoodInfo& info, int capturedSearchType,
@@ -261,6 +262,14 @@ void PageParser::Impl::ReadPager(simdjson::dom::object root) {
     if (state.TotalPage > kMaxTotalPage) state.TotalPage = kMaxTotalPage;
 }
 
+// The page's size before its entries are handed on, so that each list row knows the size
+// of its own page; a page without a pager keeps the default.
+void PageParser::Impl::ReadPageSize(simdjson::dom::object root) {
+    simdjson::dom::object pager;
+    if (root.at_pointer("/mods/pager/data").get_object().get(pager) != simdjson::SUCCESS) return;
+    host.RunState().PageSize = ToIntDef(KeyText(pager, "pageSize"), 1);
+}
+
 PageParser::PageParser(PageParserHost& host, TCountInfo& count, TLinkInfo& link,
                        EntryRecorder& recorder)
     : impl_(std::make_unique<Impl>(host, count, link, recorder)) {}
@@ -296,6 +305,7 @@ bool PageParser::ParsePage(std::string_view pageText) {
     }
     bool read = true;
     impl_->recordError = nullptr;
+    impl_->ReadPageSize(root);
     try {
         impl_->HandleEntries(root, capturedSearchType, capturedSort);
         impl_->ReadPager(root);

@@ -32,7 +32,10 @@ TListRow MakeListRow(const TGoodInfo& info) {
 bool AddListRow(const TGoodInfo& info, const TRunState& state, const SearchOptionsView& options,
                 ResultListView& list) {
     if (!IsListed(info, state, options)) return false;
-    list.AddListRow(MakeListRow(info));
+    TListRow row = MakeListRow(info);
+    row.PageSize = state.PageSize;
+    row.OwnAmongPeers = (state.ShowAll || options.ShowPeers()) && IsOwnEntry(info, state, options);
+    list.AddListRow(row);
     return true;
 }
 

@@ -47,6 +47,10 @@ struct TListRow {
     std::string GoodId;
     std::string GoodUrl;
     std::string UserName;
+    // Not shown: the page size of the page the entry was seen on (its keyword page opens
+    // that page), and whether the row is the seller's own among the competitors' rows.
+    std::int32_t PageSize = 0;
+    bool OwnAmongPeers = false;
 
     // Column texts in column order; "剩余时间" and "下架时间" stay empty.
     std::array<std::string, kListColumnCount> Texts() const;
@@ -67,7 +71,8 @@ bool IsListed(const TGoodInfo& info, const TRunState& state, const SearchOptions
 
 TListRow MakeListRow(const TGoodInfo& info);
 
-// Appends the entry's row when it is shown; true when it was.
+// Appends the entry's row when it is shown, with the page size the run has for the page
+// and the own-row mark when competitors are listed too; true when it was shown.
 bool AddListRow(const TGoodInfo& info, const TRunState& state, const SearchOptionsView& options,
                 ResultListView& list);
 

@@ -18,6 +18,27 @@ std::string GoodsPageUrl(std::string_view itemHost, std::string_view goodId) {
     return "http://" + std::string(itemHost) + "/item.htm?id=" + UrlEncode(goodId, false);
 }
 
+std::string OpenableGoodsUrl(std::string_view url, std::string_view itemHost) {
+    const std::string text = Trim(url);
+    // Backslashes belong to drive and network paths, never to a goods address; control
+    // characters to nothing a browser should be given.
+    for (const char ch : text) {
+        if (ch == '\\' || static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) return {};
+    }
+    if (text.empty()) return {};
+    if (text.rfind("//", 0) == 0) return "http:" + text;
+    if (text[0] == '/') return "http://" + std::string(itemHost) + text;
+    // A scheme: a letter, then letters, digits, "+", "-" or ".", then ":".
+    const auto colon = text.find(':');
+    const auto slash = text.find_first_of("/?#");
+    if (colon != std::string::npos && (slash == std::string::npos || colon < slash)) {
+        const std::string scheme = LowerAscii(text.substr(0, colon));
+        if (scheme == "http" || scheme == "https") return text;
+        return {};
+    }
+    return "http://" + std::string(itemHost) + "/" + text;
+}
+
 std::vector<TPanelValue> SummaryPanelValues(const TCountInfo& count, const TLinkInfo& link) {
     const auto whole = [](std::uint64_t v) { return std::to_string(v); };
     const auto percent = [](double v) { return FormatGeneral(v) + "%"; };

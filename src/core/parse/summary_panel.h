@@ -40,4 +40,10 @@ std::string FormatGeneral(double value);
 // The goods page of an id on the item host, e.g. "http://item.taobao.com/item.htm?id=42".
 std::string GoodsPageUrl(std::string_view itemHost, std::string_view goodId);
 
+// What a page's goods address (detail_url) may be handed to the desktop's opener as: an
+// http or https address as it is; a relative one ("//host/path", "/path", "path") made an
+// http address, on the item host unless it names its own; "" for anything else (another
+// scheme such as file:, a drive or a network path), which must not be opened.
+std::string OpenableGoodsUrl(std::string_view url, std::string_view itemHost);
+
 } // namespace sorvex

@@ -22,6 +22,8 @@ public:
     // terminating NUL do not fit bufferSize bytes.
     virtual std::optional<std::string> ReadBrowserCookies(std::string_view url,
                                                           std::size_t bufferSize) = 0;
+    // False when there is no browser cookie source to read at all (no cookie file).
+    virtual bool SourcePresent() const { return true; }
 };
 
 // This platform's browser cookie source: a Netscape cookies.txt file (the settings' cookie
@@ -34,6 +36,7 @@ public:
     std::optional<std::string> ReadBrowserCookies(std::string_view, std::size_t) override {
         return std::nullopt;
     }
+    bool SourcePresent() const override { return false; }
 };
 
 // Splits a cookie string like a comma-separated list in which blanks (and control

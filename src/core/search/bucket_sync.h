@@ -1,11 +1,28 @@
-// The page the "同步IE结果" button loads to learn which result bucket the user's browser is
-// served: a fixed sample search on the marketplace search host.
+// The page the bucket sync button loads to learn which result bucket the user's browser is
+// served (a fixed sample search on the marketplace search host), and the button's texts.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace sorvex {
+
+// The caption and messages name the browser the platform reads: Internet Explorer's cookie
+// store on Windows, the exported cookie file of any browser elsewhere.
+#ifdef _WIN32
+inline constexpr const char* kSyncCaption = "同步IE结果";
+inline constexpr const char* kSyncStartedText = "开始取IE浏览器结果集!";
+inline constexpr const char* kSyncDoneText = "取IE浏览器所在结果集完成!";
+inline constexpr const char* kSyncNoCookiesText = "取IE浏览器结果集失败：读不到浏览器的cookie!";
+inline constexpr const char* kSyncNoAnswerText = "取IE浏览器结果集失败：页面没有应答!";
+#else
+inline constexpr const char* kSyncCaption = "同步浏览器结果";
+inline constexpr const char* kSyncStartedText = "开始取浏览器结果集!";
+inline constexpr const char* kSyncDoneText = "取浏览器所在结果集完成!";
+inline constexpr const char* kSyncNoCookiesText =
+    "取浏览器结果集失败：没有浏览器的cookie文件(见配置说明)!";
+inline constexpr const char* kSyncNoAnswerText = "取浏览器结果集失败：页面没有应答!";
+#endif
 
 // "http://" + searchHost + the sample search's path and query.
 std::string BucketSyncUrl(std::string_view searchHost);

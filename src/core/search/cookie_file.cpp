@@ -7,6 +7,10 @@
 
 namespace sorvex {
 
+bool CookieFileBrowserCookies::SourcePresent() const {
+    return !path_.empty() && static_cast<bool>(std::ifstream(path_, std::ios::binary));
+}
+
 std::optional<std::string> CookieFileBrowserCookies::ReadBrowserCookies(std::string_view url,
                                                                         std::size_t bufferSize) {
     if (path_.empty()) return std::nullopt;

@@ -15,6 +15,8 @@ public:
     // Reads the file afresh on every call, so a new export is seen without a restart.
     std::optional<std::string> ReadBrowserCookies(std::string_view url,
                                                   std::size_t bufferSize) override;
+    // The file exists and can be opened.
+    bool SourcePresent() const override;
 
 private:
     std::string path_;

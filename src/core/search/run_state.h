@@ -40,6 +40,7 @@ struct TRunState {
     std::int64_t LastRunMs = 0;
     TDateTime RunStartTime = 0;
     TDateTime RunEndTime = 0;
+    bool RunDone = false; // a run has ended since start-up
 };
 
 } // namespace sorvex

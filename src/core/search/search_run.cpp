@@ -125,7 +125,8 @@ void SearchRun::btnStartClick() {
     // of the run underneath it.
     if (state.Searching) return;
     parts_.fetcher.SharedCookies().Clear();
-    parts_.keywords.btnAddKeyClick();
+    // A pair the save refused (an empty box; the seller was told) is not searched.
+    if (!parts_.keywords.btnAddKeyClick()) return;
     state.StopRequested = false;
     state.RunStopped = false;
     state.Outcomes.clear();
@@ -137,6 +138,7 @@ void SearchRun::btnStartClick() {
     Finally end([&] {
         state.LastRunMs = MsSince(started);
         state.Searching = false;
+        state.RunDone = true;
         SetRunControls(true);
         parts_.scheduler.RunEnded();
         state.RunEndTime = NowDateTime();

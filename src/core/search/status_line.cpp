@@ -27,10 +27,12 @@ std::string LastSearchText(const TRunState& state) {
 
 std::string ProgressText(const TRunState& state, TDateTime now) {
     std::string text(1, '[');
+    // Before the first run there is no result to report.
+    if (!state.Searching && !state.RunDone) return text + ClockText(now) + "]" + kNoRunYetText;
     text += ClockText(now) + "]搜索[" + std::to_string(state.RunKeyWordNo) + "," +
-                       std::to_string(state.RunKeyWordCount) + "]:" + state.RunKeyWord + "(" +
-                       std::to_string(state.CurPage) + ":" + std::to_string(state.PageLimit) + ":" +
-                       std::to_string(state.TotalPage) + ")";
+            std::to_string(state.RunKeyWordCount) + "]:" + state.RunKeyWord + "(" +
+            std::to_string(state.CurPage) + ":" + std::to_string(state.PageLimit) + ":" +
+            std::to_string(state.TotalPage) + ")";
     // A run is "完成" only when it read and stored everything it set out to.
     std::string problems;
     for (const auto& outcome : state.Outcomes) {

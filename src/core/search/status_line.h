@@ -26,6 +26,8 @@ struct TStatusTick {
 };
 
 inline constexpr int kPostedStatusHoldMs = 3000;
+// The progress line's text while no run has ended since start-up.
+inline constexpr const char* kNoRunYetText = "尚未搜索";
 
 // "[HH:NN:SS]" + text, kept for the next tick.
 void PostStatus(TStatusLine& status, std::string_view text, bool isError, TDateTime now);
@@ -38,7 +40,7 @@ std::string LastSearchText(const TRunState& state);
 // searching, "...完成,N秒" when idle; N is LastRunMs in whole seconds. A run that a stop
 // ended says "已停止" instead of "完成", one with a keyword that lost pages or sightings
 // "未完成"; such keywords follow in brackets, e.g. "（琴：第2页读取失败）", also while
-// the run is still going.
+// the run is still going. Before the first run has ended: "[now]" + kNoRunYetText.
 std::string ProgressText(const TRunState& state, TDateTime now);
 
 // One tick: a posted message is shown (and held for three seconds), otherwise the
