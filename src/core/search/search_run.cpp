@@ -127,8 +127,6 @@ void SearchRun::btnStartClick() {
     parts_.fetcher.SharedCookies().Clear();
     parts_.keywords.btnAddKeyClick();
     state.StopRequested = false;
-    state.RunStopped = false;
-    state.Outcomes.clear();
     parts_.scheduler.RunStarted();
     SetRunControls(false);
     state.RunStartTime = NowDateTime();
@@ -158,6 +156,8 @@ bool SearchRun::RunSearch() {
     auto& state = parts_.state;
     if (state.Searching) return false;
     state.Searching = true;
+    state.Outcomes.clear();
+    state.RunStopped = false;
     struct SearchingOff {
         TRunState& state;
         ~SearchingOff() { state.Searching = false; }
