@@ -128,8 +128,6 @@ void SearchRun::btnStartClick() {
     // A pair the save refused (an empty box; the seller was told) is not searched.
     if (!parts_.keywords.btnAddKeyClick()) return;
     state.StopRequested = false;
-    state.RunStopped = false;
-    state.Outcomes.clear();
     parts_.scheduler.RunStarted();
     SetRunControls(false);
     state.RunStartTime = NowDateTime();
@@ -160,6 +158,8 @@ bool SearchRun::RunSearch() {
     auto& state = parts_.state;
     if (state.Searching) return false;
     state.Searching = true;
+    state.Outcomes.clear();
+    state.RunStopped = false;
     struct SearchingOff {
         TRunState& state;
         ~SearchingOff() { state.Searching = false; }
