@@ -103,6 +103,7 @@ TEST(StatusLine, NeverCallsARunThatMissedPagesOrWasStoppedComplete) {
     second.RecordFailed = true;
     state.Outcomes.push_back(second);
     state.Searching = false;
+    state.RunDone = true;
     state.LastRunMs = 12999;
     tick = StatusTimerTick(status, state, now);
     EXPECT_EQ(tick.StatusText,
