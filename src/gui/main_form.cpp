@@ -4,6 +4,7 @@
 #include "core/platform/program_dir.h"
 #include "core/support/product.h"
 #include "core/support/text.h"
+#include "core/support/version.h"
 #include "gui/ad_strip.h"
 #include "gui/foreword_page.h"
 #include "gui/help_page.h"
@@ -13,6 +14,7 @@
 #include "gui/result_list.h"
 #include "gui/search_controller.h"
 #include "gui/search_page.h"
+#include "gui/update_controller.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +22,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -132,7 +135,7 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     ctx_.Config = LoadSettings(ctx_.ProgramDir);
     // 4. Version and title.
     const QString title = Q(ProductTitle) + Q(TitleSlogan) + Q(TitleEdition) +
-                          QStringLiteral("V") + QStringLiteral(SORVEX_VERSION);
+                          QStringLiteral("V") + Q(ProgramVersion());
     QApplication::setApplicationName(title);
     setWindowTitle(title);
     // 5. Title label of the result panel (the built-in ad picture is already in front).
@@ -188,6 +191,11 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     tsSearchSetting->ShowSummary();
     // The search run, its status line and timers, now that the store and lists exist.
     controller_->Start();
+    // 20. The update check, now and from "检查更新".
+    updater_ = new TUpdateController(ctx_, *this, this);
+    connect(static_cast<THelpPage*>(tsHelp)->btnCheckUpdate, &QPushButton::clicked, updater_,
+            &TUpdateController::btnCheckUpdateClick);
+    updater_->StartUpdate();
 }
 
 void TMainForm::ReadCommandLine(const QStringList& arguments) {

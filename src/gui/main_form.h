@@ -22,6 +22,7 @@ class TAdStrip;
 class THistoryPage;
 class TSearchController;
 class TSearchPage;
+class TUpdateController;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -32,6 +33,7 @@ public:
 
     TMainContext& Context() { return ctx_; }
     TSearchPage* SearchPage() const { return tsSearchSetting; }
+    TUpdateController* Updater() const { return updater_; }
 
     void ShowReminder(const std::string& title, const std::string& text, int tag, int kind);
     const std::vector<TReminder>& Reminders() const { return reminders_; }
@@ -67,6 +69,7 @@ private:
 
     TMainContext ctx_;
     TSearchController* controller_ = nullptr;
+    TUpdateController* updater_ = nullptr;
     std::vector<TReminder> reminders_;
     bool shownOnce_ = false;
     QString startupError_; // shown once the window is up
