@@ -5,6 +5,7 @@
 #include "core/support/product.h"
 #include "core/support/text.h"
 #include "core/support/version.h"
+#include "gui/ad_panels.h"
 #include "gui/ad_strip.h"
 #include "gui/foreword_page.h"
 #include "gui/help_page.h"
@@ -196,6 +197,12 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     connect(static_cast<THelpPage*>(tsHelp)->btnCheckUpdate, &QPushButton::clicked, updater_,
             &TUpdateController::btnCheckUpdateClick);
     updater_->StartUpdate();
+    // 21. The maker's panels: the status-bar ad list and its timer, the help tab.
+    panels_ = new TAdPanels(ctx_, *pnlAd, *lblAdLink1, *static_cast<THelpPage*>(tsHelp), this);
+    panels_->InitBottomAds();
+    connect(pgc1, &QTabWidget::currentChanged, panels_, [this] {
+        if (pgc1->currentWidget() == tsHelp) panels_->tsHelpShow();
+    });
 }
 
 void TMainForm::ReadCommandLine(const QStringList& arguments) {
@@ -232,7 +239,10 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::FormShow() {
-    // The web panels hook in here.
+    // The ad page and list load once the window is up, every time it is shown.
+    if (panels_ != nullptr) {
+        QTimer::singleShot(0, panels_, [this] { panels_->LoadAdPanels(); });
+    }
 }
 
 void TMainForm::RestorePlacement() {

@@ -18,6 +18,7 @@ class QTimer;
 
 namespace sorvex {
 
+class TAdPanels;
 class TAdStrip;
 class THistoryPage;
 class TSearchController;
@@ -34,6 +35,7 @@ public:
     TMainContext& Context() { return ctx_; }
     TSearchPage* SearchPage() const { return tsSearchSetting; }
     TUpdateController* Updater() const { return updater_; }
+    TAdPanels* Panels() const { return panels_; }
 
     void ShowReminder(const std::string& title, const std::string& text, int tag, int kind);
     const std::vector<TReminder>& Reminders() const { return reminders_; }
@@ -70,6 +72,7 @@ private:
     TMainContext ctx_;
     TSearchController* controller_ = nullptr;
     TUpdateController* updater_ = nullptr;
+    TAdPanels* panels_ = nullptr;
     std::vector<TReminder> reminders_;
     bool shownOnce_ = false;
     QString startupError_; // shown once the window is up
