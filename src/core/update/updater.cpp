@@ -12,6 +12,7 @@
 #include "core/update/update_list.h"
 
 #define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
 #include <filesystem>
@@ -290,6 +291,14 @@ bool SwapInUpdate(const std::string& programDir, const std::string& programName)
     std::error_code ec;
     fs::permissions(update, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                     fs::perm_options::add, ec);
+#ifdef _WIN32
+    // A running program file cannot be replaced there, but it can be renamed: it moves
+    // aside as base.temp, which the next start's check deletes.
+    const std::string aside = programDir + ProgramBaseName(programName) + ".temp";
+    DeleteFileIfExists(aside);
+    fs::rename(program, aside, ec);
+    if (ec) return false;
+#endif
     fs::rename(update, program, ec);
     return !ec;
 }

@@ -86,7 +86,8 @@ void ApplyUpdateFiles(const std::string& programDir, const std::string& programN
 std::optional<std::string> UpdateFinished(std::uint32_t result, const std::string& programDir,
                                           const std::string& programName);
 
-// Puts base.update in place of the program file (one rename) and makes it executable.
+// Puts base.update in place of the program file (one rename; on Windows the running file
+// first moves aside as base.temp) and makes it executable.
 bool SwapInUpdate(const std::string& programDir, const std::string& programName);
 
 } // namespace sorvex
