@@ -48,12 +48,12 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Sorvex developers")
 set(CPACK_PACKAGE_CONTACT "The Sorvex developers <packages@sorvex.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "monitor where the Taobao marketplace ranks your goods")
+# CPack puts the summary first and indents these lines itself.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "monitor where the Taobao marketplace ranks your goods
- Sorvex searches the marketplace for each of a seller's keywords page by page,
- records on which page and at which position the seller's goods are shown,
- sums up each search, repeats the searches on a timer and lets the seller
- analyse the stored history. sorvex-cli runs the same core without a window.")
+    "Sorvex searches the marketplace for each of a seller's keywords page by page,
+records on which page and at which position the seller's goods are shown,
+sums up each search, repeats the searches on a timer and lets the seller
+analyse the stored history. sorvex-cli runs the same core without a window.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
