@@ -32,7 +32,8 @@ bool ParseAdList(TBottomAdList& list, std::string_view text) {
     // Older server entries go as a whole: a new entry without an address must not take up
     // the address an older list left in its place.
     list.Count = 1;
-    for (std::size_t i = 1; i < list.Items.size(); ++i) list.Items[i] = TBottomAdInfo{};
+    for (std::size_t i = 1; i < list.Items.size(); ++i)
+        list.Items[i] = TBottomAdInfo{};
     simdjson::dom::parser parser;
     simdjson::dom::element root;
     if (parser.parse(trimmed).get(root) != simdjson::SUCCESS) return true;
