@@ -293,6 +293,24 @@ TEST(Updater, CheckOnlyReportsWithoutDownloading) {
     EXPECT_TRUE(server.RequestsTo("/update/sorvex").empty());
 }
 
+TEST(Updater, HttpsListIsTrustedOnlyWithAVerifiedCertificate) {
+    TempDir certDir;
+    const test::FakeTls tls = test::MakeSelfSignedCertificate(certDir.path());
+    for (const bool trusted : {true, false}) {
+        UpdateSigner signer;
+        FakeMarket server(test::FakeScenario{}, tls);
+        Installed installed;
+        const std::string base =
+            test::PublishRelease(server, signer, {{"help/readme.txt", "readme v2", false, ""}});
+        ASSERT_EQ(base.rfind("https://", 0), 0u);
+        TUpdateJob job = installed.Job(base, signer);
+        if (trusted) job.CaFile = tls.certFile;
+        const Outcome outcome = Check(job);
+        EXPECT_EQ(outcome.result, trusted ? kUpdateOk : kUpdateNoList) << trusted;
+        EXPECT_EQ(server.RequestsTo("/update/help/readme.txt").size(), trusted ? 1u : 0u);
+    }
+}
+
 TEST(FileUtils, DeleteTreeRemovesReadOnlyFilesAndNeverFollowsLinks) {
     TempDir outside;
     outside.WriteFile("keep.txt", "keep");
