@@ -2,6 +2,7 @@
 #include "cli/cli_context.h"
 #include "core/platform/program_dir.h"
 #include "core/support/errors.h"
+#include "core/support/version.h"
 
 #include <CLI/CLI.hpp>
 
@@ -21,7 +22,7 @@ std::string CliContext::ProgramDirectory() const {
 int main(int argc, char** argv) {
     using namespace sorvex::cli;
     CLI::App app{"sorvex-cli: search rankings and history without a window"};
-    app.set_version_flag("--version", std::string("sorvex-cli ") + SORVEX_VERSION);
+    app.set_version_flag("--version", "sorvex-cli " + sorvex::ProgramVersion());
     app.require_subcommand(1);
     CliContext context;
     app.add_option("--dir", context.dirOption,
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     RegisterDeleteCommand(app, context);
     RegisterUrlCommand(app, context);
     RegisterSearchCommand(app, context);
+    RegisterUpdateCommand(app, context);
 
     try {
         app.parse(argc, argv);

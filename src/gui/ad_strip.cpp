@@ -1,9 +1,12 @@
 #include "gui/ad_strip.h"
 
 #include "gui/message_box.h"
+#include "gui/web_view.h"
 
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace sorvex {
@@ -11,20 +14,52 @@ namespace sorvex {
 TAdStrip::TAdStrip(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("pnlAd"));
     setFixedHeight(StripHeight);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* pnlImgAd = new QFrame(this);
+    stack_ = new QStackedLayout(this);
+    stack_->setContentsMargins(0, 0, 0, 0);
+    pnlWeb = new QFrame(this);
+    pnlWeb->setObjectName(QStringLiteral("pnlWeb"));
+    auto* web = new QVBoxLayout(pnlWeb);
+    web->setContentsMargins(0, 0, 0, 0);
+    embdwb1 = new TWebView(pnlWeb);
+    embdwb1->setObjectName(QStringLiteral("embdwb1"));
+    embdwb1->setFrameShape(QFrame::NoFrame);
+    embdwb1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    embdwb1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    web->addWidget(embdwb1);
+    pnlImgAd = new QFrame(this);
     pnlImgAd->setObjectName(QStringLiteral("pnlImgAd"));
     auto* inner = new QVBoxLayout(pnlImgAd);
     inner->setContentsMargins(0, 0, 0, 0);
     imgAD = new TAdPicture(pnlImgAd);
     inner->addWidget(imgAD);
-    layout->addWidget(pnlImgAd);
+    stack_->addWidget(pnlWeb);
+    stack_->addWidget(pnlImgAd);
+    ShowPicture();
+}
+
+void TAdStrip::ShowPicture() {
+    stack_->setCurrentWidget(pnlImgAd);
+}
+
+void TAdStrip::ShowWeb() {
+    embdwb1->setVisible(true);
+    stack_->setCurrentWidget(pnlWeb);
+}
+
+bool TAdStrip::WebShown() const {
+    return stack_->currentWidget() == pnlWeb;
 }
 
 TAdPicture::TAdPicture(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("imgAD"));
     setCursor(Qt::PointingHandCursor);
+}
+
+void TAdPicture::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        emit clicked();
+    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 void TAdPicture::paintEvent(QPaintEvent* /*event*/) {

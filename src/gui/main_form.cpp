@@ -5,6 +5,8 @@
 #include "core/platform/program_dir.h"
 #include "core/support/product.h"
 #include "core/support/text.h"
+#include "core/support/version.h"
+#include "gui/ad_panels.h"
 #include "gui/ad_strip.h"
 #include "gui/foreword_page.h"
 #include "gui/help_page.h"
@@ -16,6 +18,7 @@
 #include "gui/result_list.h"
 #include "gui/search_controller.h"
 #include "gui/search_page.h"
+#include "gui/update_controller.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,6 +26,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -154,7 +158,7 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     ctx_.Config = LoadSettings(ctx_.ProgramDir);
     // 4. Version and title.
     const QString title = Q(ProductTitle) + Q(TitleSlogan) + Q(TitleEdition) +
-                          QStringLiteral("V") + QStringLiteral(SORVEX_VERSION);
+                          QStringLiteral("V") + Q(ProgramVersion());
     QApplication::setApplicationName(title);
     setWindowTitle(title);
     // 5. Title label of the result panel (the built-in ad picture is already in front).
@@ -218,6 +222,17 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     tsSearchSetting->ShowSummary();
     // The search run, its status line and timers, now that the store and lists exist.
     controller_->Start();
+    // 20. The update check, now and from "检查更新".
+    updater_ = new TUpdateController(ctx_, *this, this);
+    connect(static_cast<THelpPage*>(tsHelp)->btnCheckUpdate, &QPushButton::clicked, updater_,
+            &TUpdateController::btnCheckUpdateClick);
+    updater_->StartUpdate();
+    // 21. The maker's panels: the status-bar ad list and its timer, the help tab.
+    panels_ = new TAdPanels(ctx_, *pnlAd, *lblAdLink1, *static_cast<THelpPage*>(tsHelp), this);
+    panels_->InitBottomAds();
+    connect(pgc1, &QTabWidget::currentChanged, panels_, [this] {
+        if (pgc1->currentWidget() == tsHelp) panels_->tsHelpShow();
+    });
     // The tray icon's hint follows the status line (after the controller's tick wrote it).
     connect(tmr1, &QTimer::timeout, this, [this] { Tray->SetHint(statusMsg->text()); });
     // 22. The reminder windows' manager.
@@ -260,7 +275,10 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::FormShow() {
-    // The web panels hook in here.
+    // The ad page and list load once the window is up, every time it is shown.
+    if (panels_ != nullptr) {
+        QTimer::singleShot(0, panels_, [this] { panels_->LoadAdPanels(); });
+    }
 }
 
 void TMainForm::RestorePlacement() {

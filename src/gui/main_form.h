@@ -19,6 +19,7 @@ class QTimer;
 
 namespace sorvex {
 
+class TAdPanels;
 class TAdStrip;
 class THintListPage;
 class THintManager;
@@ -26,6 +27,7 @@ class THistoryPage;
 class TMainTray;
 class TSearchController;
 class TSearchPage;
+class TUpdateController;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -36,6 +38,8 @@ public:
 
     TMainContext& Context() { return ctx_; }
     TSearchPage* SearchPage() const { return tsSearchSetting; }
+    TUpdateController* Updater() const { return updater_; }
+    TAdPanels* Panels() const { return panels_; }
 
     void ShowReminder(const std::string& title, const std::string& text, int tag, int kind);
     // Every reminder asked for since start-up, in order (the history list shows the same).
@@ -82,6 +86,8 @@ private:
 
     TMainContext ctx_;
     TSearchController* controller_ = nullptr;
+    TUpdateController* updater_ = nullptr;
+    TAdPanels* panels_ = nullptr;
     std::vector<TReminder> reminders_;
     bool shownOnce_ = false;
     QString startupError_; // shown once the window is up

@@ -59,6 +59,7 @@ Settings LoadSettings(const std::string& programDir) {
     s.AdClickUrl = Read(ini, "Maker", "AdClickUrl", "");
     s.HelpUrl = Read(ini, "Maker", "HelpUrl", "");
     s.UpdateListUrl = Read(ini, "Maker", "UpdateListUrl", "");
+    s.UpdateKey = Read(ini, "Maker", "UpdateKey", s.UpdateKey);
     return s;
 }
 

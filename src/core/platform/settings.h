@@ -27,6 +27,9 @@ struct Settings {
     std::string AdClickUrl;
     std::string HelpUrl;
     std::string UpdateListUrl;
+    // Ed25519 public key (64 hex digits) the update list must be signed with; the built-in
+    // key unless sorvex.ini names another (tests, mirrors).
+    std::string UpdateKey = SORVEX_UPDATE_KEY;
 
     std::string ProgramDirectory; // where the file was read from, with a trailing separator
 

@@ -136,6 +136,19 @@ std::string Fetcher::FetchWithRetry(std::string_view url, std::string_view userA
     return {};
 }
 
+std::optional<std::string> Fetcher::FetchBytes(std::string_view url, int readTimeoutMs) {
+    if (url.empty()) return std::nullopt;
+    HttpRequest request;
+    request.url = std::string(url);
+    request.userAgent = kPlainUserAgent;
+    request.readTimeoutMs = readTimeoutMs;
+    request.connectTimeoutMs = options_.connectTimeoutMs;
+    request.caFile = options_.caFile;
+    auto response = PerformRequest(request, host_);
+    if (!response.ok) return std::nullopt;
+    return std::move(response.body);
+}
+
 bool Fetcher::UrlAnswers(std::string_view url) {
     std::string address(url);
     // An https address is checked as it is; putting "http://" before it would make every

@@ -5,6 +5,7 @@
 #include "core/search/cookie_store.h"
 #include "core/search/http_transfer.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,10 @@ public:
     // fetched once, without redirects; each 4096-byte block of it is cut at its first NUL.
     std::string FetchWithRetry(std::string_view url, std::string_view userAgent,
                                int readTimeoutMs);
+
+    // A file of the updater as raw bytes: no cookies, redirects followed, https verified
+    // (the extra CA file included). Nothing on any failure or a status of 400 or more.
+    std::optional<std::string> FetchBytes(std::string_view url, int readTimeoutMs);
 
     // True when the address answers 200 or 302 (redirects are not followed). An address
     // without "http://" in it, and not starting with "https://", gets "http://" in front.

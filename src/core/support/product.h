@@ -32,4 +32,9 @@ inline std::string ExitWhenIdleQuestion() {
     return "退出《" + std::string(ProductTitle) + "》将无法监控商品排名，确定要退出吗？";
 }
 
+// Asked when a new program file has arrived, unless msg.txt says otherwise.
+inline std::string RestartMessage() {
+    return "新版本需要重启，请退出后重启《" + std::string(ProductTitle) + "》完成更新！";
+}
+
 } // namespace sorvex

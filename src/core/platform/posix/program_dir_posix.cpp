@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace sorvex {
@@ -19,6 +20,18 @@ std::string ProgramDir() {
     if (const char* env = std::getenv("SORVEX_DIR"); env != nullptr && *env != '\0') {
         dir = env;
     } else {
+#ifdef SORVEX_PACKAGED
+        // Installed into a system folder: each user keeps their own data.
+        const char* data = std::getenv("XDG_DATA_HOME");
+        const char* home = std::getenv("HOME");
+        if (data != nullptr && *data == '/') {
+            dir = std::string(data) + "/sorvex/";
+        } else {
+            dir = std::string(home != nullptr ? home : "") + "/.local/share/sorvex/";
+        }
+        std::error_code ignored;
+        std::filesystem::create_directories(dir, ignored);
+#else
         char buffer[PATH_MAX];
         const ssize_t len = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
         if (len > 0) {
@@ -27,6 +40,7 @@ std::string ProgramDir() {
         } else {
             dir = "./";
         }
+#endif
     }
     if (dir.back() != '/') dir += '/';
     return dir;

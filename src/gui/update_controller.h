@@ -1,0 +1,52 @@
+// The window's side of the update check: StartUpdate, the notifications handled on the
+// window's thread, the restart question and the swap into the new program.
+#pragma once
+
+#include "core/update/updater.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace sorvex {
+
+class TDLLDownLoadThread;
+struct TMainContext;
+
+class TUpdateController : public QObject {
+    Q_OBJECT
+public:
+    TUpdateController(TMainContext& ctx, QWidget& window, QObject* parent = nullptr);
+    ~TUpdateController() override;
+
+    // At start and from "检查更新": does nothing while a check runs or when no update
+    // address is configured.
+    void StartUpdate();
+    void btnCheckUpdateClick();
+    bool Updating() const { return updating_; }
+
+    // The running program file's name in the program directory (tests set another).
+    QString ProgramName;
+    // After "是": puts the new program in place and starts it (tests replace this).
+    std::function<void()> Restart;
+
+signals:
+    // Every notification, after the window handled it (for observers such as tests).
+    void Notified(quint32 code, qint64 value, const QString& text);
+
+private:
+    void UpdateNotify(const UpdateNotice& notice);
+    void UpdateFinished(std::uint32_t result);
+    void RestartProgram();
+
+    TMainContext& ctx_;
+    QWidget& window_;
+    bool updating_ = false;
+    std::unique_ptr<TDLLDownLoadThread> UpdateThread;
+};
+
+} // namespace sorvex
