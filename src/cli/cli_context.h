@@ -34,5 +34,6 @@ void RegisterNeverShownCommand(CLI::App& app, CliContext& context);
 void RegisterDeleteCommand(CLI::App& app, CliContext& context);
 void RegisterUrlCommand(CLI::App& app, CliContext& context);
 void RegisterSearchCommand(CLI::App& app, CliContext& context);
+void RegisterRunsCommand(CLI::App& app, CliContext& context);
 
 } // namespace sorvex::cli

@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
     RegisterDeleteCommand(app, context);
     RegisterUrlCommand(app, context);
     RegisterSearchCommand(app, context);
+    RegisterRunsCommand(app, context);
 
     try {
         app.parse(argc, argv);

@@ -32,14 +32,17 @@ bool IsWide(char32_t cp) {
 
 std::string JsonCell(const ResultTable& table, size_t row, size_t column) {
     switch (table.TypeAt(row, column)) {
-    case ResultTable::Type::Integer: return std::to_string(table.IntegerAt(row, column));
+    case ResultTable::Type::Integer:
+        return std::to_string(table.IntegerAt(row, column));
     case ResultTable::Type::Real: {
         // JSON has no infinities or NaN.
         if (!std::isfinite(table.RealAt(row, column))) return "null";
         return table.DisplayText(row, column);
     }
-    case ResultTable::Type::Text: return JsonString(table.TextAt(row, column));
-    case ResultTable::Type::Null: break;
+    case ResultTable::Type::Text:
+        return JsonString(table.TextAt(row, column));
+    case ResultTable::Type::Null:
+        break;
     }
     return "null";
 }
@@ -77,28 +80,31 @@ std::string CsvLine(const std::vector<std::string>& fields) {
     return out;
 }
 
-void WriteCsv(std::ostream& out, const std::vector<std::string>& titles,
-              const ResultTable& table, const std::vector<size_t>& order) {
+void WriteCsv(std::ostream& out, const std::vector<std::string>& titles, const ResultTable& table,
+              const std::vector<size_t>& order) {
     out << CsvLine(titles);
     const size_t rows = order.empty() ? table.RowCount() : order.size();
     std::vector<std::string> fields(table.ColumnCount());
     for (size_t i = 0; i < rows; ++i) {
         const size_t row = order.empty() ? i : order[i];
-        for (size_t c = 0; c < fields.size(); ++c) fields[c] = table.DisplayText(row, c);
+        for (size_t c = 0; c < fields.size(); ++c)
+            fields[c] = table.DisplayText(row, c);
         out << CsvLine(fields);
     }
 }
 
 size_t DisplayWidth(std::string_view utf8) {
     size_t width = 0;
-    for (size_t i = 0; i < utf8.size();) width += IsWide(NextCodePoint(utf8, i)) ? 2 : 1;
+    for (size_t i = 0; i < utf8.size();)
+        width += IsWide(NextCodePoint(utf8, i)) ? 2 : 1;
     return width;
 }
 
 void WriteAlignedTable(std::ostream& out, const std::vector<std::string>& titles,
                        const ResultTable& table) {
     std::vector<size_t> widths(titles.size());
-    for (size_t c = 0; c < titles.size(); ++c) widths[c] = DisplayWidth(titles[c]);
+    for (size_t c = 0; c < titles.size(); ++c)
+        widths[c] = DisplayWidth(titles[c]);
     for (size_t r = 0; r < table.RowCount(); ++r) {
         for (size_t c = 0; c < widths.size() && c < table.ColumnCount(); ++c) {
             widths[c] = std::max(widths[c], DisplayWidth(table.DisplayText(r, c)));
