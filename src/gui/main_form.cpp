@@ -178,6 +178,12 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     run.RunUserName = Trim(tsSearchSetting->cbbWangWang->currentText().toStdString());
     // 15. History filter and grid layout.
     tsTopList->Bind(ctx_, *tsSearchSetting);
+    tsSearchSetting->lvListTop->ShowTrend = [this](const std::string& userName,
+                                                   const std::string& keyWord,
+                                                   const std::string& goodId) {
+        pgc1->setCurrentWidget(tsTopList);
+        tsTopList->ShowTrendOf(userName, keyWord, goodId, tsSearchSetting->SearchTypeIndex());
+    };
     // 16. Counters.
     run.LastRunMs = 0;
     run.PageSize = 0;
