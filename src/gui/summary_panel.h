@@ -5,6 +5,7 @@
 #include "core/parse/summary_panel.h"
 
 #include <QGroupBox>
+#include <QLabel>
 #include <QString>
 
 #include <functional>
@@ -24,6 +25,10 @@ public:
     // Writes every value; one with a goods id becomes a link (hint = the id, hand cursor,
     // link styling), one without becomes plain text again.
     void ShowSummary(const std::vector<TPanelValue>& values);
+
+    // The line about the goods that dropped out since the previous complete search.
+    void ShowDropped(const QString& text);
+    QLabel* lblDropped = nullptr;
 
     // The value label of a field (tests read it); nullptr for an unknown name.
     TClickLabel* ValueLabel(const std::string& field) const;

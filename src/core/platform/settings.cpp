@@ -46,6 +46,8 @@ Settings LoadSettings(const std::string& programDir) {
     s.ItemHost = Read(ini, "Market", "ItemHost", s.ItemHost);
     const std::string interval = Read(ini, "Search", "PageIntervalMs", "");
     if (IsInteger(interval) && ToIntDef(interval, -1) >= 0) s.PageIntervalMs = ToIntDef(interval, 1500);
+    const std::string rankDrop = Read(ini, "Alerts", "RankDrop", "");
+    if (IsInteger(rankDrop) && ToIntDef(rankDrop, -1) >= 0) s.RankDrop = ToIntDef(rankDrop, 10);
     s.CookieFile = Read(ini, "Cookies", "File", s.CookieFile);
     s.CaFile = Read(ini, "Cookies", "CaFile", s.CaFile);
     s.SiteUrl = Read(ini, "Maker", "SiteUrl", "");

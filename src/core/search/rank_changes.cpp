@@ -42,6 +42,18 @@ std::string ChangeAlertText(const std::string& keyWord, std::int32_t pageLimit,
     return text + "。";
 }
 
+std::string DroppedText(bool compared, bool hadPreviousRun, const std::vector<TRankMove>& dropped) {
+    if (!compared) return "掉出：本次搜索不完整，未比较";
+    if (!hadPreviousRun) return "掉出：没有可比较的上次完整搜索";
+    if (dropped.empty()) return "掉出：无";
+    std::string text = "掉出：";
+    for (std::size_t i = 0; i < dropped.size(); ++i) {
+        text += (i > 0 ? "、" : "") + Named(dropped[i]) + "（原第" +
+                std::to_string(dropped[i].PrevGoodIdx) + "名）";
+    }
+    return text;
+}
+
 void RankChanges::Start(SqliteDb& db, const std::string& userName, const std::string& keyWord,
                         std::int32_t searchType, TDateTime now) {
     previous_ = PreviousCompleteRun(db, userName, keyWord, searchType, now);

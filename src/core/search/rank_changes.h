@@ -41,6 +41,10 @@ std::string ChangeAlertText(const std::string& keyWord, std::int32_t pageLimit,
                             const std::vector<TRankMove>& dropped,
                             const std::vector<TRankMove>& falls);
 
+// The summary area's line about the goods that dropped out: "掉出：…", "掉出：无", or why
+// nothing was compared.
+std::string DroppedText(bool compared, bool hadPreviousRun, const std::vector<TRankMove>& dropped);
+
 class RankChanges {
 public:
     // Before the keyword's transaction: the previous complete run and what it saw.

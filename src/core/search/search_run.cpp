@@ -1,5 +1,6 @@
 #include "core/search/search_run.h"
 
+#include "core/parse/entry_owner.h"
 #include "core/search/auto_search_scheduler.h"
 #include "core/search/bucket_choice.h"
 #include "core/search/fetcher.h"
@@ -9,6 +10,7 @@
 #include "core/store/rank_store.h"
 #include "core/support/text.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace sorvex {
@@ -59,8 +61,23 @@ std::vector<std::string> TextLines(std::string_view text) {
 SearchRun::SearchRun(SearchRunParts parts, SearchRunSettings settings)
     : parts_(parts), settings_(std::move(settings)) {
     parser_ = std::make_unique<PageParser>(static_cast<PageParserHost&>(*this), count_, link_,
-                                           parts_.recorder);
+                                           notingRecorder_);
 }
+
+void SearchRun::NotingRecorder::RecordEntry(const TGoodInfo& info) {
+    run_.parts_.recorder.RecordEntry(info);
+    if (!info.GoodId.empty() && IsOwnEntry(info, run_.parts_.state, run_.parts_.options)) {
+        run_.changes_.NoteOwnEntry(info);
+    }
+}
+
+void SearchRun::MarkedList::AddListRow(const TListRow& row) {
+    TListRow marked = row;
+    run_.changes_.MarkRow(marked);
+    run_.parts_.list.AddListRow(marked);
+}
+
+void SearchRun::MarkedList::ClearList() { run_.parts_.list.ClearList(); }
 
 SearchRun::~SearchRun() = default;
 
@@ -171,6 +188,10 @@ bool SearchRun::SearchKeyword(const std::string& line) {
     count_.KeyWord = state.RunKeyWord;
     if (parts_.options.ShowPeers()) parts_.list.ClearList();
 
+    // The previous complete run is read before this keyword's rows exist.
+    keywordStart_ = NowDateTime();
+    changes_.Start(parts_.store.Recording(), state.RunUserName, state.RunKeyWord,
+                   parts_.options.SearchTypeIndex(), keywordStart_);
     parts_.store.Begin();
     try {
         NextUrl();
@@ -184,12 +205,23 @@ bool SearchRun::SearchKeyword(const std::string& line) {
     bool failed = false;
     try {
         PageLoop();
+        // In the keyword's transaction: the log row exists exactly when its sightings do.
+        WriteSearchRun(parts_.store.Recording(), KeywordLog(false));
     } catch (const std::exception&) {
         // The keyword's sightings go; the run goes on with its summary and reminder.
         failed = true;
     }
+    // A keyword rolled back still logs that it ran, in a transaction of its own.
+    auto logFailure = [this] {
+        try {
+            WriteSearchRun(parts_.store.Recording(), KeywordLog(true));
+        } catch (const std::exception&) {
+            // The store refuses writes altogether; the failure itself is reported elsewhere.
+        }
+    };
     if (failed) {
         parts_.store.Rollback();
+        logFailure();
     } else {
         try {
             parts_.store.Commit();
@@ -197,6 +229,7 @@ bool SearchRun::SearchKeyword(const std::string& line) {
             // A commit that failed (the file locked too long) must not leave the
             // transaction open for the next keyword's begin to trip over.
             parts_.store.Rollback();
+            logFailure();
             throw;
         }
     }
@@ -208,7 +241,38 @@ bool SearchRun::SearchKeyword(const std::string& line) {
     parts_.view.ShowReminder(kReminderTitle,
                              ReminderText(state.RunKeyWord, count_.OwnCount, state.PageLimit), 0,
                              kReminderKind);
+    ShowRankChanges(!failed && KeywordLog(false).Complete());
     return true;
+}
+
+TSearchRunLog SearchRun::KeywordLog(bool recordFailed) const {
+    const auto& state = parts_.state;
+    TSearchRunLog log;
+    log.StartTime = keywordStart_;
+    log.EndTime = NowDateTime();
+    log.UserName = state.RunUserName;
+    log.KeyWord = state.RunKeyWord;
+    log.SearchType = parts_.options.SearchTypeIndex();
+    log.SortType = state.SortIndex;
+    log.PageLimit = state.PageLimit;
+    log.PagesRead = std::min(state.CurPage, state.PageLimit);
+    log.Stopped = state.StopRequested;
+    log.RecordFailed = recordFailed;
+    log.EntriesRead = static_cast<std::int32_t>(count_.AllCount);
+    log.OwnCount = static_cast<std::int32_t>(count_.OwnCount);
+    log.BestRank = static_cast<std::int32_t>(count_.HighTop);
+    return log;
+}
+
+void SearchRun::ShowRankChanges(bool complete) {
+    const auto& state = parts_.state;
+    const auto dropped = complete ? changes_.Dropped(state.PageLimit) : std::vector<TRankMove>{};
+    parts_.view.ShowDropped(complete, changes_.HadPreviousRun(), dropped);
+    // Incomplete runs never raise an alert: an unread page is no fall.
+    if (!complete || settings_.rankDropAlert <= 0) return;
+    const std::string text = ChangeAlertText(state.RunKeyWord, state.PageLimit, dropped,
+                                             changes_.Falls(settings_.rankDropAlert));
+    if (!text.empty()) parts_.view.ShowReminder(kChangeAlertTitle, text, 0, kReminderKind);
 }
 
 void SearchRun::NextUrl() {
