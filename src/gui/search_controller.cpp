@@ -10,6 +10,7 @@
 #include "gui/message_box.h"
 #include "gui/result_list.h"
 #include "gui/search_page.h"
+#include "gui/summary_panel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

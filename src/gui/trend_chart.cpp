@@ -53,7 +53,7 @@ std::vector<TTrendSeriesPoints> BuildTrendChart(QChart& chart, const TTrend& tre
     }
     const int coveredPages = std::max(trend.PagesCovered, (worst + pageSize - 1) / pageSize);
     layout.Pages = std::max(1, coveredPages);
-    layout.BottomRank = layout.Pages * pageSize + 0.5 + pageSize * 0.15;
+    layout.BottomRank = layout.Pages * pageSize + 0.5 + pageSize * 0.35;
 
     qint64 first = 0, last = 0;
     if (!trend.Runs.empty()) {

@@ -16,12 +16,15 @@ TTrendDbContents GenerateTrendDb(const std::string& programDir, const TTrendDbOp
     SqliteDb& db = store.Recording();
     TTrendDbContents contents;
     std::mt19937_64 random(o.Seed);
+    const int limit = o.PageLimit * o.PageSize;
+    // Each goods wanders around a place of its own, which itself drifts slowly.
     std::vector<double> rank(static_cast<std::size_t>(o.Goods));
+    std::vector<double> home(static_cast<std::size_t>(o.Goods));
     for (int g = 0; g < o.Goods; ++g) {
         contents.GoodIds.push_back(std::to_string(520000000001LL + g));
-        rank[static_cast<std::size_t>(g)] = 5 + g * 37 % (o.PageLimit * o.PageSize / 2);
+        home[static_cast<std::size_t>(g)] = 4 + (g * 0.37 - std::floor(g * 0.37)) * limit * 0.7;
+        rank[static_cast<std::size_t>(g)] = home[static_cast<std::size_t>(g)];
     }
-    const int limit = o.PageLimit * o.PageSize;
     const TDateTime end = o.End != 0 ? o.End : TodayDate();
     auto insert =
         db.Prepare("insert into TopInfo(SearchId, KeyWord, SearchType, SortType, "
@@ -49,8 +52,10 @@ TTrendDbContents GenerateTrendDb(const std::string& programDir, const TTrendDbOp
             std::vector<std::pair<int, int>> seen; // rank, goods
             for (int g = 0; g < o.Goods; ++g) {
                 double& x = rank[static_cast<std::size_t>(g)];
-                x = std::clamp(x + step(random) + (x > limit ? -3 : 0), 1.0, limit + 40.0);
-                if (chance(random) < 0.01) x = limit + 10; // an occasional drop past the limit
+                double& h = home[static_cast<std::size_t>(g)];
+                h = std::clamp(h + step(random) * 0.3, 1.0, limit * 0.9);
+                x = std::clamp(x + 0.2 * (h - x) + step(random), 1.0, limit + 40.0);
+                if (chance(random) < 0.01) x = limit + 20; // an occasional drop past the limit
                 const int at = static_cast<int>(std::lround(x));
                 const int page = (at - 1) / o.PageSize + 1;
                 if (at > limit || (failedRun && page == failedPage)) continue;
