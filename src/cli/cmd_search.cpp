@@ -47,6 +47,9 @@ struct SearchOptions {
 
 std::atomic<bool> stopSignalled{false};
 
+// Ctrl-C before every page was read: the shell's code for an interrupted program.
+constexpr int kStoppedExitCode = 130;
+
 extern "C" void OnInterrupt(int) {
     stopSignalled = true;
     // A second Ctrl-C ends the program at once.
@@ -77,15 +80,38 @@ public:
     void ClearList() override {}
 };
 
+// {"PagesRead": N, "PagesFailed": [..], "Stopped": false}
+std::string OutcomeJson(const KeywordOutcome& outcome) {
+    std::string failed = "[";
+    for (std::size_t i = 0; i < outcome.PagesFailed.size(); ++i) {
+        if (i > 0) failed += ",";
+        failed += std::to_string(outcome.PagesFailed[i]);
+    }
+    failed += "]";
+    JsonLine line;
+    line.Add("PagesRead", outcome.PagesRead)
+        .Raw("PagesFailed", failed)
+        .Add("Stopped", outcome.Stopped);
+    if (outcome.RecordFailed) line.Add("RecordError", outcome.RecordError);
+    return line.Str();
+}
+
+// A rank of the summary: null when none of the seller's goods was found, never 0.
+std::string RankJson(const TCountInfo& c, std::uint32_t rank) {
+    return c.HighTop == 0 ? "null" : std::to_string(rank);
+}
+
 class PrintedRunView final : public MemorySearchRunView {
 public:
-    void ShowSummary(const TCountInfo& c, const TLinkInfo& l) override {
+    void ShowSummary(const TCountInfo& c, const TLinkInfo& l,
+                     const KeywordOutcome& outcome) override {
+        failed = failed || outcome.Failed();
         JsonLine count;
         count.Add("KeyWord", c.KeyWord)
             .Add("OwnCount", std::int64_t{c.OwnCount})
             .Add("AllCount", std::int64_t{c.AllCount})
             .Add("LowPriceSale", std::int64_t{c.LowPriceSale})
-            .Add("LowTop", std::int64_t{c.LowTop})
+            .Raw("LowTop", RankJson(c, c.LowTop))
             .Add("OwnSale", std::int64_t{c.OwnSale})
             .Add("AllSale", std::int64_t{c.AllSale})
             .Add("HighPriceSale", std::int64_t{c.HighPriceSale})
@@ -95,7 +121,7 @@ public:
             .Raw("LowPrice", Number(c.LowPrice))
             .Raw("TopSalePercent", Number(c.TopSalePercent))
             .Raw("TopSalePrice", Number(c.TopSalePrice))
-            .Add("HighTop", std::int64_t{c.HighTop})
+            .Raw("HighTop", RankJson(c, c.HighTop))
             .Add("OwnTopSale", std::int64_t{c.OwnTopSale})
             .Add("AllTopSale", std::int64_t{c.AllTopSale})
             .Add("BucketID", c.BucketID)
@@ -118,7 +144,11 @@ public:
             .Add("HighTop", l.HighTop)
             .Add("OwnTopSale", l.OwnTopSale)
             .Add("AllTopSale", l.AllTopSale);
-        PrintLine(JsonLine().Raw("summary", count.Str()).Raw("links", links.Str()).Str());
+        PrintLine(JsonLine()
+                      .Raw("summary", count.Str())
+                      .Raw("links", links.Str())
+                      .Raw("outcome", OutcomeJson(outcome))
+                      .Str());
     }
     void ShowDropped(bool compared, bool, const std::vector<TRankMove>& dropped) override {
         if (!compared) return; // nothing was compared after an incomplete search
@@ -132,6 +162,23 @@ public:
         }
         PrintLine(JsonLine().Raw("dropped", list + "]").Str());
     }
+    void ShowStopped(const KeywordOutcome& outcome) override {
+        failed = failed || outcome.Failed();
+        stopped = true;
+        PrintLine(JsonLine()
+                      .Raw("stopped", JsonLine()
+                                          .Add("KeyWord", outcome.KeyWord)
+                                          .Raw("outcome", OutcomeJson(outcome))
+                                          .Str())
+                      .Str());
+    }
+    void ShowRunError(std::string_view message) override {
+        failed = true;
+        std::cerr << "database error: " << message << std::endl;
+    }
+
+    bool failed = false;  // a page was not read or sightings were lost
+    bool stopped = false; // Ctrl-C ended a keyword's paging
     void ShowReminder(std::string_view title, std::string_view text, int, int) override {
         PrintLine(JsonLine()
                       .Raw("reminder", JsonLine().Add("title", title).Add("text", text).Str())
@@ -143,6 +190,10 @@ public:
 // presses the stop button.
 class CliHost final : public RunHost {
 public:
+    // Ctrl-C ends a transfer or a pacing wait at once, not only at the next page.
+    bool StopRequested() const override {
+        return state != nullptr && state->Searching && state->StopRequested;
+    }
     void pump() override {
         if (stopSignalled && !stopPressed_ && run != nullptr) {
             stopPressed_ = true;
@@ -225,6 +276,10 @@ void Search(CliContext& context, const SearchOptions& options) {
     if (!keywordView.errors.empty()) {
         for (const auto& message : keywordView.errors) std::cerr << message << '\n';
         context.exitCode = 2;
+    } else if (view.failed) {
+        context.exitCode = 1;
+    } else if (view.stopped || state.RunStopped) {
+        context.exitCode = kStoppedExitCode;
     }
 }
 

@@ -23,6 +23,7 @@ struct TMainContext {
     std::unique_ptr<KeywordList> Keywords;
     TCountInfo CountInfo; // summary of the keyword searched last
     TLinkInfo LinkInfo;
+    KeywordOutcome SummaryOutcome; // what that keyword's search saw
     // Posts a status-line message (shown for three seconds; red when isError).
     std::function<void(const std::string& text, bool isError)> PostStatus;
 };

@@ -66,8 +66,19 @@ void TSearchController::Start() {
     tmr1_.start();
 }
 
+void TSearchController::RunWithErrorBox(const std::function<void()>& start) {
+    // A box in the middle of the run would hold it (an unattended automatic run for good).
+    const bool alreadyRunning = ctx_.Run.Searching;
+    if (!alreadyRunning) runError_.clear();
+    RunGuarded(&window_, start);
+    if (alreadyRunning || runError_.empty()) return;
+    const std::string message = "排名记录保存失败，本次搜索的排名没有保存：" + runError_;
+    runError_.clear();
+    ShowErrorBox(&window_, Q(message));
+}
+
 void TSearchController::btnStartClick() {
-    if (run_) RunGuarded(&window_, [this] { run_->btnStartClick(); });
+    if (run_) RunWithErrorBox([this] { run_->btnStartClick(); });
 }
 
 void TSearchController::btnStopClick() {
@@ -75,7 +86,7 @@ void TSearchController::btnStopClick() {
 }
 
 void TSearchController::tmrAutoSearchTimer() {
-    if (run_) RunGuarded(&window_, [this] { run_->tmrAutoSearchTimer(); });
+    if (run_) RunWithErrorBox([this] { run_->tmrAutoSearchTimer(); });
 }
 
 void TSearchController::tmr1Timer() {
@@ -158,10 +169,21 @@ void TSearchController::SetControlEnabled(RunControl control, bool enabled) {
     if (widget != nullptr) widget->setEnabled(enabled);
 }
 
-void TSearchController::ShowSummary(const TCountInfo& count, const TLinkInfo& link) {
+void TSearchController::ShowSummary(const TCountInfo& count, const TLinkInfo& link,
+                                    const KeywordOutcome& outcome) {
     ctx_.CountInfo = count;
     ctx_.LinkInfo = link;
+    ctx_.SummaryOutcome = outcome;
     page_.ShowSummary();
+}
+
+void TSearchController::ShowStopped(const KeywordOutcome&) {
+    // The status line says the run stopped; the panel keeps the last finished keyword.
+}
+
+void TSearchController::ShowRunError(std::string_view message) {
+    if (runError_.empty()) runError_ = std::string(message);
+    PostStatus("排名记录保存失败：" + std::string(message), true);
 }
 
 void TSearchController::ShowReminder(std::string_view title, std::string_view text, int tag,
@@ -181,6 +203,10 @@ void TSearchController::ShowAutoSearchMinutes(int minutes) {
 
 void TSearchController::pump() {
     QCoreApplication::processEvents();
+}
+
+bool TSearchController::StopRequested() const {
+    return ctx_.Run.Searching && ctx_.Run.StopRequested;
 }
 
 void TSearchController::SetTimerEnabled(bool enabled) {

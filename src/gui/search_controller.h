@@ -60,7 +60,10 @@ public:
     bool chkSearchAll() const override;
     std::string BucketBoxText() const override;
     void SetControlEnabled(RunControl control, bool enabled) override;
-    void ShowSummary(const TCountInfo& count, const TLinkInfo& link) override;
+    void ShowSummary(const TCountInfo& count, const TLinkInfo& link,
+                     const KeywordOutcome& outcome) override;
+    void ShowStopped(const KeywordOutcome& outcome) override;
+    void ShowRunError(std::string_view message) override;
     void ShowReminder(std::string_view title, std::string_view text, int tag, int kind) override;
     void ShowAutoSearchMinutes(int minutes) override;
     void ShowDropped(bool compared, bool hadPreviousRun,
@@ -68,12 +71,17 @@ public:
 
     // RunHost
     void pump() override;
+    bool StopRequested() const override;
 
     // SchedulerTimer
     void SetTimerEnabled(bool enabled) override;
     void SetTimerInterval(int ms) override;
 
 private:
+    // Runs the search (start button or timer); a recording failure of the run is shown
+    // in one error box once the run is over, however many keywords it hit.
+    void RunWithErrorBox(const std::function<void()>& start);
+
     TMainContext& ctx_;
     TSearchPage& page_;
     QWidget& window_;
@@ -88,6 +96,7 @@ private:
     std::unique_ptr<Fetcher> syncFetcher_; // the sync has a browser's cookies, not the run's
     std::unique_ptr<RankRecorder> recorder_;
     std::unique_ptr<SearchRun> run_;
+    std::string runError_; // the run's first recording failure
 };
 
 } // namespace sorvex

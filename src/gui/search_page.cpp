@@ -122,8 +122,9 @@ std::vector<std::string> TSearchPage::AllUserNames() const {
 }
 
 void TSearchPage::ShowSummary() {
-    if (ctx_ != nullptr)
-        pnlSummary->ShowSummary(SummaryPanelValues(ctx_->CountInfo, ctx_->LinkInfo));
+    if (ctx_ == nullptr) return;
+    pnlSummary->ShowSummary(SummaryPanelValues(ctx_->CountInfo, ctx_->LinkInfo));
+    pnlSummary->ShowOutcomeNote(IncompleteNote(ctx_->SummaryOutcome));
 }
 
 QWidget* TSearchPage::BuildRibbon() {

@@ -32,6 +32,11 @@ TSummaryPanel::TSummaryPanel(QWidget* parent) : QGroupBox(Q(kSummaryTitle), pare
     note->setObjectName(QStringLiteral("lblSummaryNote"));
     note->setStyleSheet(QStringLiteral("color: #c0392b;"));
     outer->addWidget(note);
+    outcomeNote_ = new QLabel(this);
+    outcomeNote_->setObjectName(QStringLiteral("lblOutcomeNote"));
+    outcomeNote_->setStyleSheet(QStringLiteral("color: #d00000; font-weight: bold;"));
+    outcomeNote_->setVisible(false);
+    outer->addWidget(outcomeNote_);
 
     auto* grid = new QGridLayout();
     grid->setHorizontalSpacing(4);
@@ -89,6 +94,11 @@ void TSummaryPanel::ShowSummary(const std::vector<TPanelValue>& values) {
                                                    "text-decoration: underline;")
                                   : QStringLiteral("font-weight: bold;"));
     }
+}
+
+void TSummaryPanel::ShowOutcomeNote(const std::string& note) {
+    outcomeNote_->setText(Q(note));
+    outcomeNote_->setVisible(!note.empty());
 }
 
 TClickLabel* TSummaryPanel::ValueLabel(const std::string& field) const {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class QLabel;
+
 namespace sorvex {
 
 class TClickLabel;
@@ -25,6 +27,8 @@ public:
     // Writes every value; one with a goods id becomes a link (hint = the id, hand cursor,
     // link styling), one without becomes plain text again.
     void ShowSummary(const std::vector<TPanelValue>& values);
+    // The note of an incomplete search beside the panel's note (red); hidden when empty.
+    void ShowOutcomeNote(const std::string& note);
 
     // The line about the goods that dropped out since the previous complete search.
     void ShowDropped(const QString& text);
@@ -41,6 +45,7 @@ public:
 private:
     void ValueClick(TClickLabel* label);
     std::map<std::string, TClickLabel*> values_;
+    QLabel* outcomeNote_ = nullptr;
 };
 
 } // namespace sorvex

@@ -7,7 +7,9 @@
 #include <simdjson.h>
 
 #include <filesystem>
+
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace sorvex {
@@ -136,6 +138,26 @@ TEST(CliParse, RecordStoresTheOwnEntriesOfEveryMonitoredName) {
     const std::vector<std::string> expected = {"ShopA|连衣裙|1|text", "ShopA||1|text",
                                                "别家店||2|text"};
     EXPECT_EQ(rows, expected);
+}
+
+TEST(CliParse, RecordOnAStoreThatCannotBeWrittenFails) {
+    TempDir dir;
+    const std::string page = TestDataPath("page-total-250.html");
+    {
+        RankStore store(dir.path());
+        ASSERT_TRUE(store.OpenRankStore());
+    }
+    const std::string file = dir.file(RankStore::kFileName);
+    chmod(file.c_str(), 0444);
+    chmod(dir.path().c_str(), 0555);
+    const auto result = RunCli({"--dir", dir.path(), "parse", page, "--user", "shopa", "--record"},
+                               {.unprivileged = true});
+    chmod(dir.path().c_str(), 0755);
+    chmod(file.c_str(), 0644);
+    EXPECT_EQ(result.exitCode, 1) << result.out;
+    EXPECT_NE(result.err.find("database error: "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("readonly"), std::string::npos) << result.err;
+    EXPECT_EQ(TopInfoRows(dir), 0);
 }
 
 TEST(CliParse, BadInputIsAUsageError) {

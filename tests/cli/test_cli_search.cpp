@@ -87,6 +87,8 @@ TEST_F(CliSearch, StoresTheOwnSightingsAndPrintsRowsSummaryAndReminder) {
     EXPECT_EQ(uint64_t(summary["summary"]["HighTop"]), 2u);
     EXPECT_EQ(std::string_view(summary["links"]["HighTop"]), "7002");
     EXPECT_EQ(std::string_view(summary["links"]["LowTop"]), "7009");
+    EXPECT_EQ(simdjson::minify(summary["outcome"]),
+              R"({"PagesRead":3,"PagesFailed":[],"Stopped":false})");
     const auto reminder = Parse(parser, lines[4])["reminder"];
     EXPECT_EQ(std::string_view(reminder["title"]), "搜索结果提醒");
     EXPECT_EQ(std::string_view(reminder["text"]),
@@ -161,11 +163,11 @@ Background Start(const std::vector<std::string>& args, const test::TempDir& dir)
     return b;
 }
 
-TEST_F(CliSearch, CtrlCStopsAfterThePageBeingFetched) {
+TEST_F(CliSearch, CtrlCEndsTheTransferAtOnceAndExitsAsStopped) {
     Configure(200);
     test::FakeFault slow;
     slow.stallAfterBytes = 100;
-    slow.stallMs = 600;
+    slow.stallMs = 60000; // longer than the read limit: only the stop ends it in time
     market.SetPageFault("手卷钢琴", 2, slow);
     test::TempDir outputs;
     auto child = Start(SearchArgs(), outputs);
@@ -178,17 +180,74 @@ TEST_F(CliSearch, CtrlCStopsAfterThePageBeingFetched) {
     int status = 0;
     waitpid(child.pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), 130);
     EXPECT_EQ(market.RequestsTo("/search").size(), 2u);
     const auto out = test::ReadWholeFile(child.outPath);
-    // Page 2's row is printed and stored; no summary, no reminder.
-    EXPECT_EQ(Lines(out).size(), 2u) << out;
-    EXPECT_EQ(out.find("reminder"), std::string::npos);
+    // Page 1's row, then the keyword as stopped: page 2 was cut short, neither read nor
+    // counted as failed; no summary, no reminder.
+    const auto lines = Lines(out);
+    ASSERT_EQ(lines.size(), 2u) << out;
+    EXPECT_EQ(lines[1], R"({"stopped":{"KeyWord":"手卷钢琴","outcome":{"PagesRead":1,)"
+                        R"("PagesFailed":[],"Stopped":true}}})");
+    EXPECT_NE(Lines(test::ReadWholeFile(child.errPath)).back().find(")已停止,"), std::string::npos);
     RankStore store(dir.path());
     ASSERT_TRUE(store.OpenRankStore());
     auto st = store.Analysis().Prepare("select count(*) from TopInfo");
     ASSERT_TRUE(st.Step());
-    EXPECT_EQ(st.ColumnInt64(0), 2);
+    EXPECT_EQ(st.ColumnInt64(0), 1);
+}
+
+TEST_F(CliSearch, AFailedPageOrRecordingIsPrintedAndExitsOne) {
+    Configure(0);
+    test::FakeFault down;
+    down.status = 500;
+    market.SetPageFault("手卷钢琴", 3, down);
+    auto result = RunCli(SearchArgs());
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    auto lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), 4u) << result.out; // rows of pages 1 and 2, summary, reminder
+    simdjson::dom::parser parser;
+    EXPECT_EQ(simdjson::minify(Parse(parser, lines[2])["outcome"]),
+              R"({"PagesRead":2,"PagesFailed":[3],"Stopped":false})");
+    EXPECT_EQ(std::string_view(Parse(parser, lines[3])["reminder"]["text"]),
+              "亲，搜索“手卷钢琴”您有2款宝贝在前100页被展示，您可以添加其它的关键词试试！"
+              "（第3页读取失败，结果不完整）");
+    EXPECT_NE(Lines(result.err).back().find(")未完成,0秒（手卷钢琴：第3页读取失败）"),
+              std::string::npos)
+        << result.err;
+
+    // Every page read, but the file refuses the sightings.
+    market.SetPageFault("手卷钢琴", 3, {});
+    {
+        RankStore store(dir.path());
+        ASSERT_TRUE(store.OpenRankStore());
+        store.Recording().Exec("create trigger refuse before insert on TopInfo "
+                               "begin select raise(abort, 'no room for sightings'); end");
+    }
+    result = RunCli(SearchArgs());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("database error: no room for sightings\n"), std::string::npos)
+        << result.err;
+    lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), 5u) << result.out; // counting and printing went on
+    EXPECT_EQ(simdjson::minify(Parse(parser, lines[3])["outcome"]),
+              R"({"PagesRead":3,"PagesFailed":[],"Stopped":false,)"
+              R"("RecordError":"no room for sightings"})");
+}
+
+TEST_F(CliSearch, NoOwnGoodsHaveNoRank) {
+    Configure(0);
+    auto args = SearchArgs();
+    args[4] = "没有的店";
+    const auto result = RunCli(args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), 3u) << result.out; // summary, reminder, dropped
+    simdjson::dom::parser parser;
+    const auto summary = Parse(parser, lines[0]);
+    EXPECT_TRUE(summary["summary"]["HighTop"].is_null());
+    EXPECT_TRUE(summary["summary"]["LowTop"].is_null());
+    EXPECT_EQ(uint64_t(summary["summary"]["OwnCount"]), 0u);
 }
 
 TEST_F(CliSearch, TwoSearchesOfOneDirectoryTakeTurns) {

@@ -2,6 +2,7 @@
 // timeouts, retries and the address check.
 #include "core/search/cookie_file.h"
 #include "core/search/fetcher.h"
+#include "core/search/http_transfer.h"
 #include "core/support/gbk.h"
 #include "core/support/run_host.h"
 #include "core/support/text.h"
@@ -236,6 +237,67 @@ TEST_F(FetcherTest, ASlowBodyIsNotATimeout) {
     fault.chunkDelayMs = 1000; // 4 s in all, never 3 s of silence
     market.SetRoute("/slow", fault);
     EXPECT_EQ(fetcher.FetchPage(market.Url("/slow")), "zzzzzzzz\r\n");
+}
+
+TEST_F(FetcherTest, NoServerCanHoldOrFloodARequest) {
+    // Each response would hang the run or fill the memory; each must fail the fetch.
+    FakeFault trickle = Body(std::string(400, 't'));
+    trickle.chunkBytes = 1;
+    trickle.chunkDelayMs = 50; // never silent for long, 20 s in all
+    FakeFault bomb = Body(std::string(2 * kMaxBodyBytes, ' ')); // about 16 KiB on the wire
+    bomb.encoding = "gzip";
+    struct Case {
+        const char* rule;
+        FakeFault response;
+        bool timedOut;
+        bool tooLarge;
+    };
+    const Case cases[] = {
+        {"a trickle meets the whole-request limit", trickle, true, false},
+        {"a body one byte over the cap", Body(std::string(kMaxBodyBytes + 1, 'b')), false, true},
+        {"a small gzip body that decodes past the cap", bomb, false, true},
+    };
+    NullRunHost quiet;
+    for (const auto& c : cases) {
+        market.SetRoute("/hostile", c.response);
+        HttpRequest request;
+        request.url = market.Url("/hostile");
+        request.acceptEncoding = "gzip, deflate";
+        if (c.timedOut) request.totalTimeoutMs = 1000;
+        const auto response = PerformRequest(request, quiet);
+        EXPECT_FALSE(response.ok) << c.rule;
+        EXPECT_TRUE(response.body.empty()) << c.rule;
+        EXPECT_EQ(response.timedOut, c.timedOut) << c.rule;
+        EXPECT_EQ(response.tooLarge, c.tooLarge) << c.rule;
+    }
+    // The cap itself is allowed, and the fetcher applies the cap.
+    market.SetRoute("/hostile", Body(std::string(kMaxBodyBytes, 'c')));
+    EXPECT_EQ(fetcher.FetchText(market.Url("/hostile"), "").size(), kMaxBodyBytes);
+    market.SetRoute("/hostile", bomb);
+    EXPECT_EQ(fetcher.FetchPage(market.Url("/hostile")), "");
+}
+
+TEST_F(FetcherTest, AStopRequestEndsATransferAtOnce) {
+    FakeFault fault = Body(std::string(5000, 'a'));
+    fault.stallAfterBytes = 100;
+    fault.stallMs = 60000;
+    market.SetRoute("/stall", fault);
+    bool stop = false;
+    int pumpsAfterStop = 0;
+    FunctionRunHost stopping(
+        [&] {
+            pumpsAfterStop += stop;
+            stop = true;
+        },
+        [&] { return stop; });
+    HttpRequest request;
+    request.url = market.Url("/stall");
+    request.readTimeoutMs = 0; // no limit but the stop
+    request.totalTimeoutMs = 0;
+    const auto response = PerformRequest(request, stopping);
+    EXPECT_TRUE(response.stopped);
+    EXPECT_FALSE(response.ok);
+    EXPECT_EQ(pumpsAfterStop, 0); // ended right after the pump that asked for it
 }
 
 TEST_F(FetcherTest, FetchWithRetryTriesThreeTimesAndDropsAFinalSlashOrBracket) {

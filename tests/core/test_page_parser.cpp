@@ -139,7 +139,7 @@ TEST(PageParser, PagerRules) {
     }
 }
 
-TEST(PageParser, StopsSilentlyAtTheFirstFailure) {
+TEST(PageParser, StopsAtTheFirstFailureAndSaysThePageWasNotRead) {
     const std::string entry =
         R"({"nid":"1","detail_url":"//item.taobao.com/item.htm?id=1","nick":"ShopA"})";
     const std::string pager = R"("pager":{"data":{"pageSize":44,"totalPage":9}})";
@@ -149,24 +149,31 @@ TEST(PageParser, StopsSilentlyAtTheFirstFailure) {
         int handedOn;
         int runGoodCount;
         int totalPage;
+        bool read;
     };
     const Case cases[] = {
-        {"no mods", R"({"pageName":"mainsrp"})", 0, 0, 77},
-        {"itemlist is not an object", R"({"mods":{"itemlist":[],)" + pager + "}}", 0, 0, 77},
+        {"no mods", R"({"pageName":"mainsrp"})", 0, 0, 77, false},
+        {"itemlist is not an object", R"({"mods":{"itemlist":[],)" + pager + "}}", 0, 0, 77, false},
         {"auctions missing: no entries, pager read",
-         R"({"mods":{"itemlist":{"data":{}},)" + pager + "}}", 0, 0, 9},
+         R"({"mods":{"itemlist":{"data":{}},)" + pager + "}}", 0, 0, 9, true},
         {"auctions not an array", R"({"mods":{"itemlist":{"data":{"auctions":{}}},)" + pager + "}}",
-         0, 0, 9},
+         0, 0, 9, true},
         {"an entry that is not an object",
          R"({"mods":{"itemlist":{"data":{"auctions":[)" + entry + "," + "7," + entry + "]}}," +
              pager + "}}",
-         1, 2, 77},
-        {"no pager", R"({"mods":{"itemlist":{"data":{"auctions":[)" + entry + "]}}}}", 1, 1, 77},
+         1, 2, 77, false},
+        {"no pager", R"({"mods":{"itemlist":{"data":{"auctions":[)" + entry + "]}}}}", 1, 1, 77,
+         false},
+        {"a whole page",
+         R"({"mods":{"itemlist":{"data":{"auctions":[)" + entry + "]}}," + pager + "}}", 1, 1, 9,
+         true},
     };
     for (const auto& c : cases) {
         ParseRig rig;
         rig.host.state.TotalPage = 77;
-        rig.parser.ParsePage("<script>g_page_config = " + c.config + ";</script>");
+        EXPECT_EQ(rig.parser.ParsePage("<script>g_page_config = " + c.config + ";</script>"),
+                  c.read)
+            << c.rule;
         EXPECT_EQ(static_cast<int>(rig.recorder.records.size()), c.handedOn) << c.rule;
         EXPECT_EQ(rig.host.state.RunGoodCount, c.runGoodCount) << c.rule;
         EXPECT_EQ(rig.host.state.TotalPage, c.totalPage) << c.rule;
@@ -174,19 +181,64 @@ TEST(PageParser, StopsSilentlyAtTheFirstFailure) {
     }
 }
 
-TEST(PageParser, RecorderErrorEndsThePageAndKeepsWhatWasDone) {
+TEST(PageParser, ARecorderErrorReachesTheCallerOnceThePageIsCounted) {
     ParseRig rig;
     rig.host.state.TotalPage = 77;
     rig.host.options.showPeers = true;
-    rig.recorder.before = [](const TGoodInfo& info) {
+    int calls = 0;
+    rig.recorder.before = [&calls](const TGoodInfo& info) {
+        ++calls;
         if (info.GoodId == "1002") throw DbError("disk I/O error");
     };
-    rig.parser.ParsePage(MakePage(5, 1000));
+    EXPECT_THROW(rig.parser.ParsePage(MakePage(5, 1000)), DbError);
     EXPECT_EQ(rig.recorder.records.size(), 2u);
-    EXPECT_EQ(rig.count.AllCount, 3u);        // the summary saw the failing entry first
-    EXPECT_EQ(rig.host.list.rows.size(), 2u); // the list never did
-    EXPECT_EQ(rig.host.state.RunGoodCount, 3);
-    EXPECT_EQ(rig.host.state.TotalPage, 77);
+    EXPECT_EQ(calls, 3); // nothing more was handed to the failed recorder
+    // Everything else went on to the end of the page, so later ranks do not shift.
+    EXPECT_EQ(rig.count.AllCount, 5u);
+    EXPECT_EQ(rig.host.list.rows.size(), 5u);
+    EXPECT_EQ(rig.host.state.RunGoodCount, 5);
+    EXPECT_EQ(rig.host.state.TotalPage, 100);
+    // The next page is handed to the recorder again: the caller decides about it.
+    rig.host.state.CurPage = 2;
+    EXPECT_TRUE(rig.parser.ParsePage(MakePage(1, 2000)));
+    EXPECT_EQ(rig.recorder.records.back().GoodIdx, 6);
+}
+
+TEST(PageParser, OversizedNumbersReadAsTheirText) {
+    // Each page holds two entries; the first carries one number that fits no number type.
+    struct Case {
+        const char* rule;
+        std::string firstEntry;
+        std::string nid;
+        double price;
+        std::string title = "";
+    };
+    const std::string url = R"("detail_url":"//item.taobao.com/item.htm?id=1")";
+    const Case cases[] = {
+        {"an id beyond 64 bits", R"({"nid":123456789012345678901234567890,)" + url + "}",
+         "123456789012345678901234567890", 0},
+        {"a price of 1e999", R"({"nid":"7","view_price":1e999,)" + url + "}", "7", 0},
+        {"a negative integer beyond 64 bits",
+         R"({"nid":"8","view_price":"3.5",)" + url + R"(,"comment_count":-99999999999999999999})",
+         "8", 3.5},
+        {"an unknown field with 1E+400 next to a text that looks like one",
+         R"({"nid":"9","x":[1E+400],"raw_title":"1e999",)" + url + "}", "9", 0, "1e999"},
+    };
+    for (const auto& c : cases) {
+        ParseRig rig;
+        const std::string page =
+            R"(g_page_config = {"mods":{"itemlist":{"data":{"auctions":[)" + c.firstEntry +
+            R"(,{"nid":"2",)" + url +
+            R"(}]}},"pager":{"data":{"pageSize":44,"totalPage":18446744073709551616}}}};)";
+        EXPECT_TRUE(rig.parser.ParsePage(page)) << c.rule;
+        ASSERT_EQ(rig.recorder.records.size(), 2u) << c.rule;
+        EXPECT_EQ(rig.recorder.records[0].GoodId, c.nid) << c.rule;
+        EXPECT_EQ(rig.recorder.records[0].Price, c.price) << c.rule;
+        EXPECT_EQ(rig.recorder.records[0].GoodName, c.title) << c.rule; // quoted text untouched
+        EXPECT_EQ(rig.recorder.records[1].GoodId, "2") << c.rule;
+        EXPECT_EQ(rig.host.state.RunGoodCount, 2) << c.rule;
+        EXPECT_EQ(rig.host.state.TotalPage, 1) << c.rule; // not a whole number that fits
+    }
 }
 
 TEST(PageParser, FillsTheSearchContext) {

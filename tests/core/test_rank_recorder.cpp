@@ -194,7 +194,7 @@ TEST(RankRecorder, RecordsThroughAReopenedConnection) {
     EXPECT_EQ(rig.Rows(), 2);
 }
 
-TEST(RankRecorder, InsertErrorStopsThePageAndKeepsEarlierRows) {
+TEST(RankRecorder, InsertErrorReachesTheParsersCallerAndNoLaterEntryIsInserted) {
     RecorderRig rig;
     // Entry "3" cannot be stored: a trigger makes its insert fail.
     rig.store.Recording().Exec("create trigger no3 before insert on TopInfo when new.GoodId = '3' "
@@ -212,11 +212,14 @@ TEST(RankRecorder, InsertErrorStopsThePageAndKeepsEarlierRows) {
         if (id > 1) auctions += ',';
         auctions += R"({"nid":")" + std::to_string(id) + R"(","detail_url":"//x","nick":"ShopA"})";
     }
-    parser.ParsePage(R"(g_page_config = {"mods":{"itemlist":{"data":{"auctions":[)" + auctions +
-                     R"(]}},"pager":{"data":{"totalPage":9,"pageSize":44}}}};)");
-    EXPECT_EQ(host.state.RunGoodCount, 3);
-    EXPECT_EQ(host.state.TotalPage, 100); // pager never read
-    EXPECT_EQ(host.list.rows.size(), 2u);
+    EXPECT_THROW(parser.ParsePage(R"(g_page_config = {"mods":{"itemlist":{"data":{"auctions":[)" +
+                                  auctions +
+                                  R"(]}},"pager":{"data":{"totalPage":9,"pageSize":44}}}};)"),
+                 DbError);
+    // The page was counted to its end; the caller decides about the transaction.
+    EXPECT_EQ(host.state.RunGoodCount, 5);
+    EXPECT_EQ(host.state.TotalPage, 9);
+    EXPECT_EQ(host.list.rows.size(), 5u);
     EXPECT_TRUE(rig.store.Recording().InTransaction());
     rig.store.Commit();
     EXPECT_EQ(rig.Rows(), 2);

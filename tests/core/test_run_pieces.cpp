@@ -1,7 +1,11 @@
-// The pure pieces of a run: the bucket choice, the status line and the scheduler.
+// The pure pieces of a run: the bucket choice, the status line, the scheduler, the
+// pacing setting and the pacing wait.
+#include "core/platform/settings.h"
 #include "core/search/auto_search_scheduler.h"
 #include "core/search/bucket_choice.h"
 #include "core/search/status_line.h"
+#include "core/support/run_host.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +78,85 @@ TEST(StatusLine, APostedMessageHoldsThreeSecondsAndErrorsAreRed) {
     EXPECT_EQ(tick.StatusText, "[21:00:01]搜索[2,5]:手卷钢琴(3:10:100)中,0秒");
     EXPECT_FALSE(tick.IsError);
     EXPECT_EQ(tick.TimerInterval, 1000);
+}
+
+TEST(StatusLine, NeverCallsARunThatMissedPagesOrWasStoppedComplete) {
+    const TDateTime now = EncodeDateTime({2014, 11, 17, 9, 5, 3, 7});
+    TStatusLine status;
+    auto state = Running();
+    KeywordOutcome first;
+    first.KeyWord = "琴";
+    first.PagesRead = 3;
+    first.PagesFailed = {2};
+    state.Outcomes = {first};
+    auto tick = StatusTimerTick(status, state, now);
+    EXPECT_EQ(tick.StatusText, "[09:05:03]搜索[2,5]:手卷钢琴(3:10:100)中,0秒（琴：第2页读取失败）");
+    EXPECT_TRUE(tick.IsError);
+
+    KeywordOutcome second;
+    second.KeyWord = "手卷钢琴";
+    second.PagesFailed = {1, 2, 3, 4, 5, 6, 7};
+    second.RecordFailed = true;
+    state.Outcomes.push_back(second);
+    state.Searching = false;
+    state.LastRunMs = 12999;
+    tick = StatusTimerTick(status, state, now);
+    EXPECT_EQ(tick.StatusText,
+              "[09:05:03]搜索[2,5]:手卷钢琴(3:10:100)未完成,12秒（琴：第2页读取失败；"
+              "手卷钢琴：第1、2、3、4、5页等7页读取失败，排名记录保存失败）");
+    EXPECT_TRUE(tick.IsError);
+
+    state.Outcomes.clear();
+    state.RunStopped = true;
+    tick = StatusTimerTick(status, state, now);
+    EXPECT_EQ(tick.StatusText, "[09:05:03]搜索[2,5]:手卷钢琴(3:10:100)已停止,12秒");
+    EXPECT_FALSE(tick.IsError);
+}
+
+TEST(KeywordOutcome, ANoteFollowsOnlyAnIncompleteKeyword) {
+    struct Case {
+        std::vector<std::int32_t> failed;
+        bool recordFailed;
+        bool stopped;
+        const char* note;
+    } cases[] = {
+        {{}, false, false, ""},
+        {{2}, false, false, "（第2页读取失败，结果不完整）"},
+        {{2, 9}, true, false, "（第2、9页读取失败，排名记录保存失败，结果不完整）"},
+        {{}, true, false, "（排名记录保存失败，结果不完整）"},
+        {{}, false, true, "（搜索已停止，结果不完整）"},
+    };
+    for (const auto& c : cases) {
+        KeywordOutcome outcome;
+        outcome.PagesFailed = c.failed;
+        outcome.RecordFailed = c.recordFailed;
+        outcome.Stopped = c.stopped;
+        EXPECT_EQ(IncompleteNote(outcome), c.note);
+        EXPECT_EQ(outcome.Complete(), std::string(c.note).empty()) << c.note;
+    }
+}
+
+TEST(Settings, PageIntervalIsKeptWithinItsRange) {
+    struct Case {
+        const char* text;
+        int interval;
+    } cases[] = {{"0", 0},         {"1500", 1500},        {"60000", 60000},
+                 {"60001", 60000}, {"2147483547", 60000}, {"2147483647", 60000},
+                 {"-1", 1500},     {"9999999999", 1500},  {"x", 1500}};
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        dir.WriteFile("sorvex.ini", std::string("[Search]\nPageIntervalMs=") + c.text + "\n");
+        EXPECT_EQ(LoadSettings(dir.path()).PageIntervalMs, c.interval) << c.text;
+    }
+}
+
+TEST(WaitWithMessages, AStopRequestEndsTheWaitAtOnce) {
+    bool stop = false;
+    int pumps = 0;
+    FunctionRunHost host([&] { stop = ++pumps == 3; }, [&] { return stop; });
+    // An hour: only the stop request on the third pump can end it in time.
+    WaitWithMessages(std::int64_t{3600} * 1000, host);
+    EXPECT_EQ(pumps, 3);
 }
 
 TEST(StatusLine, LastSearchLabelShowsTheEndOnlyAfterARun) {

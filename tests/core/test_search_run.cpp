@@ -1,140 +1,16 @@
 // The search run end to end: the fake marketplace, a real database file in a temporary
 // directory, the real fetcher, parser and recorder, and in-memory views.
-#include "core/parse/rank_recorder.h"
-#include "core/search/auto_search_scheduler.h"
-#include "core/search/browser_cookies.h"
-#include "core/search/fetcher.h"
-#include "core/search/listed_search_options.h"
-#include "core/search/search_run.h"
-#include "core/search/search_run_view.h"
-#include "core/search/status_line.h"
-#include "core/store/keyword_list.h"
-#include "core/store/rank_store.h"
-#include "core/support/gbk.h"
-#include "support/fake_market.h"
-#include "support/temp_dir.h"
+#include "search_run_rig.h"
 
-#include <gtest/gtest.h>
-
-#include <functional>
 #include <stdexcept>
 
 namespace sorvex {
 namespace {
 
-using test::FakeMarket;
+using test::AddKeyword;
 using test::FakeScenario;
-
-constexpr const char* kOwn = "琴行";
-
-// count goods, pageSize a page; the goods at the 1-based ranks in own are the monitored
-// seller's, the others a competitor's.
-void AddKeyword(FakeScenario& scenario, const std::string& keyword, int count, int pageSize,
-                std::vector<int> own, int totalPage = 0) {
-    auto& k = scenario.AddKeyword(keyword, pageSize);
-    k.totalPage = totalPage;
-    for (int rank = 1; rank <= count; ++rank) {
-        const bool mine = std::find(own.begin(), own.end(), rank) != own.end();
-        k.Add(test::Good(std::to_string(keyword.size() * 1000 + rank), mine ? kOwn : "别家",
-                         keyword + " " + std::to_string(rank), std::to_string(rank) + ".50",
-                         std::to_string(rank * 2) + "人付款", "广东 深圳"));
-    }
-}
-
-class CollectedList final : public ResultListView {
-public:
-    void AddListRow(const TListRow& row) override { rows.push_back(row); }
-    void ClearList() override {
-        rows.clear();
-        ++clears;
-    }
-    std::vector<TListRow> rows;
-    int clears = 0;
-};
-
-struct Sighting {
-    std::string KeyWord;
-    int GoodIdx = 0;
-    int PageIdx = 0;
-    std::string UserName;
-    std::string GoodId;
-};
-
-class SearchRunTest : public ::testing::Test {
-protected:
-    explicit SearchRunTest(int pageIntervalMs = 0) : interval(pageIntervalMs) {}
-
-    void SetUp() override {
-        ASSERT_TRUE(store.OpenRankStore()) << store.OpenError();
-        keywords.LoadKeywordList();
-    }
-
-    // Starts serving the scenario and builds the run over it.
-    void Serve(FakeScenario scenario) {
-        market = std::make_unique<FakeMarket>(std::move(scenario));
-        FetcherOptions fetchOptions;
-        fetchOptions.searchHost = market->Host();
-        fetcher = std::make_unique<Fetcher>(host, browser, fetchOptions);
-        SearchRunSettings settings{market->Host(), market->Url("/"), interval};
-        run = std::make_unique<SearchRun>(
-            SearchRunParts{state, store, keywords, keywordView, options, list, view, *fetcher,
-                           recorder, host, scheduler},
-            settings);
-    }
-
-    void Save(const std::string& user, const std::string& keyword, const std::string& pages = "最大值") {
-        keywordView.wangWang.SetText(user);
-        keywordView.keyWord.SetText(keyword);
-        keywordView.maxPage.SetText(pages);
-        ASSERT_TRUE(keywords.btnAddKeyClick());
-    }
-
-    void Boxes(const std::string& user, const std::string& keyword, const std::string& pages = "最大值") {
-        keywordView.wangWang.SetText(user);
-        keywordView.keyWord.SetText(keyword);
-        keywordView.maxPage.SetText(pages);
-    }
-
-    std::vector<Sighting> Sightings() {
-        std::vector<Sighting> rows;
-        auto st = store.Analysis().Prepare(
-            "select KeyWord,GoodIdx,PageIdx,UserName,GoodId from TopInfo order by Idx");
-        while (st.Step()) {
-            rows.push_back({st.ColumnText(0), static_cast<int>(st.ColumnInt64(1)),
-                            static_cast<int>(st.ColumnInt64(2)), st.ColumnText(3), st.ColumnText(4)});
-        }
-        return rows;
-    }
-
-    std::vector<std::string> SearchedKeywords() {
-        std::vector<std::string> keywordsSeen;
-        for (const auto& r : market->RequestsTo("/search")) {
-            const auto q = GbkToUtf8(r.Param("q"));
-            if (keywordsSeen.empty() || keywordsSeen.back() != q) keywordsSeen.push_back(q);
-        }
-        return keywordsSeen;
-    }
-
-    int interval;
-    test::TempDir dir;
-    RankStore store{dir.path()};
-    MemoryKeywordView keywordView;
-    TRunState state;
-    KeywordList keywords{store, keywordView, state};
-    ListedSearchOptions options{keywords, keywordView};
-    CollectedList list;
-    MemorySearchRunView view;
-    NoBrowserCookies browser;
-    std::function<void()> onPump;
-    FunctionRunHost host{[this] {
-        if (onPump) onPump();
-    }};
-    RankRecorder recorder{store, state, options};
-    AutoSearchScheduler scheduler;
-    std::unique_ptr<FakeMarket> market;
-    std::unique_ptr<Fetcher> fetcher;
-    std::unique_ptr<SearchRun> run;
-};
+using test::kOwn;
+using test::SearchRunTest;
 
 TEST_F(SearchRunTest, SearchesTheKeywordOfTheBoxPageByPage) {
     FakeScenario scenario;
@@ -206,20 +82,21 @@ TEST_F(SearchRunTest, PageLimitBoundsThePagesAndTheStatusLineFollowsThem) {
     };
     run->btnStartClick();
     std::vector<std::string> offsets;
-    for (const auto& r : market->RequestsTo("/search")) offsets.push_back(r.Param("s"));
+    for (const auto& r : market->RequestsTo("/search"))
+        offsets.push_back(r.Param("s"));
     EXPECT_EQ(offsets, (std::vector<std::string>{"", "4", "8"}));
     EXPECT_EQ(curPages, (std::vector<int>{0, 1, 2, 3, 0}));
     EXPECT_EQ(view.reminders.at(0).Text,
               "亲，搜索“琴”您有1款宝贝在前3页被展示，您可以添加其它的关键词试试！");
 }
 
-TEST_F(SearchRunTest, StopDuringPageTwoParsesItAndEndsTheRun) {
+TEST_F(SearchRunTest, StopDuringPageTwoEndsItsTransferAndTheRun) {
     FakeScenario scenario;
     AddKeyword(scenario, "a", 12, 4, {1, 6});
     AddKeyword(scenario, "b", 4, 4, {1});
     test::FakeFault slow;
     slow.stallAfterBytes = 50;
-    slow.stallMs = 300;
+    slow.stallMs = 60000; // beyond the read limit: only the stop can end it in time
     scenario.Find("a")->pageFaults[2] = slow;
     Serve(scenario);
     Save(kOwn, "a");
@@ -246,12 +123,23 @@ TEST_F(SearchRunTest, StopDuringPageTwoParsesItAndEndsTheRun) {
     EXPECT_EQ(runsStartedByTicks, 0);
     EXPECT_EQ(market->RequestsTo("/search").size(), 2u);
     EXPECT_EQ(SearchedKeywords(), std::vector<std::string>{"a"});
-    // Page 2 was parsed and its sighting committed.
+    // The stop cut page 2's transfer short: it was neither parsed nor counted as a page
+    // of 44 (the read limit would have made it a failed page), and page 1's sighting
+    // was committed.
     const auto rows = Sightings();
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[1].GoodIdx, 6);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].GoodIdx, 1);
+    EXPECT_EQ(state.RunGoodCount, 4);
     EXPECT_TRUE(view.reminders.empty());
     EXPECT_TRUE(view.summaries.empty());
+    ASSERT_EQ(view.outcomes.size(), 1u);
+    EXPECT_TRUE(view.outcomes[0].Stopped);
+    EXPECT_EQ(view.outcomes[0].PagesRead, 1);
+    EXPECT_TRUE(view.outcomes[0].PagesFailed.empty());
+    EXPECT_TRUE(state.RunStopped);
+    TStatusLine status;
+    EXPECT_NE(StatusTimerTick(status, state, NowDateTime()).StatusText.find(")已停止,"),
+              std::string::npos);
     EXPECT_TRUE(view.controls[RunControl::chkSearchAll]);
     EXPECT_FALSE(state.Searching);
 }
@@ -344,7 +232,8 @@ TEST_F(SearchRunTest, AnErrorInThePageLoopRollsBackOnlyThatKeyword) {
     EXPECT_TRUE(thrown);
     const auto rows = Sightings();
     ASSERT_EQ(rows.size(), 2u);
-    for (const auto& r : rows) EXPECT_EQ(r.KeyWord, "a");
+    for (const auto& r : rows)
+        EXPECT_EQ(r.KeyWord, "a");
     // The run went on with b's summary and reminder.
     ASSERT_EQ(view.reminders.size(), 2u);
     EXPECT_NE(view.reminders[1].Text.find("“b”"), std::string::npos);

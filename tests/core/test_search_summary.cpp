@@ -112,14 +112,15 @@ TEST(SearchSummary, PriceRangeAndBestSeller) {
     EXPECT_EQ(free.link.LowPrice, "seven");
 }
 
-TEST(SearchSummary, NoOwnEntriesShowZerosWithoutLinks) {
+TEST(SearchSummary, NoOwnEntriesShowZerosAndNoRankWithoutLinks) {
     Summary s;
     s.Add(Entry(1, "other", 10, "5", "x1"));
     s.Add(Entry(2, "another", 12, "0", "x2"));
     FinishSummary(s.count);
     const auto panel = s.Panel();
     for (const char* field : {"OwnCount", "OwnSale", "HighTop", "LowTop", "OwnTopSale"}) {
-        EXPECT_EQ(panel.at(field).Text, "0") << field;
+        EXPECT_EQ(panel.at(field).Text, std::string(field).ends_with("Top") ? "未找到" : "0")
+            << field;
         EXPECT_EQ(panel.at(field).GoodId, "") << field;
     }
     for (const char* field : {"CountPercent", "SalePercent", "TopSalePercent"}) {

@@ -68,7 +68,8 @@ class TestSearchRun : public QObject {
     Q_OBJECT
 private slots:
     void startFillsTheListAndSummary();
-    void stopEndsTheRunAfterThePage();
+    void stopEndsTheRunAtOnce();
+    void anIncompleteSearchSaysSoInRedAndInOneBox();
     void closeDuringARunAsksAndStops();
     void automaticSearchRunsAndGoesOn();
     void syncTakesTheBrowsersBucket();
@@ -134,7 +135,7 @@ void TestSearchRun::startFillsTheListAndSummary() {
     QCOMPARE(page->cbbWangWang->itemText(0), QString("abc"));
 }
 
-void TestSearchRun::stopEndsTheRunAfterThePage() {
+void TestSearchRun::stopEndsTheRunAtOnce() {
     GuiTestDir dir;
     FakeMarket market(PianoScenario(10));
     WriteIni(dir, market, 200);
@@ -159,15 +160,62 @@ void TestSearchRun::stopEndsTheRunAfterThePage() {
     watcher.stop();
     QVERIFY(stopped);
     QVERIFY(disabledDuringRun);
-    // Page 2 was fetched and parsed; no page 3, no summary, no reminder.
+    // Page 2's transfer was cut short and not parsed; no page 3, no summary, no reminder.
     QCOMPARE(SearchRequests(market), std::size_t(2));
-    QCOMPARE(page->lvListTop->rowCount(), 3); // rank 60 is on page 2
+    QCOMPARE(page->lvListTop->rowCount(), 2); // ranks 5 and 17; 60 was on page 2
     QVERIFY(form.Reminders().empty());
+    QVERIFY(WaitFor([&] { return form.statusMsg->text().contains(")已停止,"); }, 3000));
     QCOMPARE(page->pnlSummary->ValueLabel("KeyWord")->text(), QString(""));
     QVERIFY(page->btnStart->isEnabled());
     QVERIFY(!page->btnStop->isEnabled());
     QVERIFY(page->chkSearchAll->isEnabled());
     QVERIFY(!form.Context().Run.Searching);
+}
+
+void TestSearchRun::anIncompleteSearchSaysSoInRedAndInOneBox() {
+    GuiTestDir dir;
+    FakeScenario scenario = PianoScenario();
+    scenario.keywords.push_back(scenario.keywords[0]);
+    scenario.keywords[1].keyword = "violin";
+    FakeFault down;
+    down.status = 500;
+    scenario.keywords[0].pageFaults[3] = down;
+    FakeMarket market(scenario);
+    WriteIni(dir, market, 0);
+    BoxAnswerer answers;
+    TMainForm form({});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TSearchPage* page = form.SearchPage();
+    for (const char* keyword : {"piano", "violin"}) {
+        EnterPair(page, "abc", keyword);
+        page->btnAddKey->click();
+    }
+    page->chkSearchAll->setChecked(true); // both keywords of the IM name
+    // The file refuses every sighting: both keywords fail to record.
+    form.Context().Store->Recording().Exec(
+        "create trigger refuse before insert on TopInfo "
+        "begin select raise(abort, 'no room for sightings'); end");
+    page->btnStart->click();
+
+    // One error box for the run, after it, though both keywords failed.
+    QCOMPARE(answers.Seen().size(), std::size_t(1));
+    QCOMPARE(answers.Seen()[0].icon, QMessageBox::Critical);
+    QVERIFY(answers.Seen()[0].text.contains("no room for sightings"));
+    QCOMPARE(form.Context().Run.Outcomes.size(), std::size_t(2));
+    // The summary of the last keyword carries its note; the reminders theirs.
+    const QLabel* note = page->pnlSummary->findChild<QLabel*>("lblOutcomeNote");
+    QVERIFY(note != nullptr && !note->isHidden());
+    QCOMPARE(note->text(), QString("（排名记录保存失败，结果不完整）"));
+    QCOMPARE(form.Reminders().size(), std::size_t(2));
+    QVERIFY(QString::fromStdString(form.Reminders()[0].Text)
+                .endsWith(
+                    "您可以添加其它的关键词试试！（第3页读取失败，排名记录保存失败，结果不完整）"));
+    QVERIFY(WaitFor([&] { return form.statusMsg->text().contains("未完成,"); }, 6000));
+    QVERIFY2(form.statusMsg->text().contains("（piano：第3页读取失败，排名记录保存失败；violin："
+                                             "排名记录保存失败）"),
+             qPrintable(form.statusMsg->text()));
+    QVERIFY(form.statusMsg->styleSheet().contains("red"));
 }
 
 void TestSearchRun::closeDuringARunAsksAndStops() {

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <stdexcept>
 
@@ -108,6 +109,62 @@ bool InRange(int value, int low, int high) {
     return value >= low && value <= high;
 }
 
+// Whether a JSON number token fits a 64-bit integer (whole numbers) or a finite double.
+bool NumberFits(std::string_view token) {
+    const char* first = token.data();
+    const char* last = token.data() + token.size();
+    if (token.find_first_of(".eE") == std::string_view::npos) {
+        std::int64_t signedValue = 0;
+        if (std::from_chars(first, last, signedValue).ec == std::errc()) return true;
+        std::uint64_t unsignedValue = 0;
+        return std::from_chars(first, last, unsignedValue).ec == std::errc();
+    }
+    double value = 0;
+    const auto result = std::from_chars(first, last, value);
+    return result.ec == std::errc() && std::isfinite(value);
+}
+
+// The JSON text with every number that fits no number type (an integer beyond 64 bits,
+// 1e999) turned into a string of its own text; "" when there is none. Walks the text
+// outside strings only, so quoted text is never touched.
+std::string QuoteOversizedNumbers(std::string_view json) {
+    std::string out;
+    bool changed = false;
+    out.reserve(json.size() + 16);
+    std::size_t i = 0;
+    while (i < json.size()) {
+        const char c = json[i];
+        if (c == '"') {
+            std::size_t end = i + 1;
+            while (end < json.size() && json[end] != '"')
+                end += json[end] == '\\' ? 2 : 1;
+            end = std::min(end + 1, json.size());
+            out.append(json.substr(i, end - i));
+            i = end;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            std::size_t end = i + 1;
+            while (end < json.size() &&
+                   std::string_view("0123456789.eE+-").find(json[end]) != std::string_view::npos) {
+                ++end;
+            }
+            const std::string_view token = json.substr(i, end - i);
+            if (NumberFits(token)) {
+                out.append(token);
+            } else {
+                out += '"';
+                out.append(token);
+                out += '"';
+                changed = true;
+            }
+            i = end;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return changed ? out : std::string();
+}
+
 } // namespace
 
 int CountFromText(std::string_view pattern, std::string_view text) {
@@ -133,6 +190,7 @@ struct PageParser::Impl {
     TLinkInfo& link;
     EntryRecorder& recorder;
     simdjson::dom::parser json; // kept between pages so its buffers are reused
+    std::exception_ptr recordError; // the recorder's first failure on the current page
 
     void HandleEntries(simdjson::dom::object root, int capturedSearchType,
                        std::int32_t capturedSort);
@@ -157,7 +215,14 @@ void PageParser::Impl::HandEntryOn(TGoodInfo& info, int capturedSearchType,
     info.SortType = InRange(options.SortTypeIndex(), 0, 5) ? capturedSort : 0;
 
     AccumulateEntry(count, link, info, state);
-    recorder.RecordEntry(info);
+    if (!recordError) {
+        try {
+            recorder.RecordEntry(info);
+        } catch (...) {
+            // The rest of the page still counts; the caller learns of it after the page.
+            recordError = std::current_exception();
+        }
+    }
     AddListRow(info, state, options, host.ResultList());
 }
 
@@ -202,11 +267,11 @@ PageParser::PageParser(PageParserHost& host, TCountInfo& count, TLinkInfo& link,
 
 PageParser::~PageParser() = default;
 
-void PageParser::ParsePageBody(std::string_view body, std::string_view responseCharset) {
-    ParsePage(DecodePageBody(body, responseCharset));
+bool PageParser::ParsePageBody(std::string_view body, std::string_view responseCharset) {
+    return ParsePage(DecodePageBody(body, responseCharset));
 }
 
-void PageParser::ParsePage(std::string_view pageText) {
+bool PageParser::ParsePage(std::string_view pageText) {
     TRunState& state = impl_->host.RunState();
     const int capturedSearchType = impl_->host.SearchOptions().SearchTypeIndex();
     const std::int32_t capturedSort = state.SortIndex;
@@ -215,19 +280,35 @@ void PageParser::ParsePage(std::string_view pageText) {
 
     simdjson::dom::element rootValue;
     simdjson::dom::object root;
-    if (config.empty() ||
-        impl_->json.parse(config.data(), config.size()).get(rootValue) != simdjson::SUCCESS ||
-        rootValue.get_object().get(root) != simdjson::SUCCESS) {
+    auto parsed = config.empty() ? simdjson::EMPTY
+                                 : impl_->json.parse(config.data(), config.size()).get(rootValue);
+    std::string lenient;
+    if (parsed == simdjson::NUMBER_ERROR) {
+        // One oversized number must not cost the page: read it as the text it is.
+        lenient = QuoteOversizedNumbers(config);
+        if (!lenient.empty())
+            parsed = impl_->json.parse(lenient.data(), lenient.size()).get(rootValue);
+    }
+    if (parsed != simdjson::SUCCESS || rootValue.get_object().get(root) != simdjson::SUCCESS) {
         // Ranks on the next page go on as if this one had shown a full page.
         state.RunGoodCount = AddWrapping(state.RunGoodCount, state.PageSize);
-        return;
+        return false;
     }
+    bool read = true;
+    impl_->recordError = nullptr;
     try {
         impl_->HandleEntries(root, capturedSearchType, capturedSort);
         impl_->ReadPager(root);
-    } catch (const std::exception&) {
-        // Silently: what was handed on stays, the rest of the page is dropped.
+    } catch (const PageShapeError&) {
+        // What was handed on stays; the rest of the page is dropped.
+        read = false;
     }
+    if (impl_->recordError) {
+        auto error = impl_->recordError;
+        impl_->recordError = nullptr;
+        std::rethrow_exception(error);
+    }
+    return read;
 }
 
 } // namespace sorvex

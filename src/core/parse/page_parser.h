@@ -18,13 +18,18 @@ public:
     PageParser(const PageParser&) = delete;
     PageParser& operator=(const PageParser&) = delete;
 
-    // One fetched page as UTF-8 text. Never throws: a page it cannot read counts as a page
-    // of 44 entries, and a failure midway keeps what was handed on before it.
-    void ParsePage(std::string_view pageText);
+    // One fetched page as UTF-8 text; true when its page data was read. A page it cannot
+    // read counts as a page of 44 entries, and a page of an unexpected shape keeps what was
+    // handed on before the odd part (both give false). A number too large for any number
+    // type reads as its text (0 where a number is needed), so it costs nothing else.
+    // A recorder failure is not the page's fault: the page is still counted and handed to
+    // the summary and the list to its end (so no later rank shifts), the recorder is not
+    // called again on this page, and the recorder's exception is thrown afterwards.
+    bool ParsePage(std::string_view pageText);
 
     // The same for the raw body, decoded from the response's charset, else the page's
     // declared one, else GBK.
-    void ParsePageBody(std::string_view body, std::string_view responseCharset);
+    bool ParsePageBody(std::string_view body, std::string_view responseCharset);
 
 private:
     struct Impl;

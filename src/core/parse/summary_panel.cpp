@@ -35,7 +35,11 @@ std::vector<TPanelValue> SummaryPanelValues(const TCountInfo& count, const TLink
     add("OwnCount", "宝贝总数：", {0, 1}, whole(count.OwnCount), nullptr);
     add("AllCount", "搜索总数：", {0, 2}, whole(count.AllCount), nullptr);
     add("LowPriceSale", "销量：", {0, 5}, whole(count.LowPriceSale), &link.LowPriceSale);
-    add("LowTop", "最低排名：", {1, 0}, whole(count.LowTop), &link.LowTop);
+    // A search that found no own entry gave it no rank: 0 would read as a place in the
+    // results. (Before any search, with no keyword, the panel opens with zeros.)
+    const bool notFound = count.HighTop == 0 && !count.KeyWord.empty();
+    const auto rank = [&](std::uint32_t v) { return notFound ? std::string(kNotFound) : whole(v); };
+    add("LowTop", "最低排名：", {1, 0}, rank(count.LowTop), &link.LowTop);
     add("OwnSale", "本店总销量：", {1, 1}, whole(count.OwnSale), nullptr);
     add("AllSale", "搜索总销量：", {1, 2}, whole(count.AllSale), nullptr);
     add("HighPriceSale", "销量：", {1, 5}, whole(count.HighPriceSale), &link.HighPriceSale);
@@ -46,7 +50,7 @@ std::vector<TPanelValue> SummaryPanelValues(const TCountInfo& count, const TLink
     add("TopSalePercent", "总数占比：", {2, 3}, percent(count.TopSalePercent), nullptr);
     add("TopSalePrice", "销量冠军价格：", {2, 4}, FormatGeneral(count.TopSalePrice),
         &link.TopSalePrice);
-    add("HighTop", "最高排名：", {2, 0}, whole(count.HighTop), &link.HighTop);
+    add("HighTop", "最高排名：", {2, 0}, rank(count.HighTop), &link.HighTop);
     add("OwnTopSale", "本店销量冠军：", {2, 1}, whole(count.OwnTopSale), &link.OwnTopSale);
     add("AllTopSale", "销量冠军销量：", {2, 2}, whole(count.AllTopSale), &link.AllTopSale);
     add("BucketID", "当前结果集：", {3, 0}, std::to_string(count.BucketID), nullptr);

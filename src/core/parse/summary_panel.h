@@ -14,6 +14,8 @@ inline constexpr std::string_view kSummaryTitle = "最近一次采集统计,这�
 inline constexpr std::string_view kSummaryNote =
     "注意：本结果只统计当前所有搜索页的值，历史统计数据请到“统计分析”页面查看！";
 inline constexpr std::string_view kSummaryLinkHint = "点击数字可查看宝贝详情";
+// The rank fields when the search found none of the seller's goods.
+inline constexpr std::string_view kNotFound = "未找到";
 
 // One value label of the panel.
 struct TPanelValue {
@@ -27,7 +29,8 @@ struct TPanelValue {
 };
 
 // Every TCountInfo field, in field order, with its caption, place and text: integers in
-// decimal, prices in the general format, percentages in the general format with "%".
+// decimal, prices in the general format, percentages in the general format with "%";
+// the two rank fields say kNotFound when a keyword's search found no own entry.
 std::vector<TPanelValue> SummaryPanelValues(const TCountInfo& count, const TLinkInfo& link);
 
 // The shortest general number format: up to 15 significant digits, no trailing zeros,

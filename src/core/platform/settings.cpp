@@ -3,6 +3,8 @@
 #include "core/platform/program_dir.h"
 #include "core/support/text.h"
 
+#include <algorithm>
+
 #define SI_NO_CONVERSION
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
@@ -45,7 +47,10 @@ Settings LoadSettings(const std::string& programDir) {
     s.HomeUrl = Read(ini, "Market", "HomeUrl", s.HomeUrl);
     s.ItemHost = Read(ini, "Market", "ItemHost", s.ItemHost);
     const std::string interval = Read(ini, "Search", "PageIntervalMs", "");
-    if (IsInteger(interval) && ToIntDef(interval, -1) >= 0) s.PageIntervalMs = ToIntDef(interval, 1500);
+    // A negative or unreadable value keeps the default; a larger one the longest pacing.
+    if (const int value = ToIntDef(interval, -1); value >= kMinPageIntervalMs) {
+        s.PageIntervalMs = std::min(value, kMaxPageIntervalMs);
+    }
     const std::string rankDrop = Read(ini, "Alerts", "RankDrop", "");
     if (IsInteger(rankDrop) && ToIntDef(rankDrop, -1) >= 0) s.RankDrop = ToIntDef(rankDrop, 10);
     s.CookieFile = Read(ini, "Cookies", "File", s.CookieFile);

@@ -5,12 +5,17 @@
 
 namespace sorvex {
 
+// The pacing a file may ask for: none at all (tests, the fake marketplace) up to one
+// minute between two result pages; a larger value is taken as the minute.
+inline constexpr int kMinPageIntervalMs = 0;
+inline constexpr int kMaxPageIntervalMs = 60000;
+
 struct Settings {
     // [Market]
     std::string SearchHost = "s.taobao.com";
     std::string HomeUrl = "http://www.taobao.com/";
     std::string ItemHost = "item.taobao.com";
-    // [Search]
+    // [Search]; PageIntervalMs is kept within kMinPageIntervalMs..kMaxPageIntervalMs.
     int PageIntervalMs = 1500;
     // [Alerts]: an own goods falling this many places or dropping out raises a change
     // alert after a complete search; 0 = off.

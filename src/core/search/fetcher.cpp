@@ -62,6 +62,8 @@ std::string Fetcher::FetchPage(std::string_view url) {
     request.cookieShare = shared_.share();
     request.readTimeoutMs = options_.readTimeoutMs;
     request.connectTimeoutMs = options_.connectTimeoutMs;
+    request.totalTimeoutMs = options_.requestTimeoutMs;
+    request.maxBodyBytes = options_.maxBodyBytes;
     request.caFile = options_.caFile;
 
     host_.pump();
@@ -87,6 +89,8 @@ std::string Fetcher::FetchText(std::string_view url, std::string_view referer) {
     request.cookieShare = privateStore.share();
     request.readTimeoutMs = options_.readTimeoutMs;
     request.connectTimeoutMs = options_.connectTimeoutMs;
+    request.totalTimeoutMs = options_.requestTimeoutMs;
+    request.maxBodyBytes = options_.maxBodyBytes;
     request.caFile = options_.caFile;
 
     auto response = PerformRequest(request, host_);
@@ -104,6 +108,8 @@ std::string Fetcher::FetchWithRetry(std::string_view url, std::string_view userA
     request.userAgent = userAgent.empty() ? std::string(kPlainUserAgent) : std::string(userAgent);
     request.readTimeoutMs = readTimeoutMs;
     request.connectTimeoutMs = options_.connectTimeoutMs;
+    request.totalTimeoutMs = options_.requestTimeoutMs;
+    request.maxBodyBytes = options_.maxBodyBytes;
     request.caFile = options_.caFile;
 
     if (LowerAscii(address.substr(0, 5)) == "https") {
@@ -146,6 +152,8 @@ bool Fetcher::UrlAnswers(std::string_view url) {
     request.headersOnly = true;
     request.readTimeoutMs = options_.checkTimeoutMs;
     request.connectTimeoutMs = options_.connectTimeoutMs;
+    request.totalTimeoutMs = options_.requestTimeoutMs;
+    request.maxBodyBytes = options_.maxBodyBytes;
     request.caFile = options_.caFile;
     const auto response = PerformRequest(request, host_);
     return response.ok && (response.status == 200 || response.status == 302);

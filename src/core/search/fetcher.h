@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/search/cookie_store.h"
+#include "core/search/http_transfer.h"
 
 #include <string>
 #include <string_view>
@@ -33,6 +34,8 @@ struct FetcherOptions {
     int readTimeoutMs = 3000;                 // search fetches
     int connectTimeoutMs = 10000;
     int checkTimeoutMs = 10000;               // UrlAnswers
+    int requestTimeoutMs = kRequestTimeoutMs; // any request, start to end
+    std::size_t maxBodyBytes = kMaxBodyBytes; // decoded; a larger body fails the fetch
 
     static FetcherOptions FromSettings(const Settings& settings);
 };

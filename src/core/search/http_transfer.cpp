@@ -22,24 +22,39 @@ constexpr long kMaxRedirects = 15;
 struct Transfer {
     std::string body;
     bool headersOnly = false;
-    bool sent = false; // the request went out on a connection
+    std::size_t maxBody = kMaxBodyBytes;
+    bool sent = false;     // the request went out on a connection
+    bool tooLarge = false; // the body outgrew maxBody
+    bool failed = false;   // the body could not be kept (memory)
     Clock::time_point lastActivity = Clock::now();
 };
 
-size_t OnBody(char* data, size_t size, size_t count, void* user) {
+// libcurl's callbacks are C: no exception may leave them. Returning less than was handed
+// over aborts the transfer.
+size_t OnBody(char* data, size_t size, size_t count, void* user) noexcept {
     auto* t = static_cast<Transfer*>(user);
     t->lastActivity = Clock::now();
     if (t->headersOnly) return 0; // ends the transfer once the status is known
-    t->body.append(data, size * count);
-    return size * count;
+    const std::size_t n = size * count;
+    if (n > t->maxBody - t->body.size()) {
+        t->tooLarge = true;
+        return 0;
+    }
+    try {
+        t->body.append(data, n);
+    } catch (...) {
+        t->failed = true;
+        return 0;
+    }
+    return n;
 }
 
-size_t OnHeader(char*, size_t size, size_t count, void* user) {
+size_t OnHeader(char*, size_t size, size_t count, void* user) noexcept {
     static_cast<Transfer*>(user)->lastActivity = Clock::now();
     return size * count;
 }
 
-int OnRequestReady(void* user, char*, char*, int, int) {
+int OnRequestReady(void* user, char*, char*, int, int) noexcept {
     auto* t = static_cast<Transfer*>(user);
     t->sent = true;
     t->lastActivity = Clock::now();
@@ -66,6 +81,7 @@ HttpResponse PerformRequest(const HttpRequest& request, RunHost& host) {
 
     Transfer transfer;
     transfer.headersOnly = request.headersOnly;
+    transfer.maxBody = request.maxBodyBytes;
     CURL* e = easy.get();
     curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -103,19 +119,29 @@ HttpResponse PerformRequest(const HttpRequest& request, RunHost& host) {
 
     if (curl_multi_add_handle(multi.get(), e) != CURLM_OK) return response;
     const auto readTimeout = std::chrono::milliseconds(request.readTimeoutMs);
-    auto lastPump = Clock::now();
+    const auto started = Clock::now();
+    const auto totalTimeout = std::chrono::milliseconds(request.totalTimeoutMs);
+    auto lastPump = started;
     int running = 1;
     while (running > 0) {
         if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
         if (running == 0) break;
         const auto now = Clock::now();
-        if (transfer.sent && request.readTimeoutMs > 0 && now - transfer.lastActivity > readTimeout) {
+        // The idle limit restarts with every byte; a server that trickles forever meets
+        // the whole-request limit instead.
+        if ((transfer.sent && request.readTimeoutMs > 0 &&
+             now - transfer.lastActivity > readTimeout) ||
+            (request.totalTimeoutMs > 0 && now - started > totalTimeout)) {
             response.timedOut = true;
             break;
         }
         if (now - lastPump >= kPumpEvery) {
             host.pump();
             lastPump = Clock::now();
+        }
+        if (host.StopRequested()) {
+            response.stopped = true;
+            break;
         }
         if (curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr) != CURLM_OK) break;
     }
@@ -132,7 +158,9 @@ HttpResponse PerformRequest(const HttpRequest& request, RunHost& host) {
     }
     curl_multi_remove_handle(multi.get(), e);
     const bool headersDone = request.headersOnly && result == CURLE_WRITE_ERROR;
-    response.ok = !response.timedOut && (result == CURLE_OK || headersDone);
+    response.tooLarge = transfer.tooLarge;
+    response.ok = !response.timedOut && !response.stopped && !transfer.tooLarge &&
+                  !transfer.failed && (result == CURLE_OK || headersDone);
     if (response.ok) response.body = std::move(transfer.body);
     return response;
 }

@@ -2,6 +2,7 @@
 // host is pumped while the request waits for the network.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,12 @@ typedef void CURLSH; // as libcurl declares it
 namespace sorvex {
 
 class RunHost;
+
+// The most a response body may hold once decoded. Real result pages are a few hundred KiB;
+// anything far larger is not a page, and a small gzip body can decode to gigabytes.
+inline constexpr std::size_t kMaxBodyBytes = 8 * 1024 * 1024;
+// The longest a request may take from start to end, however steadily bytes trickle in.
+inline constexpr int kRequestTimeoutMs = 30000;
 
 struct HttpRequest {
     std::string url;
@@ -23,6 +30,8 @@ struct HttpRequest {
     CURLSH* cookieShare = nullptr;     // cookies through this store; none when null
     int readTimeoutMs = 3000;          // longest silence once the request is sent
     int connectTimeoutMs = 10000;
+    int totalTimeoutMs = kRequestTimeoutMs;   // longest whole request; 0: none
+    std::size_t maxBodyBytes = kMaxBodyBytes; // a larger decoded body fails the request
     std::string caFile;                // extra CA certificates besides the system's
 };
 
@@ -31,9 +40,13 @@ struct HttpResponse {
     long status = 0;          // last HTTP status seen, 0 when none
     std::string body;         // raw bytes, decompressed
     std::string contentType;
-    bool timedOut = false;    // ended by the read timeout
+    bool timedOut = false; // ended by the read timeout or the whole-request limit
+    bool tooLarge = false; // the body grew past maxBodyBytes
+    bool stopped = false;  // ended by the host's stop request
 };
 
+// Never throws out of libcurl's callbacks: a failure inside one (memory) aborts the
+// transfer, which then fails like any other.
 HttpResponse PerformRequest(const HttpRequest& request, RunHost& host);
 
 // The charset a response declares: the Content-Type parameter, else a <meta> charset near

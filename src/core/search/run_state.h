@@ -2,10 +2,12 @@
 // parser, the recorder and the summary. Values after start-up are the defaults here.
 #pragma once
 
+#include "core/search/keyword_outcome.h"
 #include "core/support/date_time.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace sorvex {
 
@@ -30,6 +32,10 @@ struct TRunState {
     std::int32_t SortIndex = 0; // 0..5, chosen with the sort buttons
     std::string BucketIdText = "3";
     std::string BucketCellText = "79";
+
+    // One per keyword the current (or last) run paged, in order; emptied when a run starts.
+    std::vector<KeywordOutcome> Outcomes;
+    bool RunStopped = false; // the last run was ended by a stop request
 
     std::int64_t LastRunMs = 0;
     TDateTime RunStartTime = 0;

@@ -8,6 +8,7 @@
 #include "core/search/search_url.h"
 #include "core/store/keyword_list.h"
 #include "core/store/rank_store.h"
+#include "core/support/errors.h"
 #include "core/support/text.h"
 
 #include <algorithm>
@@ -29,8 +30,7 @@ long long MsSince(Clock::time_point start) {
 
 // Runs the end of the start button's handler however the run left it, so that a database
 // error cannot leave the window "searching" with its controls switched off.
-template <typename F>
-class Finally {
+template <typename F> class Finally {
 public:
     explicit Finally(F f) : f_(std::move(f)) {}
     ~Finally() { f_(); }
@@ -61,14 +61,7 @@ std::vector<std::string> TextLines(std::string_view text) {
 SearchRun::SearchRun(SearchRunParts parts, SearchRunSettings settings)
     : parts_(parts), settings_(std::move(settings)) {
     parser_ = std::make_unique<PageParser>(static_cast<PageParserHost&>(*this), count_, link_,
-                                           notingRecorder_);
-}
-
-void SearchRun::NotingRecorder::RecordEntry(const TGoodInfo& info) {
-    run_.parts_.recorder.RecordEntry(info);
-    if (!info.GoodId.empty() && IsOwnEntry(info, run_.parts_.state, run_.parts_.options)) {
-        run_.changes_.NoteOwnEntry(info);
-    }
+                                           static_cast<EntryRecorder&>(*this));
 }
 
 void SearchRun::MarkedList::AddListRow(const TListRow& row) {
@@ -77,11 +70,40 @@ void SearchRun::MarkedList::AddListRow(const TListRow& row) {
     run_.parts_.list.AddListRow(marked);
 }
 
-void SearchRun::MarkedList::ClearList() { run_.parts_.list.ClearList(); }
+void SearchRun::MarkedList::ClearList() {
+    run_.parts_.list.ClearList();
+}
 
 SearchRun::~SearchRun() = default;
 
-void SearchRun::pump() { parts_.host.pump(); }
+void SearchRun::pump() {
+    parts_.host.pump();
+}
+
+void SearchRun::RecordEntry(const TGoodInfo& info) {
+    // Noted first: the list row that follows is marked from it, stored or not.
+    if (!info.GoodId.empty() && IsOwnEntry(info, parts_.state, parts_.options)) {
+        changes_.NoteOwnEntry(info);
+    }
+    if (recording_) parts_.recorder.RecordEntry(info);
+}
+
+void SearchRun::RecordingFailed(const std::string& message) {
+    recording_ = false;
+    // SQLite may already have rolled the transaction back itself (a full disk does);
+    // Rollback only ends one that is still open.
+    try {
+        parts_.store.Rollback();
+    } catch (const DbError&) {
+        // The failure being reported is the one that matters.
+    }
+    auto& outcome = Outcome();
+    if (!outcome.RecordFailed) {
+        outcome.RecordFailed = true;
+        outcome.RecordError = message;
+        parts_.view.ShowRunError(message);
+    }
+}
 
 std::string SearchRun::ReminderText(const std::string& keyword, std::uint32_t ownCount,
                                     std::int32_t pageLimit) {
@@ -122,6 +144,8 @@ void SearchRun::btnStartClick() {
     parts_.fetcher.SharedCookies().Clear();
     parts_.keywords.btnAddKeyClick();
     state.StopRequested = false;
+    state.RunStopped = false;
+    state.Outcomes.clear();
     parts_.scheduler.RunStarted();
     SetRunControls(false);
     state.RunStartTime = NowDateTime();
@@ -177,7 +201,10 @@ bool SearchRun::SearchKeyword(const std::string& line) {
     ++state.RunKeyWordNo;
     state.RunKeyWord = Trim(line);
     if (state.RunKeyWord.empty()) return true;
-    if (state.StopRequested) return false;
+    if (state.StopRequested) {
+        state.RunStopped = true;
+        return false;
+    }
 
     parts_.keywordView.cbbWangWang().SetText(state.RunUserName);
     parts_.keywordView.cbbKeyWord().SetText(state.RunKeyWord);
@@ -188,64 +215,76 @@ bool SearchRun::SearchKeyword(const std::string& line) {
     count_.KeyWord = state.RunKeyWord;
     if (parts_.options.ShowPeers()) parts_.list.ClearList();
 
+    state.Outcomes.emplace_back();
+    Outcome().KeyWord = state.RunKeyWord;
     // The previous complete run is read before this keyword's rows exist.
     keywordStart_ = NowDateTime();
     changes_.Start(parts_.store.Recording(), state.RunUserName, state.RunKeyWord,
                    parts_.options.SearchTypeIndex(), keywordStart_);
     parts_.store.Begin();
+    recording_ = true;
     try {
         NextUrl();
         pump();
     } catch (...) {
         // A pumped handler that fails here ends the run; the keyword's transaction must not
         // stay open for every later run's begin to trip over.
+        recording_ = false;
         parts_.store.Rollback();
         throw;
     }
-    bool failed = false;
     try {
         PageLoop();
-        // In the keyword's transaction: the log row exists exactly when its sightings do.
-        WriteSearchRun(parts_.store.Recording(), KeywordLog(false));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // The keyword's sightings go; the run goes on with its summary and reminder.
-        failed = true;
+        RecordingFailed(e.what());
     }
-    // A keyword rolled back still logs that it ran, in a transaction of its own.
-    auto logFailure = [this] {
+    if (recording_) {
         try {
-            WriteSearchRun(parts_.store.Recording(), KeywordLog(true));
-        } catch (const std::exception&) {
-            // The store refuses writes altogether; the failure itself is reported elsewhere.
+            // In the keyword's transaction: the log row exists exactly when its sightings do.
+            WriteSearchRun(parts_.store.Recording(), KeywordLog());
+        } catch (const DbError& e) {
+            RecordingFailed(e.what());
         }
-    };
-    if (failed) {
-        parts_.store.Rollback();
-        logFailure();
-    } else {
+    }
+    if (recording_) {
+        recording_ = false;
         try {
             parts_.store.Commit();
-        } catch (...) {
-            // A commit that failed (the file locked too long) must not leave the
-            // transaction open for the next keyword's begin to trip over.
-            parts_.store.Rollback();
-            logFailure();
-            throw;
+        } catch (const DbError& e) {
+            // A commit that failed (the file locked too long, the disk full) loses the
+            // keyword's sightings: say so, and leave no transaction open behind it.
+            RecordingFailed(e.what());
+        }
+    }
+
+    if (Outcome().RecordFailed) {
+        // A keyword rolled back still logs that it ran, in a transaction of its own.
+        try {
+            WriteSearchRun(parts_.store.Recording(), KeywordLog());
+        } catch (const DbError&) {
+            // The store refuses writes altogether; the failure itself was reported.
         }
     }
 
     pump();
-    if (state.StopRequested) return false;
+    if (state.StopRequested) {
+        Outcome().Stopped = true;
+        state.RunStopped = true;
+        parts_.view.ShowStopped(Outcome());
+        return false;
+    }
     FinishSummary(count_);
-    parts_.view.ShowSummary(count_, link_);
+    parts_.view.ShowSummary(count_, link_, Outcome());
     parts_.view.ShowReminder(kReminderTitle,
-                             ReminderText(state.RunKeyWord, count_.OwnCount, state.PageLimit), 0,
-                             kReminderKind);
-    ShowRankChanges(!failed && KeywordLog(false).Complete());
+                             ReminderText(state.RunKeyWord, count_.OwnCount, state.PageLimit) +
+                                 IncompleteNote(Outcome()),
+                             0, kReminderKind);
+    ShowRankChanges(Outcome().Complete());
     return true;
 }
 
-TSearchRunLog SearchRun::KeywordLog(bool recordFailed) const {
+TSearchRunLog SearchRun::KeywordLog() {
     const auto& state = parts_.state;
     TSearchRunLog log;
     log.StartTime = keywordStart_;
@@ -255,9 +294,12 @@ TSearchRunLog SearchRun::KeywordLog(bool recordFailed) const {
     log.SearchType = parts_.options.SearchTypeIndex();
     log.SortType = state.SortIndex;
     log.PageLimit = state.PageLimit;
-    log.PagesRead = std::min(state.CurPage, state.PageLimit);
-    log.Stopped = state.StopRequested;
-    log.RecordFailed = recordFailed;
+    const KeywordOutcome& outcome = Outcome();
+    log.PagesRead = outcome.PagesRead;
+    log.PagesFailed = outcome.PagesFailed;
+    // A stop that came while the last page was parsed already ends the keyword.
+    log.Stopped = outcome.Stopped || state.StopRequested;
+    log.RecordFailed = outcome.RecordFailed;
     log.EntriesRead = static_cast<std::int32_t>(count_.AllCount);
     log.OwnCount = static_cast<std::int32_t>(count_.OwnCount);
     log.BestRank = static_cast<std::int32_t>(count_.HighTop);
@@ -293,12 +335,28 @@ void SearchRun::PageLoop() {
         pump();
         const std::string page = parts_.fetcher.FetchPage(state.SearchUrl);
         pump();
-        parser_->ParsePage(page);
+        // A stop ends the transfer at once; the page it cut short was never seen.
+        if (page.empty() && state.StopRequested) break;
+        bool read = false;
+        try {
+            read = parser_->ParsePage(page);
+        } catch (const DbError& e) {
+            // The recorder failed; the page itself was read to its end.
+            read = true;
+            RecordingFailed(e.what());
+        }
+        if (read) {
+            ++Outcome().PagesRead;
+        } else {
+            Outcome().PagesFailed.push_back(state.CurPage);
+        }
         NextUrl();
         pump();
         if (settings_.pageIntervalMs > 0) {
-            const long long left = settings_.pageIntervalMs + kPacingMarginMs - MsSince(t0);
-            if (left > 0) WaitWithMessages(static_cast<int>(left), parts_.host);
+            // 64-bit: an interval near the int limit must not wrap into no wait at all.
+            const std::int64_t left =
+                std::int64_t{settings_.pageIntervalMs} + kPacingMarginMs - MsSince(t0);
+            if (left > 0) WaitWithMessages(left, *this);
         }
     }
 }

@@ -3,10 +3,10 @@
 // host's pump(); the window program and sorvex-cli drive the very same object.
 #pragma once
 
+#include "core/history/run_log.h"
 #include "core/parse/page_parser.h"
 #include "core/parse/page_parser_host.h"
 #include "core/parse/search_summary.h"
-#include "core/history/run_log.h"
 #include "core/search/rank_changes.h"
 #include "core/search/run_state.h"
 
@@ -24,7 +24,7 @@ class RankStore;
 class SearchRunView;
 
 struct SearchRunSettings {
-    std::string searchHost = "s.taobao.com";       // host[:port] of the result pages
+    std::string searchHost = "s.taobao.com";        // host[:port] of the result pages
     std::string homeUrl = "http://www.taobao.com/"; // visited before each keyword
     int pageIntervalMs = 1500; // from the start of one page's fetch to the next one's
     // An own goods falling at least this many places (or dropping out) after a complete
@@ -50,7 +50,7 @@ struct SearchRunParts {
 inline constexpr const char* kReminderTitle = "搜索结果提醒";
 inline constexpr int kReminderKind = 6;
 
-class SearchRun final : private PageParserHost {
+class SearchRun final : private PageParserHost, private EntryRecorder {
 public:
     SearchRun(SearchRunParts parts, SearchRunSettings settings);
     ~SearchRun() override;
@@ -71,6 +71,8 @@ public:
 
     const TCountInfo& CountInfo() const { return count_; }
     const TLinkInfo& LinkInfo() const { return link_; }
+    // What each keyword of the current (or last) run saw, in order.
+    const std::vector<KeywordOutcome>& Outcomes() const { return parts_.state.Outcomes; }
 
     // The reminder text after a keyword.
     static std::string ReminderText(const std::string& keyword, std::uint32_t ownCount,
@@ -82,16 +84,18 @@ private:
     TRunState& RunState() override { return parts_.state; }
     const SearchOptionsView& SearchOptions() const override { return parts_.options; }
     ResultListView& ResultList() override { return markedList_; }
+    bool StopRequested() const override { return parts_.state.StopRequested; }
 
-    // Hands every entry to the run's recorder and notes the own ones it stored.
-    class NotingRecorder final : public EntryRecorder {
-    public:
-        explicit NotingRecorder(SearchRun& run) : run_(run) {}
-        void RecordEntry(const TGoodInfo& info) override;
+    // EntryRecorder: the run's recorder while the keyword's transaction holds; after a
+    // recording failure nothing more is stored for the keyword (the transaction is gone,
+    // and a later insert would land outside it, one statement at a time). Own entries
+    // are noted for the rank changes either way.
+    void RecordEntry(const TGoodInfo& info) override;
+    // A recording failure: the keyword's transaction rolled back, the outcome marked, the
+    // view told.
+    void RecordingFailed(const std::string& message);
+    KeywordOutcome& Outcome() { return parts_.state.Outcomes.back(); }
 
-    private:
-        SearchRun& run_;
-    };
     // Gives own rows their previous rank and change text on their way to the list.
     class MarkedList final : public ResultListView {
     public:
@@ -109,7 +113,7 @@ private:
     void PageLoop();
     void NextUrl();
     // The keyword's run-log row as it stands now.
-    TSearchRunLog KeywordLog(bool recordFailed) const;
+    TSearchRunLog KeywordLog();
     // The rank changes after a keyword that was not stopped: the dropped goods and, after
     // a complete search, the change alert.
     void ShowRankChanges(bool complete);
@@ -118,11 +122,11 @@ private:
     SearchRunSettings settings_;
     TCountInfo count_;
     TLinkInfo link_;
-    NotingRecorder notingRecorder_{*this};
     MarkedList markedList_{*this};
     RankChanges changes_;
     TDateTime keywordStart_ = 0;
     std::unique_ptr<PageParser> parser_;
+    bool recording_ = false; // the keyword's sightings are still being stored
 };
 
 // The lines of a text as a list of lines holds them: CR, LF and CR LF end a line, and a

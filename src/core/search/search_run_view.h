@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/parse/search_summary.h"
+#include "core/search/keyword_outcome.h"
 #include "core/search/rank_changes.h"
 
 #include <map>
@@ -37,8 +38,14 @@ public:
     virtual bool chkSearchAll() const = 0;        // "采集全部关键字"
     virtual std::string BucketBoxText() const = 0; // cbbResultBucket ("随机" while hidden)
     virtual void SetControlEnabled(RunControl control, bool enabled) = 0;
-    // The summary panel of the keyword searched last.
-    virtual void ShowSummary(const TCountInfo& count, const TLinkInfo& link) = 0;
+    // The summary panel of the keyword searched last, with what its search saw.
+    virtual void ShowSummary(const TCountInfo& count, const TLinkInfo& link,
+                             const KeywordOutcome& outcome) = 0;
+    // A keyword whose paging a stop request ended: no summary, no reminder follow.
+    virtual void ShowStopped(const KeywordOutcome& outcome) = 0;
+    // A keyword's sightings could not be stored (the database's message). Told once per
+    // failing keyword, while the run goes on.
+    virtual void ShowRunError(std::string_view message) = 0;
     // A reminder window (and its row in the reminder history).
     virtual void ShowReminder(std::string_view title, std::string_view text, int tag, int kind) = 0;
     // The interval box "间隔分钟" of the automatic search.
@@ -62,9 +69,13 @@ public:
     bool chkSearchAll() const override { return searchAll; }
     std::string BucketBoxText() const override { return bucketBox; }
     void SetControlEnabled(RunControl control, bool enabled) override { controls[control] = enabled; }
-    void ShowSummary(const TCountInfo& count, const TLinkInfo& link) override {
+    void ShowSummary(const TCountInfo& count, const TLinkInfo& link,
+                     const KeywordOutcome& outcome) override {
         summaries.push_back({count, link});
+        outcomes.push_back(outcome);
     }
+    void ShowStopped(const KeywordOutcome& outcome) override { outcomes.push_back(outcome); }
+    void ShowRunError(std::string_view message) override { errors.emplace_back(message); }
     void ShowReminder(std::string_view title, std::string_view text, int tag, int kind) override {
         reminders.push_back({std::string(title), std::string(text), tag, kind});
     }
@@ -78,6 +89,8 @@ public:
     std::string bucketBox = "随机";
     std::map<RunControl, bool> controls;
     std::vector<std::pair<TCountInfo, TLinkInfo>> summaries;
+    std::vector<KeywordOutcome> outcomes; // as shown: with a summary, or as stopped
+    std::vector<std::string> errors;
     std::vector<TReminder> reminders;
     int autoSearchMinutes = 10;
     struct TDroppedShown {

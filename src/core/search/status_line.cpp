@@ -31,8 +31,24 @@ std::string ProgressText(const TRunState& state, TDateTime now) {
                        std::to_string(state.RunKeyWordCount) + "]:" + state.RunKeyWord + "(" +
                        std::to_string(state.CurPage) + ":" + std::to_string(state.PageLimit) + ":" +
                        std::to_string(state.TotalPage) + ")";
-    text += state.Searching ? "中," : "完成,";
+    // A run is "完成" only when it read and stored everything it set out to.
+    std::string problems;
+    for (const auto& outcome : state.Outcomes) {
+        if (!outcome.Failed()) continue;
+        std::string what = FailedPagesText(outcome.PagesFailed);
+        if (outcome.RecordFailed) what += what.empty() ? "排名记录保存失败" : "，排名记录保存失败";
+        if (!problems.empty()) problems += "；";
+        problems += outcome.KeyWord + "：" + what;
+    }
+    if (state.Searching) {
+        text += "中,";
+    } else if (state.RunStopped) {
+        text += "已停止,";
+    } else {
+        text += problems.empty() ? "完成," : "未完成,";
+    }
     text += std::to_string(state.LastRunMs / 1000) + "秒";
+    if (!problems.empty()) text += "（" + problems + "）";
     return text;
 }
 
@@ -47,6 +63,11 @@ TStatusTick StatusTimerTick(TStatusLine& status, const TRunState& state, TDateTi
     }
     tick.StatusText = status.StatusText;
     tick.IsError = status.StatusIsError;
+    if (!status.StatusPending) {
+        // Lost pages or sightings keep the progress line red until the next run.
+        for (const auto& outcome : state.Outcomes)
+            tick.IsError = tick.IsError || outcome.Failed();
+    }
     status.StatusIsError = false;
     status.StatusPending = false;
     return tick;

@@ -35,11 +35,15 @@ void PostStatus(TStatusLine& status, std::string_view text, bool isError, TDateT
 std::string LastSearchText(const TRunState& state);
 
 // The progress line: "[now]搜索[no,count]:keyword(cur:limit:total)中,N秒" while
-// searching, "...完成,N秒" when idle; N is LastRunMs in whole seconds.
+// searching, "...完成,N秒" when idle; N is LastRunMs in whole seconds. A run that a stop
+// ended says "已停止" instead of "完成", one with a keyword that lost pages or sightings
+// "未完成"; such keywords follow in brackets, e.g. "（琴：第2页读取失败）", also while
+// the run is still going.
 std::string ProgressText(const TRunState& state, TDateTime now);
 
 // One tick: a posted message is shown (and held for three seconds), otherwise the
-// progress line; the pending and error flags are cleared afterwards.
+// progress line (red while a keyword of the run lost pages or sightings); the pending and
+// error flags are cleared afterwards.
 TStatusTick StatusTimerTick(TStatusLine& status, const TRunState& state, TDateTime now);
 
 // "HH:NN:SS" of a date-time.

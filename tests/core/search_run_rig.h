@@ -1,0 +1,166 @@
+// The search run over the fake marketplace, a real database file in a temporary
+// directory, the real fetcher, parser and recorder, and in-memory views: the rig of the
+// search-run tests.
+#pragma once
+
+#include "core/parse/rank_recorder.h"
+#include "core/search/auto_search_scheduler.h"
+#include "core/search/browser_cookies.h"
+#include "core/search/fetcher.h"
+#include "core/search/listed_search_options.h"
+#include "core/search/search_run.h"
+#include "core/search/search_run_view.h"
+#include "core/search/status_line.h"
+#include "core/store/keyword_list.h"
+#include "core/store/rank_store.h"
+#include "core/support/gbk.h"
+#include "support/fake_market.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace sorvex::test {
+
+inline constexpr const char* kOwn = "琴行";
+
+// count goods, pageSize a page; the goods at the 1-based ranks in own are the monitored
+// seller's, the others a competitor's.
+inline void AddKeyword(FakeScenario& scenario, const std::string& keyword, int count, int pageSize,
+                       std::vector<int> own, int totalPage = 0) {
+    auto& k = scenario.AddKeyword(keyword, pageSize);
+    k.totalPage = totalPage;
+    for (int rank = 1; rank <= count; ++rank) {
+        const bool mine = std::find(own.begin(), own.end(), rank) != own.end();
+        k.Add(Good(std::to_string(keyword.size() * 1000 + rank), mine ? kOwn : "别家",
+                   keyword + " " + std::to_string(rank), std::to_string(rank) + ".50",
+                   std::to_string(rank * 2) + "人付款", "广东 深圳"));
+    }
+}
+
+class CollectedList final : public ResultListView {
+public:
+    void AddListRow(const TListRow& row) override { rows.push_back(row); }
+    void ClearList() override {
+        rows.clear();
+        ++clears;
+    }
+    std::vector<TListRow> rows;
+    int clears = 0;
+};
+
+struct Sighting {
+    std::string KeyWord;
+    int GoodIdx = 0;
+    int PageIdx = 0;
+    std::string UserName;
+    std::string GoodId;
+};
+
+// The real recorder, with a hook that runs before each record (tests make it fail).
+class HookedRecorder final : public EntryRecorder {
+public:
+    explicit HookedRecorder(RankRecorder& inner) : inner_(inner) {}
+    void RecordEntry(const TGoodInfo& info) override {
+        ++calls;
+        if (before) before(info);
+        inner_.RecordEntry(info);
+    }
+    std::function<void(const TGoodInfo&)> before;
+    int calls = 0;
+
+private:
+    RankRecorder& inner_;
+};
+
+class SearchRunTest : public ::testing::Test {
+protected:
+    explicit SearchRunTest(int pageIntervalMs = 0) : interval(pageIntervalMs) {}
+
+    void SetUp() override {
+        ASSERT_TRUE(store.OpenRankStore()) << store.OpenError();
+        keywords.LoadKeywordList();
+    }
+
+    // Starts serving the scenario and builds the run over it.
+    void Serve(FakeScenario scenario) {
+        market = std::make_unique<FakeMarket>(std::move(scenario));
+        Build(market->Host(), market->Url("/"));
+    }
+
+    // Builds the run over the marketplace at searchHost.
+    void Build(const std::string& searchHost, const std::string& homeUrl) {
+        fetchOptions.searchHost = searchHost;
+        fetcher = std::make_unique<Fetcher>(host, browser, fetchOptions);
+        SearchRunSettings settings{searchHost, homeUrl, interval};
+        run = std::make_unique<SearchRun>(SearchRunParts{state, store, keywords, keywordView,
+                                                         options, list, view, *fetcher, hooked,
+                                                         host, scheduler},
+                                          settings);
+    }
+
+    void Save(const std::string& user, const std::string& keyword,
+              const std::string& pages = "最大值") {
+        keywordView.wangWang.SetText(user);
+        keywordView.keyWord.SetText(keyword);
+        keywordView.maxPage.SetText(pages);
+        ASSERT_TRUE(keywords.btnAddKeyClick());
+    }
+
+    void Boxes(const std::string& user, const std::string& keyword,
+               const std::string& pages = "最大值") {
+        keywordView.wangWang.SetText(user);
+        keywordView.keyWord.SetText(keyword);
+        keywordView.maxPage.SetText(pages);
+    }
+
+    std::vector<Sighting> Sightings() {
+        std::vector<Sighting> rows;
+        auto st = store.Analysis().Prepare(
+            "select KeyWord,GoodIdx,PageIdx,UserName,GoodId from TopInfo order by Idx");
+        while (st.Step()) {
+            rows.push_back({st.ColumnText(0), static_cast<int>(st.ColumnInt64(1)),
+                            static_cast<int>(st.ColumnInt64(2)), st.ColumnText(3),
+                            st.ColumnText(4)});
+        }
+        return rows;
+    }
+
+    std::vector<std::string> SearchedKeywords() {
+        std::vector<std::string> keywordsSeen;
+        for (const auto& r : market->RequestsTo("/search")) {
+            const auto q = GbkToUtf8(r.Param("q"));
+            if (keywordsSeen.empty() || keywordsSeen.back() != q) keywordsSeen.push_back(q);
+        }
+        return keywordsSeen;
+    }
+
+    int interval;
+    TempDir dir;
+    RankStore store{dir.path()};
+    MemoryKeywordView keywordView;
+    TRunState state;
+    KeywordList keywords{store, keywordView, state};
+    ListedSearchOptions options{keywords, keywordView};
+    CollectedList list;
+    MemorySearchRunView view;
+    NoBrowserCookies browser;
+    std::function<void()> onPump;
+    // The window's host: its stop request is the run's, as the window's and the CLI's are.
+    FunctionRunHost host{[this] {
+                             if (onPump) onPump();
+                         },
+                         [this] { return state.Searching && state.StopRequested; }};
+    RankRecorder recorder{store, state, options};
+    HookedRecorder hooked{recorder};
+    FetcherOptions fetchOptions; // set before Serve()
+    AutoSearchScheduler scheduler;
+    std::unique_ptr<FakeMarket> market;
+    std::unique_ptr<Fetcher> fetcher;
+    std::unique_ptr<SearchRun> run;
+};
+
+} // namespace sorvex::test
