@@ -3,7 +3,8 @@
 // from a range button to the painted chart.
 //
 //   bench_gui_trend
-// Makes the file once in SORVEX_BENCH_DIR (default /tmp/sorvex-bench-trend).
+// Makes the file once in SORVEX_BENCH_DIR (default /tmp/sorvex-bench-trend); every 37th
+// run has a failed page unless SORVEX_BENCH_FAILED_EVERY says otherwise.
 #include "core/history/trend.h"
 #include "core/store/rank_store.h"
 #include "gui/app_skin.h"
@@ -35,6 +36,9 @@ const test::TTrendDbOptions& YearOptions() {
         o.Days = 365;
         o.RunsPerDay = 24;
         o.SkippedDay = 100;
+        // SORVEX_BENCH_FAILED_EVERY=0: no incomplete runs, so no gaps but the skipped day.
+        if (const char* every = std::getenv("SORVEX_BENCH_FAILED_EVERY"))
+            o.FailedEvery = std::atoi(every);
         return o;
     }();
     return options;
@@ -101,6 +105,28 @@ void BM_DrawChart(benchmark::State& state) {
     state.counters["lines"] = static_cast<double>(series);
 }
 BENCHMARK(BM_DrawChart)->Unit(benchmark::kMillisecond);
+
+// The parts of drawing: the series alone, and painting a chart already built.
+void BM_BuildSeries(benchmark::State& state) {
+    Page& p = ThePage();
+    const TTrend trend = LoadTrend(p.ctx.Store->Analysis(), p.Query());
+    QChart chart;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BuildTrendChart(chart, trend).size());
+}
+BENCHMARK(BM_BuildSeries)->Unit(benchmark::kMillisecond);
+
+void BM_PaintBuiltChart(benchmark::State& state) {
+    Page& p = ThePage();
+    const TTrend trend = LoadTrend(p.ctx.Store->Analysis(), p.Query());
+    auto* chart = new QChart;
+    BuildTrendChart(*chart, trend);
+    QChartView view(chart);
+    view.resize(1000, 560);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(view.grab().cacheKey());
+}
+BENCHMARK(BM_PaintBuiltChart)->Unit(benchmark::kMillisecond);
 
 // The page's "最近一年" button: query, series, and the view repainted.
 void BM_YearButtonToPaintedChart(benchmark::State& state) {

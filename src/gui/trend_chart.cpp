@@ -81,15 +81,10 @@ std::vector<TTrendSeriesPoints> BuildTrendChart(QChart& chart, const TTrend& tre
     chart.addAxis(xAxis, Qt::AlignBottom);
     chart.addAxis(yAxis, Qt::AlignLeft);
 
-    auto attach = [&](QAbstractSeries* series) {
-        chart.addSeries(series);
-        series->attachAxis(xAxis);
-        series->attachAxis(yAxis);
-    };
-    auto hideFromLegend = [&](QAbstractSeries* series) {
-        for (auto* marker : chart.legend()->markers(series))
-            marker->setVisible(false);
-    };
+    std::vector<QAbstractSeries*> pending;
+    auto attach = [&](QAbstractSeries* series) { pending.push_back(series); };
+    std::vector<QAbstractSeries*> unlisted;
+    auto hideFromLegend = [&](QAbstractSeries* series) { unlisted.push_back(series); };
 
     // Every other page as a faint band.
     for (int page = 2; page <= layout.Pages; page += 2) {
@@ -107,6 +102,7 @@ std::vector<TTrendSeriesPoints> BuildTrendChart(QChart& chart, const TTrend& tre
         hideFromLegend(band);
     }
 
+    QList<QPointF> failedAt;
     auto* failed = new QScatterSeries;
     failed->setName(QStringLiteral("未读完的搜索"));
     failed->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
@@ -121,16 +117,50 @@ std::vector<TTrendSeriesPoints> BuildTrendChart(QChart& chart, const TTrend& tre
 
     std::vector<TTrendSeriesPoints> made;
     const bool markers = trend.Runs.size() <= 400;
+    // Each run's place on the time axis, converted once.
+    std::vector<qint64> runX(trend.Runs.size());
+    for (std::size_t r = 0; r < trend.Runs.size(); ++r)
+        runX[r] = AxisMs(trend.Runs[r].StartTime);
+    // A line keeps, per slice of the time axis narrower than a pixel of a wide chart, only
+    // its first, highest, lowest and last point: the drawing is the same, the points far
+    // fewer (a year of hourly runs is 8,760 per goods).
+    constexpr qint64 kSlices = 1600;
+    const qint64 slice = std::max<qint64>(1, (last - first) / kSlices);
     for (std::size_t g = 0; g < trend.Goods.size(); ++g) {
         const QColor colour = kLineColours[g % std::size(kLineColours)];
         const auto& goods = trend.Goods[g];
         const QString name = Q(goods.GoodName.empty() ? goods.GoodId : goods.GoodName).left(16);
         TTrendSeriesPoints current;
+        QList<QPointF> points; // of the current segment: handed over at once, not per point
+        struct Kept {
+            QPointF at;
+            std::size_t index;
+        };
+        std::vector<Kept> inSlice; // first, highest, lowest, last of the current slice
+        qint64 sliceNo = -1;
+        auto flush = [&] {
+            std::size_t lo = 0, hi = 0;
+            for (std::size_t i = 0; i < inSlice.size(); ++i) {
+                if (inSlice[i].at.y() < inSlice[lo].at.y()) lo = i;
+                if (inSlice[i].at.y() > inSlice[hi].at.y()) hi = i;
+            }
+            for (std::size_t i = 0; i < inSlice.size(); ++i) {
+                if (i == 0 || i == lo || i == hi || i + 1 == inSlice.size()) {
+                    points.append(inSlice[i].at);
+                    current.Points.push_back(inSlice[i].index);
+                }
+            }
+            inSlice.clear();
+        };
         bool named = false;
         double lastY = 1;
         TDateTime lastRunDay = -1;
         auto close = [&] {
             if (current.Series == nullptr) return;
+            flush();
+            sliceNo = -1;
+            current.Series->replace(points);
+            points.clear();
             attach(current.Series);
             if (named) hideFromLegend(current.Series);
             named = true;
@@ -140,14 +170,14 @@ std::vector<TTrendSeriesPoints> BuildTrendChart(QChart& chart, const TTrend& tre
         for (const std::size_t index : ofGoods[g]) {
             const TTrendPoint& p = trend.Points[index];
             const TDateTime start = trend.Runs[p.Run].StartTime;
-            const qint64 x = AxisMs(start);
+            const qint64 x = runX[p.Run];
             // A whole calendar day without a run between two runs: a plain gap.
             const TDateTime day = std::floor(start);
             if (lastRunDay >= 0 && day - lastRunDay >= 2) close();
             lastRunDay = day;
             if (p.State == TrendState::Unknown) {
                 close();
-                failed->append(x, lastY);
+                failedAt.append(QPointF(static_cast<qreal>(x), lastY));
                 continue;
             }
             const double y = p.State == TrendState::Seen ? p.GoodIdx : layout.BottomRank;
@@ -160,16 +190,30 @@ std::vector<TTrendSeriesPoints> BuildTrendChart(QChart& chart, const TTrend& tre
                 series->setPointsVisible(markers);
                 current.Series = series;
             }
-            current.Series->append(x, y);
-            current.Points.push_back(index);
+            if ((x - first) / slice != sliceNo) {
+                flush();
+                sliceNo = (x - first) / slice;
+            }
+            inSlice.push_back({QPointF(static_cast<qreal>(x), y), index});
             lastY = y;
         }
         close();
     }
-    if (failed->count() > 0) {
+    if (!failedAt.isEmpty()) {
+        failed->replace(failedAt);
         attach(failed);
     } else {
         delete failed;
+    }
+    // Added in one go at the end, with the legend's markers fixed once.
+    for (auto* series : pending) {
+        chart.addSeries(series);
+        series->attachAxis(xAxis);
+        series->attachAxis(yAxis);
+    }
+    for (auto* series : unlisted) {
+        for (auto* marker : chart.legend()->markers(series))
+            marker->setVisible(false);
     }
     if (layoutOut != nullptr) *layoutOut = layout;
     return made;
