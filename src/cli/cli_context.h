@@ -35,5 +35,6 @@ void RegisterDeleteCommand(CLI::App& app, CliContext& context);
 void RegisterUrlCommand(CLI::App& app, CliContext& context);
 void RegisterSearchCommand(CLI::App& app, CliContext& context);
 void RegisterUpdateCommand(CLI::App& app, CliContext& context);
+void RegisterRunsCommand(CLI::App& app, CliContext& context);
 
 } // namespace sorvex::cli

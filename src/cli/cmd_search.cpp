@@ -73,7 +73,8 @@ public:
             .Add("Address", row.Address)
             .Add("GoodId", row.GoodId)
             .Add("GoodUrl", row.GoodUrl)
-            .Add("UserName", row.UserName);
+            .Add("UserName", row.UserName)
+            .Raw("PrevGoodIdx", row.PrevGoodIdx ? std::to_string(*row.PrevGoodIdx) : "null");
         PrintLine(JsonLine().Raw("row", fields.Str()).Str());
     }
     void ClearList() override {}
@@ -148,6 +149,18 @@ public:
                       .Raw("links", links.Str())
                       .Raw("outcome", OutcomeJson(outcome))
                       .Str());
+    }
+    void ShowDropped(bool compared, bool, const std::vector<TRankMove>& dropped) override {
+        if (!compared) return; // nothing was compared after an incomplete search
+        std::string list = "[";
+        for (std::size_t i = 0; i < dropped.size(); ++i) {
+            if (i > 0) list += ",";
+            list += JsonLine()
+                        .Add("GoodId", dropped[i].GoodId)
+                        .Add("PrevGoodIdx", dropped[i].PrevGoodIdx)
+                        .Str();
+        }
+        PrintLine(JsonLine().Raw("dropped", list + "]").Str());
     }
     void ShowStopped(const KeywordOutcome& outcome) override {
         failed = failed || outcome.Failed();
@@ -251,7 +264,7 @@ void Search(CliContext& context, const SearchOptions& options) {
     AutoSearchScheduler scheduler;
     SearchRun run({state, store, keywords, keywordView, searchOptions, list, view, fetcher, recorder,
                    host, scheduler},
-                  {settings.SearchHost, settings.HomeUrl, settings.PageIntervalMs});
+                  {settings.SearchHost, settings.HomeUrl, settings.PageIntervalMs, settings.RankDrop});
     host.run = &run;
 
     stopSignalled = false;

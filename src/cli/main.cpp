@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
     RegisterUrlCommand(app, context);
     RegisterSearchCommand(app, context);
     RegisterUpdateCommand(app, context);
+    RegisterRunsCommand(app, context);
 
     try {
         app.parse(argc, argv);

@@ -16,6 +16,7 @@
 #include "gui/main_context.h"
 #include "gui/message_box.h"
 #include "gui/shell_open.h"
+#include "gui/trend_chart_page.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -221,10 +222,8 @@ void THistoryPage::BuildGrid() {
     dbgrdCount = new THistoryGrid(pgcCount);
     dbgrdCount->SetGridModel(GridModel);
     pgcCount->addTab(dbgrdCount, QStringLiteral("列表显示"));
-    // Records are shown in the grid only: the chart tab stays hidden.
-    auto* chart = Named(new QWidget(pgcCount), "tsChart");
-    pgcCount->addTab(chart, QStringLiteral("曲线图显示"));
-    pgcCount->setTabVisible(1, false);
+    tsChart = new TTrendChartPage(pgcCount);
+    pgcCount->addTab(tsChart, QStringLiteral("曲线图显示"));
     layout->addWidget(pgcCount, 1);
 
     auto* bottom = new QHBoxLayout;
@@ -244,6 +243,7 @@ void THistoryPage::BuildGrid() {
     bsSkinPopupMenuGrid->addSeparator();
     N8 = bsSkinPopupMenuGrid->addAction(QStringLiteral("搜索关键字"));
     N7 = bsSkinPopupMenuGrid->addAction(QStringLiteral("查看宝贝详情"));
+    N11 = bsSkinPopupMenuGrid->addAction(QStringLiteral("查看排名曲线"));
 }
 
 void THistoryPage::Connect() {
@@ -305,10 +305,21 @@ void THistoryPage::Connect() {
     connect(N10, &QAction::triggered, this, guarded([this] { N10Click(); }));
     connect(N8, &QAction::triggered, this, [this] { N8Click(); });
     connect(N7, &QAction::triggered, this, [this] { N7Click(); });
+    connect(N11, &QAction::triggered, this, [this] { N11Click(); });
+    // The chart tab opened by hand shows the keyword of the filter boxes.
+    connect(pgcCount, &QTabWidget::currentChanged, this, [this](int index) {
+        if (pgcCount->widget(index) != tsChart || !tsChart->Query().KeyWord.empty()) return;
+        const THistoryFilterBoxes boxes = FilterBoxes();
+        if (boxes.KeyWord.empty() || boxes.KeyWord == kAllText) return;
+        tsChart->ShowTrend(boxes.UserName == kAllText ? std::string() : boxes.UserName,
+                           boxes.KeyWord, boxes.GoodId == kAllText ? std::string() : boxes.GoodId,
+                           std::max(0, boxes.SearchTypeIndex - 1));
+    });
 }
 
 void THistoryPage::Bind(TMainContext& ctx, const SearchOptionsView& searchOptions) {
     ctx_ = &ctx;
+    tsChart->Bind(ctx);
     searchOptions_ = &searchOptions;
     // The default IM name: the one the search page starts with.
     const std::string name = Trim(ctx.Run.RunUserName).empty() ? KeywordList::kDefaultUserName
@@ -470,6 +481,8 @@ int THistoryPage::CurrentRow() const {
 }
 
 void THistoryPage::bsSkinPopupMenuGridPopup() {
+    N11->setVisible(!chkNoShow->isChecked() &&
+                    !GridModel->FieldText(CurrentRow(), QStringLiteral("KeyWord")).isEmpty());
     if (chkNoShow->isChecked()) {
         N8->setVisible(false);
         N9->setVisible(false);
@@ -488,6 +501,22 @@ void THistoryPage::bsSkinPopupMenuGridPopup() {
         N9->setVisible(true);
     }
     N10->setVisible(true);
+}
+
+void THistoryPage::N11Click() {
+    const int row = CurrentRow();
+    const std::string keyword = S(GridModel->FieldText(row, QStringLiteral("KeyWord")));
+    if (keyword.empty()) return;
+    // The grid does not show the search type: the filter's, 所有宝贝 when it is 全部.
+    ShowTrendOf(S(GridModel->FieldText(row, QStringLiteral("UserName"))), keyword,
+                S(GridModel->FieldText(row, QStringLiteral("goodid"))),
+                std::max(0, cbbCountSearchType->currentIndex() - 1));
+}
+
+void THistoryPage::ShowTrendOf(const std::string& userName, const std::string& keyWord,
+                               const std::string& goodId, int searchType) {
+    pgcCount->setCurrentWidget(tsChart);
+    tsChart->ShowTrend(userName, keyWord, goodId, searchType);
 }
 
 void THistoryPage::N9Click() {

@@ -28,6 +28,7 @@ class TClickLabel;
 class TDropDownComboBox;
 class THistoryGrid;
 class THistoryGridModel;
+class TTrendChartPage;
 struct TMainContext;
 
 class THistoryPage : public QWidget {
@@ -65,6 +66,10 @@ public:
     void N8Click();  // 搜索关键字
     void N7Click();  // 查看宝贝详情
     void dbgrdCountDblClick();
+    void N11Click(); // 查看排名曲线
+    // Opens "曲线图显示" on the trend of a keyword for an IM name, or for one goods.
+    void ShowTrendOf(const std::string& userName, const std::string& keyWord,
+                     const std::string& goodId, int searchType);
 
     // The search page's IM name changed: the IM-name box takes it until the seller has
     // typed or chosen a name in it.
@@ -115,6 +120,9 @@ public:
     QAction* N10 = nullptr;
     QAction* N8 = nullptr;
     QAction* N7 = nullptr;
+    QAction* N11 = nullptr; // 查看排名曲线
+    // "曲线图显示"
+    TTrendChartPage* tsChart = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;

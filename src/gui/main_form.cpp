@@ -210,6 +210,12 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     tsTopList->Bind(ctx_, *tsSearchSetting);
     connect(tsSearchSetting->cbbWangWang, &QComboBox::currentTextChanged, tsTopList,
             &THistoryPage::FollowSearchUserName);
+    tsSearchSetting->lvListTop->ShowTrend = [this](const std::string& userName,
+                                                   const std::string& keyWord,
+                                                   const std::string& goodId) {
+        pgc1->setCurrentWidget(tsTopList);
+        tsTopList->ShowTrendOf(userName, keyWord, goodId, tsSearchSetting->SearchTypeIndex());
+    };
     // 16. Counters.
     run.LastRunMs = 0;
     run.PageSize = 0;

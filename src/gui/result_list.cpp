@@ -43,6 +43,10 @@ TResultList::TResultList(QWidget* parent) : QTableWidget(parent) {
     connect(MenuItem5, &QAction::triggered, this, &TResultList::MenuItem5Click);
     connect(MenuItem12, &QAction::triggered, this, &TResultList::MenuItem12Click);
     connect(MenuItem4, &QAction::triggered, this, &TResultList::MenuItem4Click);
+    MenuItemTrend = bsSkinPopupMenuList->addAction(QStringLiteral("查看排名曲线"));
+    MenuItemTrend->setObjectName(QStringLiteral("MenuItemTrend"));
+    MenuItemTrend->setVisible(false);
+    connect(MenuItemTrend, &QAction::triggered, this, &TResultList::MenuItemTrendClick);
     connect(bsSkinPopupMenuList, &QMenu::aboutToShow, this, &TResultList::bsSkinPopupMenuListPopup);
 
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -106,12 +110,14 @@ QString TResultList::Cell(int row, int column) const {
 void TResultList::bsSkinPopupMenuListPopup() {
     MenuItem5->setVisible(false);
     MenuItem12->setVisible(false);
+    MenuItemTrend->setVisible(false);
     const int row = SelectedRow();
     if (row < 0 || Cell(row, ColGoodUrl).isEmpty()) return;
     MenuItem5->setText(QStringLiteral("查看商品\"") + Cell(row, ColGoodName) +
                        QStringLiteral("\"详情"));
     MenuItem5->setVisible(true);
     MenuItem12->setVisible(true);
+    MenuItemTrend->setVisible(!Cell(row, ColGoodId).isEmpty());
 }
 
 void TResultList::MenuItem5Click() {
@@ -139,6 +145,15 @@ void TResultList::MenuItem4Click() {
     if (row < 0) return;
     const QString url = Cell(row, ColGoodUrl);
     if (!url.isEmpty()) QApplication::clipboard()->setText(url);
+}
+
+void TResultList::MenuItemTrendClick() {
+    const int row = SelectedRow();
+    if (row < 0 || !ShowTrend) return;
+    const QString goodId = Cell(row, ColGoodId);
+    if (goodId.isEmpty()) return;
+    ShowTrend(Cell(row, ColUserName).toStdString(), Cell(row, ColKeyWord).toStdString(),
+              goodId.toStdString());
 }
 
 } // namespace sorvex

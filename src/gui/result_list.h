@@ -33,12 +33,13 @@ public:
         ColUserName,
         ColLeftTime,
         ColDelistTime,
+        ColRankChange,
         ColumnCount
     };
 
     explicit TResultList(QWidget* parent = nullptr);
 
-    // Builds the twelve columns (start-up; a run never rebuilds them).
+    // Builds the columns (start-up; a run never rebuilds them).
     void BuildColumns();
     // Appends one row: the keyword caption, then the sub-items.
     void AddListRow(const TListRow& row) override;
@@ -53,14 +54,21 @@ public:
     static const QColor kOwnRowBackground;
 
     QMenu* bsSkinPopupMenuList = nullptr;
-    QAction* MenuItem5 = nullptr;  // 查看商品详情
-    QAction* MenuItem12 = nullptr; // 查看关键字搜索页
-    QAction* MenuItem4 = nullptr;  // 复制链接
+    QAction* MenuItem5 = nullptr;     // 查看商品详情
+    QAction* MenuItem12 = nullptr;    // 查看关键字搜索页
+    QAction* MenuItem4 = nullptr;     // 复制链接
+    QAction* MenuItemTrend = nullptr; // 查看排名曲线
+
+    // Opens the rank chart of a goods under a keyword (set by the main window).
+    std::function<void(const std::string& userName, const std::string& keyWord,
+                       const std::string& goodId)>
+        ShowTrend;
 
     void bsSkinPopupMenuListPopup();
     void MenuItem5Click();
     void MenuItem12Click();
     void MenuItem4Click();
+    void MenuItemTrendClick();
 
 private:
     // The selected row, or -1.

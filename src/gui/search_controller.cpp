@@ -10,6 +10,7 @@
 #include "gui/message_box.h"
 #include "gui/result_list.h"
 #include "gui/search_page.h"
+#include "gui/summary_panel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,7 +59,8 @@ void TSearchController::Start() {
     run_ = std::make_unique<SearchRun>(
         SearchRunParts{ctx_.Run, *ctx_.Store, *ctx_.Keywords, page_.KeywordBoxes(), page_,
                        *page_.lvListTop, *this, *fetcher_, *recorder_, *this, scheduler_},
-        SearchRunSettings{config.SearchHost, config.HomeUrl, config.PageIntervalMs});
+        SearchRunSettings{config.SearchHost, config.HomeUrl, config.PageIntervalMs,
+                          config.RankDrop});
     connect(page_.btnStart, &QPushButton::clicked, this, &TSearchController::btnStartClick);
     connect(page_.btnStop, &QPushButton::clicked, this, &TSearchController::btnStopClick);
     connect(page_.btnLocalBucketID, &QPushButton::clicked, this,
@@ -212,6 +214,12 @@ void TSearchController::ShowRunError(std::string_view message) {
 void TSearchController::ShowReminder(std::string_view title, std::string_view text, int tag,
                                      int kind) {
     if (reminder_) reminder_(std::string(title), std::string(text), tag, kind);
+}
+
+void TSearchController::ShowDropped(bool compared, bool hadPreviousRun,
+                                    const std::vector<TRankMove>& dropped) {
+    page_.pnlSummary->ShowDropped(
+        QString::fromStdString(DroppedText(compared, hadPreviousRun, dropped)));
 }
 
 void TSearchController::ShowAutoSearchMinutes(int minutes) {

@@ -66,6 +66,8 @@ public:
     void ShowRunError(std::string_view message) override;
     void ShowReminder(std::string_view title, std::string_view text, int tag, int kind) override;
     void ShowAutoSearchMinutes(int minutes) override;
+    void ShowDropped(bool compared, bool hadPreviousRun,
+                     const std::vector<TRankMove>& dropped) override;
 
     // RunHost
     void pump() override;

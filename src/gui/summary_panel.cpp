@@ -72,8 +72,14 @@ TSummaryPanel::TSummaryPanel(QWidget* parent) : QGroupBox(Q(kSummaryTitle), pare
     for (int c = 1; c < 12; c += 2)
         grid->setColumnStretch(c, 1);
     outer->addLayout(grid);
+    lblDropped = new QLabel(this);
+    lblDropped->setObjectName(QStringLiteral("lblDropped"));
+    lblDropped->setWordWrap(true);
+    outer->addWidget(lblDropped);
     outer->addStretch(1);
 }
+
+void TSummaryPanel::ShowDropped(const QString& text) { lblDropped->setText(text); }
 
 void TSummaryPanel::ShowSummary(const std::vector<TPanelValue>& values) {
     for (const TPanelValue& v : values) {

@@ -5,6 +5,7 @@
 #include "core/parse/summary_panel.h"
 
 #include <QGroupBox>
+#include <QLabel>
 #include <QString>
 
 #include <functional>
@@ -28,6 +29,10 @@ public:
     void ShowSummary(const std::vector<TPanelValue>& values);
     // The note of an incomplete search beside the panel's note (red); hidden when empty.
     void ShowOutcomeNote(const std::string& note);
+
+    // The line about the goods that dropped out since the previous complete search.
+    void ShowDropped(const QString& text);
+    QLabel* lblDropped = nullptr;
 
     // The value label of a field (tests read it); nullptr for an unknown name.
     TClickLabel* ValueLabel(const std::string& field) const;

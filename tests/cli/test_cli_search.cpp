@@ -65,7 +65,7 @@ TEST_F(CliSearch, StoresTheOwnSightingsAndPrintsRowsSummaryAndReminder) {
     ASSERT_EQ(result.exitCode, 0) << result.err;
 
     const auto lines = Lines(result.out);
-    ASSERT_EQ(lines.size(), 5u) << result.out;
+    ASSERT_EQ(lines.size(), 6u) << result.out;
     simdjson::dom::parser parser;
     const int ranks[] = {2, 5, 9};
     for (int i = 0; i < 3; ++i) {
@@ -78,6 +78,7 @@ TEST_F(CliSearch, StoresTheOwnSightingsAndPrintsRowsSummaryAndReminder) {
         EXPECT_EQ(double(row["Price"]), ranks[i] * 10 + 0.5);
         EXPECT_EQ(std::string_view(row["GoodUrl"]),
                   market.Url("/item.htm?id=" + std::to_string(7000 + ranks[i])));
+        EXPECT_TRUE(row["PrevGoodIdx"].is_null()); // the first run has nothing to compare with
     }
     const auto summary = Parse(parser, lines[3]);
     EXPECT_EQ(uint64_t(summary["summary"]["OwnCount"]), 3u);
@@ -92,6 +93,7 @@ TEST_F(CliSearch, StoresTheOwnSightingsAndPrintsRowsSummaryAndReminder) {
     EXPECT_EQ(std::string_view(reminder["title"]), "搜索结果提醒");
     EXPECT_EQ(std::string_view(reminder["text"]),
               "亲，搜索“手卷钢琴”您有3款宝贝在前100页被展示，您可以添加其它的关键词试试！");
+    EXPECT_EQ(lines[5], R"({"dropped":[]})");
     // The status line's last word is the idle format.
     const auto status = Lines(result.err);
     ASSERT_FALSE(status.empty());
@@ -240,7 +242,7 @@ TEST_F(CliSearch, NoOwnGoodsHaveNoRank) {
     const auto result = RunCli(args);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const auto lines = Lines(result.out);
-    ASSERT_EQ(lines.size(), 2u) << result.out;
+    ASSERT_EQ(lines.size(), 3u) << result.out; // summary, reminder, dropped
     simdjson::dom::parser parser;
     const auto summary = Parse(parser, lines[0]);
     EXPECT_TRUE(summary["summary"]["HighTop"].is_null());
@@ -256,8 +258,9 @@ TEST_F(CliSearch, TwoSearchesOfOneDirectoryTakeTurns) {
     const auto b = second.get();
     EXPECT_EQ(a.exitCode, 0) << a.err;
     EXPECT_EQ(b.exitCode, 0) << b.err;
-    EXPECT_EQ(Lines(a.out).size(), 5u);
-    EXPECT_EQ(Lines(b.out).size(), 5u);
+    // Rows, summary, reminder and the (empty) dropped list each.
+    EXPECT_EQ(Lines(a.out).size(), 6u);
+    EXPECT_EQ(Lines(b.out).size(), 6u);
     EXPECT_NE((a.err + b.err).find("waiting for it to end"), std::string::npos);
     RankStore store(dir.path());
     ASSERT_TRUE(store.OpenRankStore());

@@ -121,6 +121,7 @@ TEST(ResultList, RowHoldsTheTwelveColumnValues) {
                                                                 "//item.taobao.com/item.htm?id=1",
                                                                 "ShopA",
                                                                 "",
+                                                                "",
                                                                 ""};
     EXPECT_EQ(texts, expected);
     EXPECT_EQ(kListColumns[10].Caption, "剩余时间");

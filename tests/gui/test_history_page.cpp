@@ -136,7 +136,9 @@ void TestHistoryPage::startupFilterState() {
     QCOMPARE(f.page.bsrbnHistory->tabText(0), QString("基本分析"));
     QCOMPARE(f.page.bsrbnHistory->tabText(1), QString("店铺宝贝分析"));
     QCOMPARE(f.page.pgcCount->tabText(0), QString("列表显示"));
-    QVERIFY(!f.page.pgcCount->isTabVisible(1));
+    // The chart tab is offered: rank over time lives there.
+    QCOMPARE(f.page.pgcCount->tabText(1), QString("曲线图显示"));
+    QVERIFY(f.page.pgcCount->isTabVisible(1));
     QCOMPARE(f.page.GridModel->columnCount(), 27);
     QCOMPARE(f.page.dbgrdCount->columnWidth(3), 200);
     QCOMPARE(f.page.dbgrdCount->toolTip(), QString("双击直接跳转到淘宝查看宝贝详情"));

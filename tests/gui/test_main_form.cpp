@@ -82,7 +82,7 @@ void TestMainForm::startupState() {
     QVERIFY(!page->chkAutoSearch->isChecked());
 
     // Twelve result columns, the last two present and empty of rows.
-    QCOMPARE(page->lvListTop->columnCount(), 12);
+    QCOMPARE(page->lvListTop->columnCount(), 13);
     QCOMPARE(page->lvListTop->horizontalHeaderItem(10)->text(), QString("剩余时间"));
     QCOMPARE(page->lvListTop->horizontalHeaderItem(11)->text(), QString("下架时间"));
 

@@ -60,13 +60,16 @@ void TestResultPanel::rowsShowEveryColumn() {
     GuiTestDir dir;
     TMainForm form({});
     TResultList* list = form.SearchPage()->lvListTop;
-    list->AddListRow(Row("shoes", 2, "红鞋", "http://item.test/item.htm?id=123"));
+    TListRow moved = Row("shoes", 2, "红鞋", "http://item.test/item.htm?id=123");
+    moved.RankChange = "↑3";
+    list->AddListRow(moved);
     QCOMPARE(list->rowCount(), 1);
     QStringList cells;
     for (int c = 0; c < list->columnCount(); ++c)
         cells << list->item(0, c)->text();
     QCOMPARE(cells, QStringList({"shoes", "2", "7", "红鞋", "12.5", "35", "", "123",
-                                 "http://item.test/item.htm?id=123", "abc", "", ""}));
+                                 "http://item.test/item.htm?id=123", "abc", "", "", "↑3"}));
+    QCOMPARE(list->horizontalHeaderItem(12)->text(), QString("排名变化"));
     list->ClearList();
     QCOMPARE(list->rowCount(), 0);
 }
@@ -97,7 +100,7 @@ void TestResultPanel::menuFollowsTheSelectedRow() {
     QStringList items;
     for (QAction* a : list->bsSkinPopupMenuList->actions())
         items << a->text();
-    QCOMPARE(items, QStringList({"查看商品详情", "查看关键字搜索页", "复制链接"}));
+    QCOMPARE(items, QStringList({"查看商品详情", "查看关键字搜索页", "复制链接", "查看排名曲线"}));
 
     struct Case {
         int row; // -1: none selected

@@ -25,14 +25,36 @@ THistoryDateRange ApplyDateButton(int tag, THistoryDateRange range, TDateTime to
     const TDateTime tomorrow = today + 1;
     TDateTime start = range.Start, end = range.End;
     switch (tag) {
-    case kDateToday: start = today; end = tomorrow; break;
-    case kDateYesterday: start = today - 1; end = today; break;
-    case kDateLastWeek: start = today - 7; end = tomorrow; break;
-    case kDateLast30Days: start = today - 30; end = tomorrow; break;
-    case kDateLastYear: start = AddMonths(today, -12); end = tomorrow; break;
-    case kDateNextDay: start = range.Start + 1; end = range.End + 1; break;
-    case kDatePreviousDay: start = range.Start - 1; end = range.End - 1; break;
-    default: return range;
+    case kDateToday:
+        start = today;
+        end = tomorrow;
+        break;
+    case kDateYesterday:
+        start = today - 1;
+        end = today;
+        break;
+    case kDateLastWeek:
+        start = today - 7;
+        end = tomorrow;
+        break;
+    case kDateLast30Days:
+        start = today - 30;
+        end = tomorrow;
+        break;
+    case kDateLastYear:
+        start = AddMonths(today, -12);
+        end = tomorrow;
+        break;
+    case kDateNextDay:
+        start = range.Start + 1;
+        end = range.End + 1;
+        break;
+    case kDatePreviousDay:
+        start = range.Start - 1;
+        end = range.End - 1;
+        break;
+    default:
+        return range;
     }
     // The start box is set while the old end is still on the screen.
     range.Start = RuleStartDate(start, range.End);

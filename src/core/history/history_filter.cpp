@@ -14,7 +14,9 @@ std::string Join(const std::vector<std::string>& parts, std::string_view separat
     return out;
 }
 
-bool IsAll(std::string_view text) { return text == kAllText; }
+bool IsAll(std::string_view text) {
+    return text == kAllText;
+}
 
 // A whole-number box other than the page box: "全部" gives no condition, a whole number
 // is its value, anything else cannot be compared with the column and is refused.
@@ -101,21 +103,19 @@ TSqlStatement BuildHistoryFilter(const THistoryFilterBoxes& boxes) {
 
 const std::vector<std::string>& HistoryFields() {
     static const std::vector<std::string> fields = {
-        "KeyWord",   "pageidx",   "goodidx",  "GoodName",  "DateTime",     "price",
-        "SaleCount", "goodid",    "address",  "Category",  "UserName",     "LeftTime",
-        "ListTime",  "MainCat",   "ShopName", "Credit",    "ShopComm",     "DscrScore",
-        "DscrRatio", "SrvScore",  "SrvRatio", "SpdScore",  "SpdRatio",     "LngScore",
-        "LngRatio",  "ArrivalScore", "ArrivalRatio"};
+        "KeyWord",  "pageidx",  "goodidx",  "GoodName",  "DateTime",     "price",       "SaleCount",
+        "goodid",   "address",  "Category", "UserName",  "LeftTime",     "ListTime",    "MainCat",
+        "ShopName", "Credit",   "ShopComm", "DscrScore", "DscrRatio",    "SrvScore",    "SrvRatio",
+        "SpdScore", "SpdRatio", "LngScore", "LngRatio",  "ArrivalScore", "ArrivalRatio"};
     return fields;
 }
 
 const std::vector<std::string>& HistoryTitles() {
     static const std::vector<std::string> titles = {
-        "关键字",   "页码",     "排名",     "商品名",     "入库时间",   "价格",
-        "30天销量", "商品编号", "发货地",   "分类",       "店铺",       "剩余时间",
-        "下架时间", "主营类目", "店铺名",   "信用",       "好评率",     "描述相符",
-        "描述比同行", "服务态度", "服务比同行", "发货速度", "速度比同行", "发货时长",
-        "时长比同行", "到货时间", "到货比同行"};
+        "关键字",   "页码",       "排名",     "商品名",     "入库时间",   "价格",      "30天销量",
+        "商品编号", "发货地",     "分类",     "店铺",       "剩余时间",   "下架时间",  "主营类目",
+        "店铺名",   "信用",       "好评率",   "描述相符",   "描述比同行", "服务态度",  "服务比同行",
+        "发货速度", "速度比同行", "发货时长", "时长比同行", "到货时间",   "到货比同行"};
     return titles;
 }
 

@@ -115,7 +115,8 @@ std::int64_t DeleteHistory(RankStore& store, const TRunState& run,
 }
 
 std::vector<std::string> QueryUserNameList(RankStore& store) {
-    BoundQuery names(AnalysisHandle(store), {"select distinct(UserName) from keywords limit 30", {}});
+    BoundQuery names(AnalysisHandle(store),
+                     {"select distinct(UserName) from keywords limit 30", {}});
     return names.ReadTexts();
 }
 

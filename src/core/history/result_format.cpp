@@ -113,14 +113,17 @@ std::string EscapeControls(std::string_view utf8) {
 
 std::string JsonCell(const ResultTable& table, size_t row, size_t column) {
     switch (table.TypeAt(row, column)) {
-    case ResultTable::Type::Integer: return std::to_string(table.IntegerAt(row, column));
+    case ResultTable::Type::Integer:
+        return std::to_string(table.IntegerAt(row, column));
     case ResultTable::Type::Real: {
         // JSON has no infinities or NaN.
         if (!std::isfinite(table.RealAt(row, column))) return "null";
         return table.DisplayText(row, column);
     }
-    case ResultTable::Type::Text: return JsonString(table.TextAt(row, column));
-    case ResultTable::Type::Null: break;
+    case ResultTable::Type::Text:
+        return JsonString(table.TextAt(row, column));
+    case ResultTable::Type::Null:
+        break;
     }
     return "null";
 }
@@ -183,14 +186,16 @@ void WriteCsv(std::ostream& out, const std::vector<std::string>& titles, const R
 
 size_t DisplayWidth(std::string_view utf8) {
     size_t width = 0;
-    for (size_t i = 0; i < utf8.size();) width += IsWide(NextCodePoint(utf8, i)) ? 2 : 1;
+    for (size_t i = 0; i < utf8.size();)
+        width += IsWide(NextCodePoint(utf8, i)) ? 2 : 1;
     return width;
 }
 
 void WriteAlignedTable(std::ostream& out, const std::vector<std::string>& titles,
                        const ResultTable& table) {
     std::vector<size_t> widths(titles.size());
-    for (size_t c = 0; c < titles.size(); ++c) widths[c] = DisplayWidth(titles[c]);
+    for (size_t c = 0; c < titles.size(); ++c)
+        widths[c] = DisplayWidth(titles[c]);
     for (size_t r = 0; r < table.RowCount(); ++r) {
         for (size_t c = 0; c < widths.size() && c < table.ColumnCount(); ++c) {
             widths[c] =

@@ -29,10 +29,18 @@ ResultPart& ResultTable::Last() {
     return *parts_.back();
 }
 
-void ResultTable::AddNull() { Last().AddNull(); }
-void ResultTable::AddInteger(std::int64_t value) { Last().AddInteger(value); }
-void ResultTable::AddReal(double value) { Last().AddReal(value); }
-void ResultTable::AddGbkText(std::string_view gbk) { Last().AddGbkText(gbk); }
+void ResultTable::AddNull() {
+    Last().AddNull();
+}
+void ResultTable::AddInteger(std::int64_t value) {
+    Last().AddInteger(value);
+}
+void ResultTable::AddReal(double value) {
+    Last().AddReal(value);
+}
+void ResultTable::AddGbkText(std::string_view gbk) {
+    Last().AddGbkText(gbk);
+}
 
 void ResultTable::Append(ResultTable&& rows) {
     if (rows.columns_.size() != columns_.size()) {
@@ -43,7 +51,8 @@ void ResultTable::Append(ResultTable&& rows) {
     for (const auto& part : rows.parts_) {
         if (part->CellCount() % width != 0) throw std::logic_error("appending a partial row");
     }
-    for (auto& part : rows.parts_) Append(std::move(part));
+    for (auto& part : rows.parts_)
+        Append(std::move(part));
     rows.parts_.clear();
     rows.partFirstRow_.clear();
 }
@@ -68,9 +77,8 @@ void ResultTable::Append(std::unique_ptr<ResultPart> part) {
 const ResultPart& ResultTable::Locate(size_t row, size_t& firstCell) const {
     size_t k = 0;
     if (parts_.size() > 1) {
-        k = static_cast<size_t>(
-                std::upper_bound(partFirstRow_.begin(), partFirstRow_.end(), row) -
-                partFirstRow_.begin()) -
+        k = static_cast<size_t>(std::upper_bound(partFirstRow_.begin(), partFirstRow_.end(), row) -
+                                partFirstRow_.begin()) -
             1;
     }
     firstCell = (row - partFirstRow_[k]) * columns_.size();
@@ -84,8 +92,7 @@ const ResultTable::Cell& ResultTable::CellAt(size_t row, size_t column, std::uin
     return part->CellAt(first + column, tag);
 }
 
-const ResultTable::Cell& ResultTable::CellAt(size_t row, size_t column,
-                                             std::uint8_t& tag) const {
+const ResultTable::Cell& ResultTable::CellAt(size_t row, size_t column, std::uint8_t& tag) const {
     const ResultPart* part = nullptr;
     return CellAt(row, column, tag, part);
 }
@@ -131,28 +138,34 @@ std::string ResultTable::TextAt(size_t row, size_t column) const {
 
 double ResultTable::NumberAt(size_t row, size_t column) const {
     switch (TypeAt(row, column)) {
-    case Type::Integer: return static_cast<double>(IntegerAt(row, column));
-    case Type::Real: return RealAt(row, column);
+    case Type::Integer:
+        return static_cast<double>(IntegerAt(row, column));
+    case Type::Real:
+        return RealAt(row, column);
     case Type::Text: {
         // The leading number of the text, as SQLite casts it; 0 when there is none.
         const std::string text = TextAt(row, column);
         return std::strtod(text.c_str(), nullptr);
     }
-    case Type::Null: break;
+    case Type::Null:
+        break;
     }
     return 0;
 }
 
 std::string ResultTable::DisplayText(size_t row, size_t column) const {
     switch (TypeAt(row, column)) {
-    case Type::Integer: return std::to_string(IntegerAt(row, column));
+    case Type::Integer:
+        return std::to_string(IntegerAt(row, column));
     case Type::Real: {
         char buffer[32];
         const auto end = std::to_chars(buffer, buffer + sizeof buffer, RealAt(row, column)).ptr;
         return std::string(buffer, end);
     }
-    case Type::Text: return TextAt(row, column);
-    case Type::Null: break;
+    case Type::Text:
+        return TextAt(row, column);
+    case Type::Null:
+        break;
     }
     return {};
 }
@@ -301,7 +314,8 @@ std::vector<std::uint32_t> ResultTable::SortedRows(size_t column, bool ascending
             if (r > 0 && distinct[byText[r]].raw != distinct[byText[r - 1]].raw) ++next;
             rank[byText[r]] = next;
         }
-        for (size_t i = 0; i < texts.size(); ++i) textKeys.emplace_back(rank[textOf[i]], texts[i]);
+        for (size_t i = 0; i < texts.size(); ++i)
+            textKeys.emplace_back(rank[textOf[i]], texts[i]);
     }
 
     // Stable sorts keep equal rows in table order, in both directions.
@@ -314,10 +328,12 @@ std::vector<std::uint32_t> ResultTable::SortedRows(size_t column, bool ascending
     sortKeys(textKeys);
     rows.clear();
     auto addNumbers = [&] {
-        for (const auto& k : numberKeys) rows.push_back(k.second);
+        for (const auto& k : numberKeys)
+            rows.push_back(k.second);
     };
     auto addTexts = [&] {
-        for (const auto& k : textKeys) rows.push_back(k.second);
+        for (const auto& k : textKeys)
+            rows.push_back(k.second);
     };
     if (ascending) {
         rows.insert(rows.end(), nulls.begin(), nulls.end());
@@ -333,7 +349,8 @@ std::vector<std::uint32_t> ResultTable::SortedRows(size_t column, bool ascending
 
 size_t ResultTable::MemoryBytes() const {
     size_t bytes = 0;
-    for (const auto& part : parts_) bytes += part->MemoryBytes();
+    for (const auto& part : parts_)
+        bytes += part->MemoryBytes();
     return bytes;
 }
 

@@ -17,7 +17,8 @@ std::array<std::string, kListColumnCount> TListRow::Texts() const {
             GoodUrl,
             UserName,
             std::string(),
-            std::string()};
+            std::string(),
+            RankChange};
 }
 
 bool IsListed(const TGoodInfo& info, const TRunState& state, const SearchOptionsView& options) {
@@ -25,8 +26,18 @@ bool IsListed(const TGoodInfo& info, const TRunState& state, const SearchOptions
 }
 
 TListRow MakeListRow(const TGoodInfo& info) {
-    return TListRow{info.KeyWord,   info.PageIdx, info.GoodIdx, info.GoodName, info.Price,
-                    info.SaleCount, info.Address, info.GoodId,  info.GoodUrl,  info.UserName};
+    TListRow row;
+    row.KeyWord = info.KeyWord;
+    row.PageIdx = info.PageIdx;
+    row.GoodIdx = info.GoodIdx;
+    row.GoodName = info.GoodName;
+    row.Price = info.Price;
+    row.SaleCount = info.SaleCount;
+    row.Address = info.Address;
+    row.GoodId = info.GoodId;
+    row.GoodUrl = info.GoodUrl;
+    row.UserName = info.UserName;
+    return row;
 }
 
 bool AddListRow(const TGoodInfo& info, const TRunState& state, const SearchOptionsView& options,

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,7 @@ struct TListColumn {
     int Width;
 };
 
-inline constexpr std::size_t kListColumnCount = 12;
+inline constexpr std::size_t kListColumnCount = 13;
 inline constexpr std::array<TListColumn, kListColumnCount> kListColumns{{
     {"关键字", 80},
     {"页码", 50},
@@ -33,9 +34,10 @@ inline constexpr std::array<TListColumn, kListColumnCount> kListColumns{{
     {"店铺", 100},
     {"剩余时间", 150},
     {"下架时间", 150},
+    {"排名变化", 70},
 }};
 
-// One row of the list, typed; Texts() gives what the twelve columns show.
+// One row of the list, typed; Texts() gives what the columns show.
 struct TListRow {
     std::string KeyWord;
     std::int32_t PageIdx = 0;
@@ -51,6 +53,10 @@ struct TListRow {
     // that page), and whether the row is the seller's own among the competitors' rows.
     std::int32_t PageSize = 0;
     bool OwnAmongPeers = false;
+    // Own rows only: the rank in the previous complete run of the same IM name, keyword
+    // and search type, and the change column's text ("↑3", "↓12", "新" or empty).
+    std::optional<std::int32_t> PrevGoodIdx;
+    std::string RankChange;
 
     // Column texts in column order; "剩余时间" and "下架时间" stay empty.
     std::array<std::string, kListColumnCount> Texts() const;

@@ -51,6 +51,8 @@ Settings LoadSettings(const std::string& programDir) {
     if (const int value = ToIntDef(interval, -1); value >= kMinPageIntervalMs) {
         s.PageIntervalMs = std::min(value, kMaxPageIntervalMs);
     }
+    const std::string rankDrop = Read(ini, "Alerts", "RankDrop", "");
+    if (IsInteger(rankDrop) && ToIntDef(rankDrop, -1) >= 0) s.RankDrop = ToIntDef(rankDrop, 10);
     s.CookieFile = Read(ini, "Cookies", "File", s.CookieFile);
     s.CaFile = Read(ini, "Cookies", "CaFile", s.CaFile);
     s.SiteUrl = Read(ini, "Maker", "SiteUrl", "");

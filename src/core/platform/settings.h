@@ -17,6 +17,9 @@ struct Settings {
     std::string ItemHost = "item.taobao.com";
     // [Search]; PageIntervalMs is kept within kMinPageIntervalMs..kMaxPageIntervalMs.
     int PageIntervalMs = 1500;
+    // [Alerts]: an own goods falling this many places or dropping out raises a change
+    // alert after a complete search; 0 = off.
+    int RankDrop = 10;
     // [Cookies] (paths as written; see CookieFilePath)
     std::string CookieFile = "cookies.txt";
     std::string CaFile;

@@ -1,5 +1,6 @@
 #include "core/search/search_run.h"
 
+#include "core/parse/entry_owner.h"
 #include "core/search/auto_search_scheduler.h"
 #include "core/search/bucket_choice.h"
 #include "core/search/fetcher.h"
@@ -10,6 +11,7 @@
 #include "core/support/errors.h"
 #include "core/support/text.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace sorvex {
@@ -28,8 +30,7 @@ long long MsSince(Clock::time_point start) {
 
 // Runs the end of the start button's handler however the run left it, so that a database
 // error cannot leave the window "searching" with its controls switched off.
-template <typename F>
-class Finally {
+template <typename F> class Finally {
 public:
     explicit Finally(F f) : f_(std::move(f)) {}
     ~Finally() { f_(); }
@@ -63,11 +64,27 @@ SearchRun::SearchRun(SearchRunParts parts, SearchRunSettings settings)
                                            static_cast<EntryRecorder&>(*this));
 }
 
+void SearchRun::MarkedList::AddListRow(const TListRow& row) {
+    TListRow marked = row;
+    run_.changes_.MarkRow(marked);
+    run_.parts_.list.AddListRow(marked);
+}
+
+void SearchRun::MarkedList::ClearList() {
+    run_.parts_.list.ClearList();
+}
+
 SearchRun::~SearchRun() = default;
 
-void SearchRun::pump() { parts_.host.pump(); }
+void SearchRun::pump() {
+    parts_.host.pump();
+}
 
 void SearchRun::RecordEntry(const TGoodInfo& info) {
+    // Noted first: the list row that follows is marked from it, stored or not.
+    if (!info.GoodId.empty() && IsOwnEntry(info, parts_.state, parts_.options)) {
+        changes_.NoteOwnEntry(info);
+    }
     if (recording_) parts_.recorder.RecordEntry(info);
 }
 
@@ -202,6 +219,10 @@ bool SearchRun::SearchKeyword(const std::string& line) {
 
     state.Outcomes.emplace_back();
     Outcome().KeyWord = state.RunKeyWord;
+    // The previous complete run is read before this keyword's rows exist.
+    keywordStart_ = NowDateTime();
+    changes_.Start(parts_.store.Recording(), state.RunUserName, state.RunKeyWord,
+                   parts_.options.SearchTypeIndex(), keywordStart_);
     parts_.store.Begin();
     recording_ = true;
     try {
@@ -221,6 +242,14 @@ bool SearchRun::SearchKeyword(const std::string& line) {
         RecordingFailed(e.what());
     }
     if (recording_) {
+        try {
+            // In the keyword's transaction: the log row exists exactly when its sightings do.
+            WriteSearchRun(parts_.store.Recording(), KeywordLog());
+        } catch (const DbError& e) {
+            RecordingFailed(e.what());
+        }
+    }
+    if (recording_) {
         recording_ = false;
         try {
             parts_.store.Commit();
@@ -228,6 +257,15 @@ bool SearchRun::SearchKeyword(const std::string& line) {
             // A commit that failed (the file locked too long, the disk full) loses the
             // keyword's sightings: say so, and leave no transaction open behind it.
             RecordingFailed(e.what());
+        }
+    }
+
+    if (Outcome().RecordFailed) {
+        // A keyword rolled back still logs that it ran, in a transaction of its own.
+        try {
+            WriteSearchRun(parts_.store.Recording(), KeywordLog());
+        } catch (const DbError&) {
+            // The store refuses writes altogether; the failure itself was reported.
         }
     }
 
@@ -244,7 +282,41 @@ bool SearchRun::SearchKeyword(const std::string& line) {
                              ReminderText(state.RunKeyWord, count_.OwnCount, state.PageLimit) +
                                  IncompleteNote(Outcome()),
                              0, kReminderKind);
+    ShowRankChanges(Outcome().Complete());
     return true;
+}
+
+TSearchRunLog SearchRun::KeywordLog() {
+    const auto& state = parts_.state;
+    TSearchRunLog log;
+    log.StartTime = keywordStart_;
+    log.EndTime = NowDateTime();
+    log.UserName = state.RunUserName;
+    log.KeyWord = state.RunKeyWord;
+    log.SearchType = parts_.options.SearchTypeIndex();
+    log.SortType = state.SortIndex;
+    log.PageLimit = state.PageLimit;
+    const KeywordOutcome& outcome = Outcome();
+    log.PagesRead = outcome.PagesRead;
+    log.PagesFailed = outcome.PagesFailed;
+    // A stop that came while the last page was parsed already ends the keyword.
+    log.Stopped = outcome.Stopped || state.StopRequested;
+    log.RecordFailed = outcome.RecordFailed;
+    log.EntriesRead = static_cast<std::int32_t>(count_.AllCount);
+    log.OwnCount = static_cast<std::int32_t>(count_.OwnCount);
+    log.BestRank = static_cast<std::int32_t>(count_.HighTop);
+    return log;
+}
+
+void SearchRun::ShowRankChanges(bool complete) {
+    const auto& state = parts_.state;
+    const auto dropped = complete ? changes_.Dropped(state.PageLimit) : std::vector<TRankMove>{};
+    parts_.view.ShowDropped(complete, changes_.HadPreviousRun(), dropped);
+    // Incomplete runs never raise an alert: an unread page is no fall.
+    if (!complete || settings_.rankDropAlert <= 0) return;
+    const std::string text = ChangeAlertText(state.RunKeyWord, state.PageLimit, dropped,
+                                             changes_.Falls(settings_.rankDropAlert));
+    if (!text.empty()) parts_.view.ShowReminder(kChangeAlertTitle, text, 0, kReminderKind);
 }
 
 void SearchRun::NextUrl() {

@@ -3,9 +3,11 @@
 // host's pump(); the window program and sorvex-cli drive the very same object.
 #pragma once
 
+#include "core/history/run_log.h"
 #include "core/parse/page_parser.h"
 #include "core/parse/page_parser_host.h"
 #include "core/parse/search_summary.h"
+#include "core/search/rank_changes.h"
 #include "core/search/run_state.h"
 
 #include <memory>
@@ -22,9 +24,12 @@ class RankStore;
 class SearchRunView;
 
 struct SearchRunSettings {
-    std::string searchHost = "s.taobao.com";       // host[:port] of the result pages
+    std::string searchHost = "s.taobao.com";        // host[:port] of the result pages
     std::string homeUrl = "http://www.taobao.com/"; // visited before each keyword
     int pageIntervalMs = 1500; // from the start of one page's fetch to the next one's
+    // An own goods falling at least this many places (or dropping out) after a complete
+    // search raises a change alert; 0 turns the alert off.
+    int rankDropAlert = kDefaultRankDropAlert;
 };
 
 // Everything a run works with; all owned by the main window (or the CLI command).
@@ -78,28 +83,48 @@ private:
     void pump() override;
     TRunState& RunState() override { return parts_.state; }
     const SearchOptionsView& SearchOptions() const override { return parts_.options; }
-    ResultListView& ResultList() override { return parts_.list; }
+    ResultListView& ResultList() override { return markedList_; }
     bool StopRequested() const override { return parts_.state.StopRequested; }
 
     // EntryRecorder: the run's recorder while the keyword's transaction holds; after a
     // recording failure nothing more is stored for the keyword (the transaction is gone,
-    // and a later insert would land outside it, one statement at a time).
+    // and a later insert would land outside it, one statement at a time). Own entries
+    // are noted for the rank changes either way.
     void RecordEntry(const TGoodInfo& info) override;
     // A recording failure: the keyword's transaction rolled back, the outcome marked, the
     // view told.
     void RecordingFailed(const std::string& message);
     KeywordOutcome& Outcome() { return parts_.state.Outcomes.back(); }
 
+    // Gives own rows their previous rank and change text on their way to the list.
+    class MarkedList final : public ResultListView {
+    public:
+        explicit MarkedList(SearchRun& run) : run_(run) {}
+        void AddListRow(const TListRow& row) override;
+        void ClearList() override;
+
+    private:
+        SearchRun& run_;
+    };
+
     std::vector<std::string> KeywordLines() const;
     // One keyword's steps; false when the run must end.
     bool SearchKeyword(const std::string& line);
     void PageLoop();
     void NextUrl();
+    // The keyword's run-log row as it stands now.
+    TSearchRunLog KeywordLog();
+    // The rank changes after a keyword that was not stopped: the dropped goods and, after
+    // a complete search, the change alert.
+    void ShowRankChanges(bool complete);
 
     SearchRunParts parts_;
     SearchRunSettings settings_;
     TCountInfo count_;
     TLinkInfo link_;
+    MarkedList markedList_{*this};
+    RankChanges changes_;
+    TDateTime keywordStart_ = 0;
     std::unique_ptr<PageParser> parser_;
     bool recording_ = false; // the keyword's sightings are still being stored
 };

@@ -6,6 +6,7 @@
 
 #include "core/parse/search_summary.h"
 #include "core/search/keyword_outcome.h"
+#include "core/search/rank_changes.h"
 
 #include <map>
 #include <string>
@@ -49,6 +50,10 @@ public:
     virtual void ShowReminder(std::string_view title, std::string_view text, int tag, int kind) = 0;
     // The interval box "间隔分钟" of the automatic search.
     virtual void ShowAutoSearchMinutes(int minutes) = 0;
+    // After the summary: own goods of the previous complete run that this one did not
+    // see (compared is false after an incomplete run, when nothing was compared).
+    virtual void ShowDropped(bool compared, bool hadPreviousRun,
+                             const std::vector<TRankMove>& dropped) = 0;
 };
 
 struct TReminder {
@@ -75,6 +80,10 @@ public:
         reminders.push_back({std::string(title), std::string(text), tag, kind});
     }
     void ShowAutoSearchMinutes(int minutes) override { autoSearchMinutes = minutes; }
+    void ShowDropped(bool compared, bool hadPreviousRun,
+                     const std::vector<TRankMove>& moves) override {
+        droppedShown.push_back({compared, hadPreviousRun, moves});
+    }
 
     bool searchAll = false;
     std::string bucketBox = "随机";
@@ -84,6 +93,12 @@ public:
     std::vector<std::string> errors;
     std::vector<TReminder> reminders;
     int autoSearchMinutes = 10;
+    struct TDroppedShown {
+        bool compared = false;
+        bool hadPreviousRun = false;
+        std::vector<TRankMove> dropped;
+    };
+    std::vector<TDroppedShown> droppedShown;
 };
 
 } // namespace sorvex

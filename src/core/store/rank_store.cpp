@@ -1,6 +1,7 @@
 #include "core/store/rank_store.h"
 
 #include "core/history/history_indexes.h"
+#include "core/history/run_log.h"
 #include "core/platform/program_dir.h"
 #include "core/support/errors.h"
 
@@ -50,6 +51,7 @@ bool RankStore::OpenRankStore() {
         ConnectRecording();
         // Not schema statements: they never enter the pending batch.
         EnsureHistoryIndexes(recording_);
+        EnsureRunLog(recording_);
 
         analysisPath_ = path_;
         OpenAnalysis();

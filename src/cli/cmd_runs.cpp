@@ -1,0 +1,120 @@
+// sorvex-cli runs and trend: the run log, and rank over time per run and goods.
+#include "cli/cli_context.h"
+#include "cli/json_line.h"
+#include "cli/open_store.h"
+#include "core/history/result_format.h"
+#include "core/history/run_log.h"
+#include "core/history/trend.h"
+#include "core/store/rank_store.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <memory>
+
+namespace sorvex::cli {
+namespace {
+
+struct RangeOptions {
+    std::string user;
+    std::string keyword;
+    std::string goods;
+    std::string from;
+    std::string to;
+    int searchType = 0;
+    std::string format = "json";
+};
+
+std::optional<TDateTime> ReadDate(const std::string& option, const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    const auto date = TextToDateTime(text);
+    if (text.size() != 10 || !date)
+        throw UsageError(option + " must be a date YYYY-MM-DD: " + text);
+    return date;
+}
+
+void AddRange(CLI::App& cmd, RangeOptions& o) {
+    cmd.add_option("--from", o.from, "Runs started on or after this date (YYYY-MM-DD)");
+    cmd.add_option("--to", o.to, "Runs started before this date (YYYY-MM-DD, exclusive)");
+}
+
+std::string RunLine(const TSearchRunLog& run) {
+    std::string failed = "[";
+    for (std::size_t i = 0; i < run.PagesFailed.size(); ++i) {
+        if (i > 0) failed += ",";
+        failed += std::to_string(run.PagesFailed[i]);
+    }
+    failed += "]";
+    return JsonLine()
+        .Add("StartTime", DateTimeToText(run.StartTime))
+        .Add("EndTime", DateTimeToText(run.EndTime))
+        .Add("UserName", run.UserName)
+        .Add("KeyWord", run.KeyWord)
+        .Add("SearchType", run.SearchType)
+        .Add("PageLimit", run.PageLimit)
+        .Add("PagesRead", run.PagesRead)
+        .Raw("PagesFailed", failed)
+        .Add("Stopped", run.Stopped)
+        .Add("EntriesRead", run.EntriesRead)
+        .Add("OwnCount", run.OwnCount)
+        .Add("BestRank", run.BestRank)
+        .Add("SortType", run.SortType)
+        .Add("RecordFailed", run.RecordFailed)
+        .Str();
+}
+
+} // namespace
+
+void RegisterRunsCommand(CLI::App& app, CliContext& context) {
+    auto* runs = app.add_subcommand("runs", "The run log: one line per keyword search");
+    auto r = std::make_shared<RangeOptions>();
+    runs->add_option("--user", r->user, "IM name of the run (letter case aside)");
+    runs->add_option("--keyword", r->keyword, "Keyword");
+    AddRange(*runs, *r);
+    runs->callback([r, &context] {
+        TRunLogFilter filter;
+        filter.UserName = r->user;
+        filter.KeyWord = r->keyword;
+        filter.From = ReadDate("--from", r->from);
+        filter.To = ReadDate("--to", r->to);
+        RankStore store(context.ProgramDirectory());
+        OpenStoreOrThrow(store);
+        for (const auto& run : ReadSearchRuns(store.Analysis(), filter)) {
+            std::cout << RunLine(run) << '\n';
+        }
+        std::cout.flush();
+    });
+
+    auto* trend = app.add_subcommand("trend", "Rank per run and goods of one keyword");
+    auto t = std::make_shared<RangeOptions>();
+    trend->add_option("--keyword", t->keyword, "Keyword")->required();
+    trend->add_option("--user", t->user, "Seller of the goods (letter case aside)");
+    trend->add_option("--goods", t->goods, "Only this goods id");
+    trend
+        ->add_option("--search-type", t->searchType,
+                     "0 所有宝贝 (default), 1 天猫, 2 二手, 3 商城搜索")
+        ->check(CLI::Range(0, 3));
+    AddRange(*trend, *t);
+    trend->add_option("--format", t->format, "Output: json (default) or csv")
+        ->check(CLI::IsMember({"json", "csv"}));
+    trend->callback([t, &context] {
+        TTrendQuery query;
+        query.KeyWord = t->keyword;
+        query.UserName = t->user;
+        query.GoodId = t->goods;
+        query.SearchType = t->searchType;
+        query.From = ReadDate("--from", t->from);
+        query.To = ReadDate("--to", t->to);
+        RankStore store(context.ProgramDirectory());
+        OpenStoreOrThrow(store);
+        const TTrend result = LoadTrend(store.Analysis(), query);
+        const bool csv = t->format == "csv";
+        if (csv) std::cout << CsvLine(TrendTitles());
+        for (const auto& point : result.Points) {
+            std::cout << (csv ? TrendCsvLine(result, point) : TrendJsonLine(result, point) + "\n");
+        }
+        std::cout.flush();
+    });
+}
+
+} // namespace sorvex::cli

@@ -1,0 +1,191 @@
+#include "core/history/run_log.h"
+
+#include "core/store/sqlite_db.h"
+#include "core/support/errors.h"
+#include "core/support/text.h"
+
+namespace sorvex {
+namespace {
+
+constexpr const char* kRunColumns =
+    "Idx, StartTime, EndTime, UserName, KeyWord, SearchType, SortType, PageLimit, PagesRead, "
+    "PagesFailed, Stopped, RecordFailed, EntriesRead, OwnCount, BestRank";
+
+TSearchRunLog ReadRun(const SqliteStatement& st) {
+    TSearchRunLog run;
+    int c = 0;
+    run.Idx = st.ColumnInt64(c++);
+    run.StartTime = st.ColumnDateTime(c++).value_or(0);
+    run.EndTime = st.ColumnDateTime(c++).value_or(0);
+    run.UserName = st.ColumnText(c++);
+    run.KeyWord = st.ColumnText(c++);
+    run.SearchType = st.ColumnInt(c++);
+    run.SortType = st.ColumnInt(c++);
+    run.PageLimit = st.ColumnInt(c++);
+    run.PagesRead = st.ColumnInt(c++);
+    run.PagesFailed = ParsePagesFailed(st.ColumnText(c++));
+    run.Stopped = st.ColumnInt(c++) != 0;
+    run.RecordFailed = st.ColumnInt(c++) != 0;
+    run.EntriesRead = st.ColumnInt(c++);
+    run.OwnCount = st.ColumnInt(c++);
+    run.BestRank = st.ColumnInt(c++);
+    return run;
+}
+
+} // namespace
+
+std::string PagesFailedText(const std::vector<std::int32_t>& pages) {
+    std::string text;
+    for (const auto page : pages) {
+        if (!text.empty()) text += ',';
+        text += std::to_string(page);
+    }
+    return text;
+}
+
+std::vector<std::int32_t> ParsePagesFailed(const std::string& text) {
+    std::vector<std::int32_t> pages;
+    std::size_t i = 0;
+    while (i <= text.size()) {
+        auto end = text.find(',', i);
+        if (end == std::string::npos) end = text.size();
+        const std::string part = Trim(std::string_view(text).substr(i, end - i));
+        if (IsInteger(part)) pages.push_back(ToIntDef(part, 0));
+        i = end + 1;
+    }
+    return pages;
+}
+
+const std::vector<std::string>& RunLogStatements() {
+    // KeyWord first: the trend and the previous-run lookup ask for one keyword over a span
+    // of time (TopInfo has the same index among the history indexes).
+    static const std::vector<std::string> statements = {
+        "CREATE TABLE IF NOT EXISTS SearchRuns( Idx Integer primary key,  StartTime dateTime "
+        "default NULL,  EndTime dateTime default NULL,  UserName varchar(512) default NULL,  "
+        "KeyWord varchar(512) default NULL,  SearchType int(11) default NULL,  SortType int(11) "
+        "default NULL,  PageLimit int(11) default NULL,  PagesRead int(11) default NULL,  "
+        "PagesFailed varchar(512) default NULL,  Stopped int(11) default NULL,  RecordFailed "
+        "int(11) default NULL,  EntriesRead int(11) default NULL,  OwnCount int(11) default "
+        "NULL,  BestRank int(11) default NULL)",
+        "CREATE INDEX IF NOT EXISTS ix_SearchRuns_KeyWord_StartTime ON SearchRuns(KeyWord, "
+        "StartTime)"};
+    return statements;
+}
+
+void EnsureRunLog(SqliteDb& db) {
+    try {
+        if (!ContainsName(db.TableNames(), "TopInfo")) return;
+        for (const auto& statement : RunLogStatements())
+            db.Exec(statement);
+    } catch (const DbError&) {
+        // Read-only or locked: searches and history work without it, trends read the
+        // sightings as runs of unknown outcome.
+    }
+}
+
+bool HasRunLog(SqliteDb& db) {
+    return ContainsName(db.TableNames(), "SearchRuns");
+}
+
+void WriteSearchRun(SqliteDb& db, const TSearchRunLog& run) {
+    auto st = db.Prepare("insert into SearchRuns(StartTime, EndTime, UserName, KeyWord, "
+                         "SearchType, SortType, PageLimit, PagesRead, PagesFailed, Stopped, "
+                         "RecordFailed, EntriesRead, OwnCount, BestRank) values(?, ?, ?, ?, ?, "
+                         "?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    int i = 0;
+    st.BindDateTime(++i, run.StartTime);
+    st.BindDateTime(++i, run.EndTime);
+    st.Bind(++i, run.UserName);
+    st.Bind(++i, run.KeyWord);
+    st.Bind(++i, run.SearchType);
+    st.Bind(++i, run.SortType);
+    st.Bind(++i, run.PageLimit);
+    st.Bind(++i, run.PagesRead);
+    st.Bind(++i, PagesFailedText(run.PagesFailed));
+    st.Bind(++i, run.Stopped ? 1 : 0);
+    st.Bind(++i, run.RecordFailed ? 1 : 0);
+    st.Bind(++i, run.EntriesRead);
+    st.Bind(++i, run.OwnCount);
+    st.Bind(++i, run.BestRank);
+    st.Run();
+}
+
+std::vector<TSearchRunLog> ReadSearchRuns(SqliteDb& db, const TRunLogFilter& filter) {
+    std::vector<TSearchRunLog> runs;
+    if (!HasRunLog(db)) return runs;
+    std::string sql = std::string("select ") + kRunColumns + " from SearchRuns where 1=1";
+    if (!filter.UserName.empty()) sql += " and UserName = ? COLLATE NOCASE";
+    if (!filter.KeyWord.empty()) sql += " and KeyWord = ?";
+    if (filter.SearchType) sql += " and SearchType = ?";
+    if (filter.From) sql += " and StartTime >= ?";
+    if (filter.To) sql += " and StartTime < ?";
+    sql += " order by StartTime, Idx";
+    auto st = db.Prepare(sql);
+    int i = 0;
+    if (!filter.UserName.empty()) st.Bind(++i, filter.UserName);
+    if (!filter.KeyWord.empty()) st.Bind(++i, filter.KeyWord);
+    if (filter.SearchType) st.Bind(++i, *filter.SearchType);
+    if (filter.From) st.BindDateTime(++i, *filter.From);
+    if (filter.To) st.BindDateTime(++i, *filter.To);
+    while (st.Step())
+        runs.push_back(ReadRun(st));
+    return runs;
+}
+
+std::optional<TSearchRunLog> PreviousCompleteRun(SqliteDb& db, const std::string& userName,
+                                                 const std::string& keyWord,
+                                                 std::int32_t searchType, TDateTime before) {
+    if (!HasRunLog(db)) return std::nullopt;
+    auto st = db.Prepare(std::string("select ") + kRunColumns +
+                         " from SearchRuns where KeyWord = ? and StartTime < ? and UserName = ? "
+                         "COLLATE NOCASE and SearchType = ? and Stopped = 0 and RecordFailed = 0 "
+                         "and PagesFailed = '' order by StartTime desc, Idx desc limit 1");
+    st.Bind(1, keyWord).BindDateTime(2, before).Bind(3, userName).Bind(4, searchType);
+    if (!st.Step()) return std::nullopt;
+    auto run = ReadRun(st);
+    st.Reset();
+    return run;
+}
+
+std::vector<TSighting> ReadSightings(SqliteDb& db, const std::string& keyWord,
+                                     std::int32_t searchType, std::optional<TDateTime> from,
+                                     std::optional<TDateTime> to, bool toInclusive) {
+    std::string sql = "select Idx, DateTime, GoodId, GoodName, UserName, GoodIdx, PageIdx, price, "
+                      "SaleCount from TopInfo where KeyWord = ? and SearchType = ?";
+    if (from) sql += " and DateTime >= ?";
+    if (to) sql += toInclusive ? " and DateTime <= ?" : " and DateTime < ?";
+    sql += " order by DateTime, Idx";
+    auto st = db.Prepare(sql);
+    st.Bind(1, keyWord).Bind(2, searchType);
+    int i = 2;
+    if (from) st.BindDateTime(++i, *from);
+    if (to) st.BindDateTime(++i, *to);
+    std::vector<TSighting> rows;
+    while (st.Step()) {
+        TSighting s;
+        s.Idx = st.ColumnInt64(0);
+        s.DateTime = st.ColumnDateTime(1).value_or(0);
+        s.GoodId = st.ColumnText(2);
+        s.GoodName = st.ColumnText(3);
+        s.UserName = st.ColumnText(4);
+        s.GoodIdx = st.ColumnInt(5);
+        s.PageIdx = st.ColumnInt(6);
+        s.Price = st.ColumnDouble(7);
+        s.SaleCount = st.ColumnInt(8);
+        rows.push_back(std::move(s));
+    }
+    return rows;
+}
+
+TRunRanks RanksOfRun(SqliteDb& db, const TSearchRunLog& run) {
+    TRunRanks ranks;
+    for (const auto& s :
+         ReadSightings(db, run.KeyWord, run.SearchType, run.StartTime, run.EndTime, true)) {
+        auto [it, added] = ranks.ByGoods.try_emplace(s.GoodId);
+        if (added || s.GoodIdx < it->second.GoodIdx)
+            it->second = {s.GoodIdx, s.PageIdx, s.GoodName};
+    }
+    return ranks;
+}
+
+} // namespace sorvex

@@ -1,0 +1,242 @@
+#include "core/history/trend.h"
+
+#include "core/history/result_format.h"
+#include "core/store/sqlite_db.h"
+#include "core/support/json_text.h"
+#include "core/support/text.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+namespace sorvex {
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+
+std::string Number(std::int32_t value) {
+    return std::to_string(value);
+}
+
+// A page size that fits every sighting: page p holds ranks (p-1)*size+1 .. p*size.
+std::int32_t FittingPageSize(const std::vector<TSighting>& sightings) {
+    std::int32_t low = 1;
+    std::int32_t high = 0; // 0: no upper bound known
+    for (const auto& s : sightings) {
+        if (s.PageIdx < 1 || s.GoodIdx < 1) continue;
+        low = std::max(low, (s.GoodIdx + s.PageIdx - 1) / s.PageIdx);
+        if (s.PageIdx >= 2) {
+            const std::int32_t most = (s.GoodIdx - 1) / (s.PageIdx - 1);
+            high = high == 0 ? most : std::min(high, most);
+        }
+    }
+    constexpr std::int32_t kUsual = 44;
+    if (high == 0) return std::max(kUsual, low);
+    if (high < low) return low; // sightings of differing page sizes: the smallest that fits most
+    return std::clamp(kUsual, low, high);
+}
+
+} // namespace
+
+const char* TrendStateText(TrendState state) {
+    switch (state) {
+    case TrendState::Seen:
+        return "seen";
+    case TrendState::NotFound:
+        return "not-found";
+    case TrendState::Unknown:
+        return "unknown";
+    }
+    return "unknown";
+}
+
+std::vector<TTrendRun> GroupOldSightings(const std::vector<const TSighting*>& sightings,
+                                         std::vector<std::size_t>* runOfSighting) {
+    std::vector<TTrendRun> runs;
+    struct Open {
+        std::size_t run;
+        const TSighting* last;
+    };
+    std::unordered_map<std::string, Open> open; // by seller, lower case
+    if (runOfSighting != nullptr) runOfSighting->assign(sightings.size(), 0);
+    for (std::size_t i = 0; i < sightings.size(); ++i) {
+        const TSighting& s = *sightings[i];
+        const std::string seller = LowerAscii(s.UserName);
+        auto it = open.find(seller);
+        bool same = false;
+        if (it != open.end()) {
+            const TSighting& last = *it->second.last;
+            const double pages = std::max(0, s.PageIdx - last.PageIdx);
+            const double limit =
+                (kOldRunSamePageSeconds + pages * kOldRunSecondsPerPage) / kSecondsPerDay;
+            same = s.GoodIdx > last.GoodIdx && s.DateTime - last.DateTime <= limit;
+        }
+        if (same) {
+            it->second.last = &s;
+            runs[it->second.run].EndTime = s.DateTime;
+        } else {
+            TTrendRun run;
+            run.StartTime = s.DateTime;
+            run.EndTime = s.DateTime;
+            run.UserName = s.UserName;
+            runs.push_back(run);
+            open[seller] = {runs.size() - 1, &s};
+        }
+        if (runOfSighting != nullptr) (*runOfSighting)[i] = open[seller].run;
+    }
+    return runs;
+}
+
+TTrend LoadTrend(SqliteDb& db, const TTrendQuery& query) {
+    TTrend trend;
+    TRunLogFilter filter;
+    filter.KeyWord = query.KeyWord;
+    filter.SearchType = query.SearchType;
+    filter.From = query.From;
+    filter.To = query.To;
+    const auto logged = ReadSearchRuns(db, filter);
+    const auto sightings =
+        ReadSightings(db, query.KeyWord, query.SearchType, query.From, query.To, false);
+
+    // Each sighting to the logged run whose span holds it, else to a grouped old run.
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> loggedOf(sightings.size(), kNone);
+    std::vector<const TSighting*> uncovered;
+    std::vector<std::size_t> uncoveredIndex;
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < sightings.size(); ++i) {
+        const TDateTime t = sightings[i].DateTime;
+        while (j + 1 < logged.size() && logged[j + 1].StartTime <= t)
+            ++j;
+        if (!logged.empty() && logged[j].StartTime <= t && t <= logged[j].EndTime) {
+            loggedOf[i] = j;
+        } else {
+            uncovered.push_back(&sightings[i]);
+            uncoveredIndex.push_back(i);
+        }
+    }
+    std::vector<std::size_t> oldRunOf;
+    auto oldRuns = GroupOldSightings(uncovered, &oldRunOf);
+
+    // All runs by start time; remember where each landed.
+    struct Ref {
+        TDateTime start;
+        bool logged;
+        std::size_t index;
+    };
+    std::vector<Ref> order;
+    for (std::size_t i = 0; i < logged.size(); ++i)
+        order.push_back({logged[i].StartTime, true, i});
+    for (std::size_t i = 0; i < oldRuns.size(); ++i)
+        order.push_back({oldRuns[i].StartTime, false, i});
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Ref& a, const Ref& b) { return a.start < b.start; });
+    std::vector<std::size_t> loggedAt(logged.size()), oldAt(oldRuns.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const Ref& ref = order[k];
+        if (ref.logged) {
+            const auto& l = logged[ref.index];
+            TTrendRun run;
+            run.StartTime = l.StartTime;
+            run.EndTime = l.EndTime;
+            run.UserName = l.UserName;
+            run.Logged = true;
+            run.Complete = l.Complete();
+            run.PageLimit = l.PageLimit;
+            run.PagesRead = l.PagesRead;
+            if (run.Complete) trend.PagesCovered = std::max(trend.PagesCovered, l.PagesRead);
+            trend.Runs.push_back(std::move(run));
+            loggedAt[ref.index] = k;
+        } else {
+            trend.Runs.push_back(oldRuns[ref.index]);
+            oldAt[ref.index] = k;
+        }
+    }
+
+    // The goods of the chosen seller (and goods id), in id order.
+    std::map<std::string, TTrendGoods> goods;
+    for (const auto& s : sightings) {
+        if (!query.UserName.empty() && !TextEquals(s.UserName, query.UserName)) continue;
+        if (!query.GoodId.empty() && s.GoodId != query.GoodId) continue;
+        goods[s.GoodId] = {s.GoodId, s.GoodName, s.UserName};
+    }
+    if (!query.GoodId.empty() && goods.empty()) {
+        // Asked for by id but not seen in the range: its seller from its last sighting,
+        // so the runs that missed it still show.
+        auto st = db.Prepare("select GoodName, UserName from TopInfo where GoodId = ? and "
+                             "KeyWord = ? and SearchType = ? order by Idx desc limit 1");
+        st.Bind(1, query.GoodId).Bind(2, query.KeyWord).Bind(3, query.SearchType);
+        if (st.Step() && (query.UserName.empty() || TextEquals(st.ColumnText(1), query.UserName))) {
+            goods[query.GoodId] = {query.GoodId, st.ColumnText(0), st.ColumnText(1)};
+        }
+        st.Reset();
+    }
+    std::unordered_map<std::string, std::size_t> goodsIndex;
+    for (auto& [id, g] : goods) {
+        goodsIndex[id] = trend.Goods.size();
+        trend.Goods.push_back(std::move(g));
+    }
+    trend.PageSize = FittingPageSize(sightings);
+
+    // The best sighting of each goods in each run.
+    std::vector<std::vector<const TSighting*>> best(
+        trend.Runs.size(), std::vector<const TSighting*>(trend.Goods.size()));
+    for (std::size_t i = 0; i < sightings.size(); ++i) {
+        const auto g = goodsIndex.find(sightings[i].GoodId);
+        if (g == goodsIndex.end()) continue;
+        std::size_t r = loggedOf[i] != kNone ? loggedAt[loggedOf[i]] : kNone;
+        if (r == kNone) {
+            const auto pos = std::lower_bound(uncoveredIndex.begin(), uncoveredIndex.end(), i) -
+                             uncoveredIndex.begin();
+            r = oldAt[oldRunOf[static_cast<std::size_t>(pos)]];
+        }
+        const TSighting*& slot = best[r][g->second];
+        if (slot == nullptr || sightings[i].GoodIdx < slot->GoodIdx) slot = &sightings[i];
+    }
+
+    for (std::size_t r = 0; r < trend.Runs.size(); ++r) {
+        const TTrendRun& run = trend.Runs[r];
+        for (std::size_t g = 0; g < trend.Goods.size(); ++g) {
+            TTrendPoint point;
+            point.Run = r;
+            point.Goods = g;
+            if (const TSighting* s = best[r][g]) {
+                point.State = TrendState::Seen;
+                point.GoodIdx = s->GoodIdx;
+                point.PageIdx = s->PageIdx;
+                point.Price = s->Price;
+                point.SaleCount = s->SaleCount;
+                point.DateTime = s->DateTime;
+            } else if (TextEquals(run.UserName, trend.Goods[g].UserName)) {
+                point.State = run.Complete ? TrendState::NotFound : TrendState::Unknown;
+                point.DateTime = run.StartTime;
+            } else {
+                continue; // the run did not watch this seller
+            }
+            trend.Points.push_back(point);
+        }
+    }
+    return trend;
+}
+
+std::vector<std::string> TrendTitles() {
+    return {"Time", "GoodId", "GoodIdx", "PageIdx", "State"};
+}
+
+std::string TrendCsvLine(const TTrend& trend, const TTrendPoint& point) {
+    const bool seen = point.State == TrendState::Seen;
+    return CsvLine({DateTimeToText(trend.Runs[point.Run].StartTime),
+                    trend.Goods[point.Goods].GoodId, seen ? Number(point.GoodIdx) : std::string(),
+                    seen ? Number(point.PageIdx) : std::string(), TrendStateText(point.State)});
+}
+
+std::string TrendJsonLine(const TTrend& trend, const TTrendPoint& point) {
+    const bool seen = point.State == TrendState::Seen;
+    return "{\"Time\":" + JsonString(DateTimeToText(trend.Runs[point.Run].StartTime)) +
+           ",\"GoodId\":" + JsonString(trend.Goods[point.Goods].GoodId) +
+           ",\"GoodIdx\":" + (seen ? Number(point.GoodIdx) : "null") +
+           ",\"PageIdx\":" + (seen ? Number(point.PageIdx) : "null") +
+           ",\"State\":" + JsonString(TrendStateText(point.State)) + "}";
+}
+
+} // namespace sorvex

@@ -1,0 +1,111 @@
+#include "core/search/rank_changes.h"
+
+#include "core/store/sqlite_db.h"
+
+#include <algorithm>
+
+namespace sorvex {
+
+std::string RankChangeText(bool hadPreviousRun, std::optional<std::int32_t> prevGoodIdx,
+                           std::int32_t goodIdx) {
+    if (!hadPreviousRun) return {};
+    if (!prevGoodIdx) return "新";
+    if (*prevGoodIdx > goodIdx) return "↑" + std::to_string(*prevGoodIdx - goodIdx);
+    if (*prevGoodIdx < goodIdx) return "↓" + std::to_string(goodIdx - *prevGoodIdx);
+    return "=";
+}
+
+namespace {
+
+std::string Named(const TRankMove& move) {
+    return "“" + (move.GoodName.empty() ? move.GoodId : move.GoodName) + "”";
+}
+
+} // namespace
+
+std::string ChangeAlertText(const std::string& keyWord, std::int32_t pageLimit,
+                            const std::vector<TRankMove>& dropped,
+                            const std::vector<TRankMove>& falls) {
+    if (dropped.empty() && falls.empty()) return {};
+    std::string text = "亲，搜索“" + keyWord + "”：";
+    bool first = true;
+    for (const auto& move : falls) {
+        text += (first ? "" : "；") + Named(move) + "从第" + std::to_string(move.PrevGoodIdx) +
+                "名降到第" + std::to_string(move.GoodIdx) + "名";
+        first = false;
+    }
+    for (const auto& move : dropped) {
+        text += (first ? "" : "；") + Named(move) + "掉出前" + std::to_string(pageLimit) +
+                "页（原第" + std::to_string(move.PrevGoodIdx) + "名）";
+        first = false;
+    }
+    return text + "。";
+}
+
+std::string DroppedText(bool compared, bool hadPreviousRun, const std::vector<TRankMove>& dropped) {
+    if (!compared) return "掉出：本次搜索不完整，未比较";
+    if (!hadPreviousRun) return "掉出：没有可比较的上次完整搜索";
+    if (dropped.empty()) return "掉出：无";
+    std::string text = "掉出：";
+    for (std::size_t i = 0; i < dropped.size(); ++i) {
+        text += (i > 0 ? "、" : "") + Named(dropped[i]) + "（原第" +
+                std::to_string(dropped[i].PrevGoodIdx) + "名）";
+    }
+    return text;
+}
+
+void RankChanges::Start(SqliteDb& db, const std::string& userName, const std::string& keyWord,
+                        std::int32_t searchType, TDateTime now) {
+    previous_ = PreviousCompleteRun(db, userName, keyWord, searchType, now);
+    before_ = previous_ ? RanksOfRun(db, *previous_) : TRunRanks{};
+    now_.clear();
+    lastGoodId_.clear();
+    lastGoodIdx_ = 0;
+}
+
+void RankChanges::NoteOwnEntry(const TGoodInfo& info) {
+    auto [it, added] = now_.try_emplace(info.GoodId);
+    if (added || info.GoodIdx < it->second.GoodIdx) {
+        it->second = {info.GoodIdx, info.PageIdx, info.GoodName};
+    }
+    lastGoodId_ = info.GoodId;
+    lastGoodIdx_ = info.GoodIdx;
+}
+
+void RankChanges::MarkRow(TListRow& row) const {
+    // The recorder sees each entry just before the list does: the row is own exactly
+    // when it is the entry noted last.
+    if (lastGoodId_.empty() || row.GoodId != lastGoodId_ || row.GoodIdx != lastGoodIdx_) return;
+    const auto it = before_.ByGoods.find(row.GoodId);
+    if (it != before_.ByGoods.end()) row.PrevGoodIdx = it->second.GoodIdx;
+    row.RankChange = RankChangeText(HadPreviousRun(), row.PrevGoodIdx, row.GoodIdx);
+}
+
+std::vector<TRankMove> RankChanges::Dropped(std::int32_t pageLimit) const {
+    std::vector<TRankMove> moves;
+    if (!previous_) return moves;
+    for (const auto& [id, rank] : before_.ByGoods) {
+        if (rank.PageIdx <= pageLimit && !now_.contains(id)) {
+            moves.push_back({id, rank.GoodName, rank.GoodIdx, 0});
+        }
+    }
+    std::sort(moves.begin(), moves.end(),
+              [](const TRankMove& a, const TRankMove& b) { return a.PrevGoodIdx < b.PrevGoodIdx; });
+    return moves;
+}
+
+std::vector<TRankMove> RankChanges::Falls(std::int32_t threshold) const {
+    std::vector<TRankMove> moves;
+    if (!previous_ || threshold <= 0) return moves;
+    for (const auto& [id, rank] : now_) {
+        const auto it = before_.ByGoods.find(id);
+        if (it != before_.ByGoods.end() && rank.GoodIdx - it->second.GoodIdx >= threshold) {
+            moves.push_back({id, rank.GoodName, it->second.GoodIdx, rank.GoodIdx});
+        }
+    }
+    std::sort(moves.begin(), moves.end(),
+              [](const TRankMove& a, const TRankMove& b) { return a.GoodIdx < b.GoodIdx; });
+    return moves;
+}
+
+} // namespace sorvex

@@ -1,0 +1,75 @@
+// Rank changes of one keyword search against the previous complete run of the same IM
+// name, keyword and search type: the result list's change column, the goods that
+// dropped out, and the change alert. The search run keeps one per keyword.
+#pragma once
+
+#include "core/history/run_log.h"
+#include "core/parse/good_info.h"
+#include "core/parse/result_list.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sorvex {
+
+class SqliteDb;
+
+inline constexpr const char* kChangeAlertTitle = "排名变化提醒";
+inline constexpr int kDefaultRankDropAlert = 10;
+
+// An own goods that moved down (GoodIdx > PrevGoodIdx) or dropped out (GoodIdx 0).
+struct TRankMove {
+    std::string GoodId;
+    std::string GoodName;
+    std::int32_t PrevGoodIdx = 0;
+    std::int32_t GoodIdx = 0;
+
+    bool operator==(const TRankMove&) const = default;
+};
+
+// The change column: "↑3" (climbed 3 places), "↓12", "=" (same place), "新" (not in the
+// previous complete run), or empty when there was no previous complete run.
+std::string RankChangeText(bool hadPreviousRun, std::optional<std::int32_t> prevGoodIdx,
+                           std::int32_t goodIdx);
+
+// The alert's text for the moves worth one (dropped goods, falls of at least the
+// threshold); empty when there are none.
+std::string ChangeAlertText(const std::string& keyWord, std::int32_t pageLimit,
+                            const std::vector<TRankMove>& dropped,
+                            const std::vector<TRankMove>& falls);
+
+// The summary area's line about the goods that dropped out: "掉出：…", "掉出：无", or why
+// nothing was compared.
+std::string DroppedText(bool compared, bool hadPreviousRun, const std::vector<TRankMove>& dropped);
+
+class RankChanges {
+public:
+    // Before the keyword's transaction: the previous complete run and what it saw.
+    void Start(SqliteDb& db, const std::string& userName, const std::string& keyWord,
+               std::int32_t searchType, TDateTime now);
+
+    bool HadPreviousRun() const { return previous_.has_value(); }
+
+    // An own entry the recorder stored.
+    void NoteOwnEntry(const TGoodInfo& info);
+    // Sets PrevGoodIdx and the change text of the row when it is the own entry noted last.
+    void MarkRow(TListRow& row) const;
+
+    // Own goods of the previous complete run on a page within pageLimit that this run did
+    // not see, by previous rank.
+    std::vector<TRankMove> Dropped(std::int32_t pageLimit) const;
+    // Own goods that moved down by at least threshold places (none for threshold <= 0).
+    std::vector<TRankMove> Falls(std::int32_t threshold) const;
+
+private:
+    std::optional<TSearchRunLog> previous_;
+    TRunRanks before_;
+    std::map<std::string, TRunRanks::Rank> now_;
+    std::string lastGoodId_;
+    std::int32_t lastGoodIdx_ = 0;
+};
+
+} // namespace sorvex

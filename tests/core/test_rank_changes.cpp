@@ -1,0 +1,268 @@
+// Rank over time end to end: a scripted sequence of searches against the fake marketplace
+// (goods climbing, falling, dropping out, a run with a failed page, a stopped run) on a
+// real database file, then the run log, the previous ranks, the dropped goods, the change
+// alert and the trend states; and a file whose sightings predate the run log.
+#include "core/history/run_log.h"
+#include "core/history/trend.h"
+#include "core/parse/rank_recorder.h"
+#include "core/search/auto_search_scheduler.h"
+#include "core/search/browser_cookies.h"
+#include "core/search/fetcher.h"
+#include "core/search/listed_search_options.h"
+#include "core/search/search_run.h"
+#include "core/search/search_run_view.h"
+#include "core/store/keyword_list.h"
+#include "core/store/rank_store.h"
+#include "support/fake_market.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace sorvex {
+namespace {
+
+constexpr const char* kOwn = "琴行";
+constexpr const char* kKeyword = "钢琴";
+
+// 12 goods, 4 a page; own goods id -> rank.
+test::FakeScenario Ranks(const std::map<std::string, int>& own) {
+    test::FakeScenario scenario;
+    auto& k = scenario.AddKeyword(kKeyword, 4);
+    std::map<int, std::string> at;
+    for (const auto& [id, rank] : own)
+        at[rank] = id;
+    for (int rank = 1; rank <= 12; ++rank) {
+        const auto it = at.find(rank);
+        k.Add(it != at.end() ? test::Good(it->second, kOwn, "钢琴 " + it->second)
+                             : test::Good(std::to_string(9000 + rank), "别家"));
+    }
+    return scenario;
+}
+
+class CollectedList final : public ResultListView {
+public:
+    void AddListRow(const TListRow& row) override { rows.push_back(row); }
+    void ClearList() override { rows.clear(); }
+    std::vector<TListRow> rows;
+};
+
+struct Row {
+    std::string GoodId;
+    std::optional<std::int32_t> PrevGoodIdx;
+    std::string RankChange;
+    bool operator==(const Row&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Row& r) {
+    return out << r.GoodId << "/" << (r.PrevGoodIdx ? std::to_string(*r.PrevGoodIdx) : "null")
+               << "/" << r.RankChange;
+}
+
+class RankChangesRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(store.OpenRankStore()) << store.OpenError();
+        keywords.LoadKeywordList();
+        FetcherOptions fetchOptions;
+        fetchOptions.searchHost = market.Host();
+        fetcher = std::make_unique<Fetcher>(host, browser, fetchOptions);
+        SearchRunSettings settings{market.Host(), market.Url("/"), 0, 5};
+        run = std::make_unique<SearchRun>(SearchRunParts{state, store, keywords, keywordView,
+                                                         options, list, view, *fetcher, recorder,
+                                                         host, scheduler},
+                                          settings);
+    }
+
+    // One search of the keyword with a page limit of 3; returns its own rows.
+    std::vector<Row> Search(const std::map<std::string, int>& own, int failedPage = 0,
+                            bool stopAfterPageOne = false) {
+        auto scenario = Ranks(own);
+        if (failedPage > 0) {
+            test::FakeFault fault;
+            fault.status = 500;
+            scenario.Find(kKeyword)->pageFaults[failedPage] = fault;
+        }
+        market.SetScenario(scenario);
+        market.ClearRequests();
+        keywordView.wangWang.SetText(kOwn);
+        keywordView.keyWord.SetText(kKeyword);
+        keywordView.maxPage.SetText("3");
+        view.reminders.clear();
+        view.droppedShown.clear();
+        onPump = [this, stopAfterPageOne] {
+            // Page 1 holds A's row: the stop comes once it is parsed, before page 2.
+            if (stopAfterPageOne && !state.StopRequested && !list.rows.empty()) {
+                run->btnStopClick();
+            }
+        };
+        run->btnStartClick();
+        std::vector<Row> rows;
+        for (const auto& r : list.rows)
+            rows.push_back({r.GoodId, r.PrevGoodIdx, r.RankChange});
+        return rows;
+    }
+
+    test::FakeMarket market;
+    test::TempDir dir;
+    RankStore store{dir.path()};
+    MemoryKeywordView keywordView;
+    TRunState state;
+    KeywordList keywords{store, keywordView, state};
+    ListedSearchOptions options{keywords, keywordView};
+    CollectedList list;
+    MemorySearchRunView view;
+    NoBrowserCookies browser;
+    std::function<void()> onPump;
+    FunctionRunHost host{[this] {
+        if (onPump) onPump();
+    }};
+    RankRecorder recorder{store, state, options};
+    AutoSearchScheduler scheduler;
+    std::unique_ptr<Fetcher> fetcher;
+    std::unique_ptr<SearchRun> run;
+};
+
+TEST_F(RankChangesRun, ScriptedSequenceOfRuns) {
+    // 1. The first run: nothing to compare with.
+    EXPECT_EQ(Search({{"A", 8}, {"B", 3}, {"C", 11}}),
+              (std::vector<Row>{{"B", {}, ""}, {"A", {}, ""}, {"C", {}, ""}}));
+    ASSERT_EQ(view.droppedShown.size(), 1u);
+    EXPECT_TRUE(view.droppedShown[0].compared);
+    EXPECT_FALSE(view.droppedShown[0].hadPreviousRun);
+    EXPECT_EQ(view.reminders.size(), 1u);
+
+    // 2. A climbs, B falls 9 places (past the threshold of 5), C drops out.
+    EXPECT_EQ(Search({{"A", 2}, {"B", 12}}), (std::vector<Row>{{"A", 8, "↑6"}, {"B", 3, "↓9"}}));
+    ASSERT_EQ(view.droppedShown.size(), 1u);
+    EXPECT_EQ(view.droppedShown[0].dropped, (std::vector<TRankMove>{{"C", "钢琴 C", 11, 0}}));
+    ASSERT_EQ(view.reminders.size(), 2u);
+    EXPECT_EQ(view.reminders[1].Title, "排名变化提醒");
+    EXPECT_EQ(view.reminders[1].Text,
+              "亲，搜索“钢琴”：“钢琴 B”从第3名降到第12名；“钢琴 C”掉出前3页（原第11名）。");
+    EXPECT_EQ(view.reminders[1].Kind, 6);
+
+    // 3. Page 2 fails: ranks still compare with run 2, but B's absence means nothing and
+    // no alert is raised.
+    EXPECT_EQ(Search({{"A", 1}, {"B", 6}}, 2), (std::vector<Row>{{"A", 2, "↑1"}}));
+    ASSERT_EQ(view.droppedShown.size(), 1u);
+    EXPECT_FALSE(view.droppedShown[0].compared);
+    EXPECT_EQ(view.reminders.size(), 1u);
+
+    // 4. Stopped after page 1: no summary, no reminder, no comparison.
+    Search({{"A", 3}, {"B", 9}}, 0, true);
+    EXPECT_TRUE(view.droppedShown.empty());
+    EXPECT_TRUE(view.reminders.empty());
+
+    // 5. Complete again: compared with run 2, the last complete one.
+    EXPECT_EQ(Search({{"A", 4}, {"B", 5}, {"C", 7}}),
+              (std::vector<Row>{{"A", 2, "↓2"}, {"B", 12, "↑7"}, {"C", {}, "新"}}));
+    EXPECT_TRUE(view.droppedShown[0].dropped.empty());
+    EXPECT_EQ(view.reminders.size(), 1u); // a fall of 2 is under the threshold
+
+    // The run log, one row per keyword search.
+    const auto runs = ReadSearchRuns(store.Analysis(), {});
+    ASSERT_EQ(runs.size(), 5u);
+    struct Expected {
+        int pagesRead;
+        std::vector<std::int32_t> failed;
+        bool stopped;
+        int entries;
+        int own;
+        int best;
+    };
+    // Run 3: page 2 failed and counted as 44 entries, so page "3" asked past the goods.
+    // Run 4: stopped after page 1.
+    const std::vector<Expected> expected = {
+        {3, {}, false, 12, 3, 3}, {3, {}, false, 12, 2, 2}, {2, {2}, false, 4, 1, 1},
+        {1, {}, true, 4, 1, 3},   {3, {}, false, 12, 3, 4},
+    };
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(runs[i].UserName, kOwn);
+        EXPECT_EQ(runs[i].KeyWord, kKeyword);
+        EXPECT_EQ(runs[i].PageLimit, 3);
+        EXPECT_EQ(runs[i].PagesRead, expected[i].pagesRead);
+        EXPECT_EQ(runs[i].PagesFailed, expected[i].failed);
+        EXPECT_EQ(runs[i].Stopped, expected[i].stopped);
+        EXPECT_FALSE(runs[i].RecordFailed);
+        EXPECT_EQ(runs[i].OwnCount, expected[i].own);
+        EXPECT_EQ(runs[i].BestRank, expected[i].best);
+        EXPECT_EQ(runs[i].EntriesRead, expected[i].entries);
+        EXPECT_LE(runs[i].StartTime, runs[i].EndTime);
+    }
+
+    // The trend of goods B and C, run by run.
+    TTrendQuery query;
+    query.KeyWord = kKeyword;
+    query.UserName = kOwn;
+    const auto trend = LoadTrend(store.Analysis(), query);
+    std::map<std::string, std::vector<std::string>> states;
+    for (const auto& p : trend.Points) {
+        states[trend.Goods[p.Goods].GoodId].push_back(
+            std::string(TrendStateText(p.State)) +
+            (p.State == TrendState::Seen ? ":" + std::to_string(p.GoodIdx) : ""));
+    }
+    using V = std::vector<std::string>;
+    EXPECT_EQ(states["A"], (V{"seen:8", "seen:2", "seen:1", "seen:3", "seen:4"}));
+    EXPECT_EQ(states["B"], (V{"seen:3", "seen:12", "unknown", "unknown", "seen:5"}));
+    EXPECT_EQ(states["C"], (V{"seen:11", "not-found", "unknown", "unknown", "seen:7"}));
+}
+
+TEST_F(RankChangesRun, AlertFollowsTheSetting) {
+    struct Case {
+        const char* rule;
+        int rankDrop;
+        std::size_t alerts;
+    };
+    for (const Case c : {Case{"threshold_reached", 9, 1}, Case{"threshold_missed", 10, 0},
+                         Case{"zero_turns_it_off", 0, 0}}) {
+        SCOPED_TRACE(c.rule);
+        test::TempDir own;
+        RankStore s(own.path());
+        ASSERT_TRUE(s.OpenRankStore());
+        KeywordList k(s, keywordView, state);
+        k.LoadKeywordList();
+        ListedSearchOptions o(k, keywordView);
+        RankRecorder r(s, state, o);
+        SearchRun searchRun({state, s, k, keywordView, o, list, view, *fetcher, r, host, scheduler},
+                            {market.Host(), market.Url("/"), 0, c.rankDrop});
+        for (const int rank : {2, 11}) {
+            market.SetScenario(Ranks({{"A", rank}}));
+            keywordView.wangWang.SetText(kOwn);
+            keywordView.keyWord.SetText(kKeyword);
+            keywordView.maxPage.SetText("3");
+            view.reminders.clear();
+            searchRun.btnStartClick();
+        }
+        std::size_t alerts = 0;
+        for (const auto& reminder : view.reminders)
+            alerts += reminder.Title == "排名变化提醒";
+        EXPECT_EQ(alerts, c.alerts);
+    }
+}
+
+TEST_F(RankChangesRun, OldSightingsWithoutRunLogTrendAsUnknownAndGiveNoPreviousRank) {
+    // Sightings an earlier version stored: no run log rows at all.
+    // Seconds apart here, so only the rank that does not grow tells the two runs apart.
+    Search({{"A", 7}});
+    Search({{"A", 5}});
+    store.Recording().Exec("DELETE FROM SearchRuns");
+    // A search now has no complete run to compare with.
+    EXPECT_EQ(Search({{"A", 2}}), (std::vector<Row>{{"A", {}, ""}}));
+    TTrendQuery query;
+    query.KeyWord = kKeyword;
+    const auto trend = LoadTrend(store.Analysis(), query);
+    ASSERT_EQ(trend.Runs.size(), 3u);
+    EXPECT_FALSE(trend.Runs[0].Logged);
+    EXPECT_FALSE(trend.Runs[1].Logged);
+    EXPECT_TRUE(trend.Runs[2].Complete);
+    std::vector<std::string> ranks;
+    for (const auto& p : trend.Points)
+        ranks.push_back(std::to_string(p.GoodIdx));
+    EXPECT_EQ(ranks, (std::vector<std::string>{"7", "5", "2"}));
+}
+
+} // namespace
+} // namespace sorvex
