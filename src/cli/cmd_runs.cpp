@@ -39,12 +39,6 @@ void AddRange(CLI::App& cmd, RangeOptions& o) {
 }
 
 std::string RunLine(const TSearchRunLog& run) {
-    std::string failed = "[";
-    for (std::size_t i = 0; i < run.PagesFailed.size(); ++i) {
-        if (i > 0) failed += ",";
-        failed += std::to_string(run.PagesFailed[i]);
-    }
-    failed += "]";
     return JsonLine()
         .Add("StartTime", DateTimeToText(run.StartTime))
         .Add("EndTime", DateTimeToText(run.EndTime))
@@ -53,7 +47,7 @@ std::string RunLine(const TSearchRunLog& run) {
         .Add("SearchType", run.SearchType)
         .Add("PageLimit", run.PageLimit)
         .Add("PagesRead", run.PagesRead)
-        .Raw("PagesFailed", failed)
+        .Add("PagesFailed", run.PagesFailed)
         .Add("Stopped", run.Stopped)
         .Add("EntriesRead", run.EntriesRead)
         .Add("OwnCount", run.OwnCount)

@@ -82,15 +82,9 @@ public:
 
 // {"PagesRead": N, "PagesFailed": [..], "Stopped": false}
 std::string OutcomeJson(const KeywordOutcome& outcome) {
-    std::string failed = "[";
-    for (std::size_t i = 0; i < outcome.PagesFailed.size(); ++i) {
-        if (i > 0) failed += ",";
-        failed += std::to_string(outcome.PagesFailed[i]);
-    }
-    failed += "]";
     JsonLine line;
     line.Add("PagesRead", outcome.PagesRead)
-        .Raw("PagesFailed", failed)
+        .Add("PagesFailed", outcome.PagesFailed)
         .Add("Stopped", outcome.Stopped);
     if (outcome.RecordFailed) line.Add("RecordError", outcome.RecordError);
     return line.Str();

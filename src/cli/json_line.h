@@ -40,6 +40,14 @@ public:
         }
         return Raw(key, array + "]");
     }
+    JsonLine& Add(std::string_view key, const std::vector<std::int32_t>& numbers) {
+        std::string array = "[";
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            if (i > 0) array += ",";
+            array += std::to_string(numbers[i]);
+        }
+        return Raw(key, array + "]");
+    }
     // A value that already is JSON text.
     JsonLine& Raw(std::string_view key, std::string_view json) {
         body_ += body_.empty() ? "{" : ",";
