@@ -205,6 +205,20 @@ TEST(Updater, ChangedFilesAreDownloadedVerifiedAndApplied) {
     EXPECT_FALSE(fs::exists(installed.dir.file("temp")));
 }
 
+// A release file may be larger than any result page: the page's 8 MiB cap is not its limit.
+TEST(Updater, AFileLargerThanAPageIsStillDownloaded) {
+    UpdateSigner signer;
+    FakeMarket server;
+    Installed installed;
+    const std::string big(9 * 1024 * 1024 + 7, 'x');
+    const std::string base =
+        test::PublishRelease(server, signer, {{"data/big.bin", big, false, ""}});
+    const Outcome outcome = Check(installed.Job(base, signer));
+    ASSERT_EQ(outcome.result, kUpdateOk);
+    EXPECT_FALSE(UpdateFinished(outcome.result, installed.dir.path(), kProgram).has_value());
+    EXPECT_EQ(installed.dir.ReadFile("data/big.bin").size(), big.size());
+}
+
 TEST(Updater, NewProgramFileAsksToRestartAndSwapsIn) {
     UpdateSigner signer;
     FakeMarket server;

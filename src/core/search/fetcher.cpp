@@ -13,13 +13,13 @@ namespace {
 constexpr int kRetryTries = 3;
 constexpr std::size_t kBlockSize = 4096;
 
-static_assert(kBrowserUserAgent.size() ==
-              std::string_view("Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 6.1; Trident/4.0; ")
-                      .size() +
-                  37 +
-                  std::string_view("; SLCC2; .NET CLR 2.0.50727; .NET CLR 3.5.30729; .NET CLR "
-                                   "3.0.30729; Media Center PC 6.0)")
-                      .size());
+static_assert(
+    kBrowserUserAgent.size() ==
+    std::string_view("Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 6.1; Trident/4.0; ").size() +
+        37 +
+        std::string_view("; SLCC2; .NET CLR 2.0.50727; .NET CLR 3.5.30729; .NET CLR "
+                         "3.0.30729; Media Center PC 6.0)")
+            .size());
 
 std::string CutAtNul(std::string bytes) {
     const auto nul = bytes.find('\0');
@@ -43,7 +43,8 @@ std::string Fetcher::SearchHostName() const {
     std::string_view host = options_.searchHost;
     if (host.size() > 1 && host.front() == '[') {
         const auto close = host.find(']');
-        return std::string(host.substr(0, close == std::string_view::npos ? host.size() : close + 1));
+        return std::string(
+            host.substr(0, close == std::string_view::npos ? host.size() : close + 1));
     }
     return std::string(host.substr(0, host.find(':')));
 }
@@ -136,12 +137,15 @@ std::string Fetcher::FetchWithRetry(std::string_view url, std::string_view userA
     return {};
 }
 
-std::optional<std::string> Fetcher::FetchBytes(std::string_view url, int readTimeoutMs) {
+std::optional<std::string> Fetcher::FetchBytes(std::string_view url, int readTimeoutMs,
+                                               std::size_t maxBytes, int totalTimeoutMs) {
     if (url.empty()) return std::nullopt;
     HttpRequest request;
     request.url = std::string(url);
     request.userAgent = kPlainUserAgent;
     request.readTimeoutMs = readTimeoutMs;
+    request.maxBodyBytes = maxBytes;
+    request.totalTimeoutMs = totalTimeoutMs;
     request.connectTimeoutMs = options_.connectTimeoutMs;
     request.caFile = options_.caFile;
     auto response = PerformRequest(request, host_);

@@ -22,7 +22,8 @@ inline constexpr std::string_view kBrowserUserAgent =
     "SVX4R7Q2M9K1T8B6N3W5Y0C7H2J9D4F6G1L8P"
     "; SLCC2; .NET CLR 2.0.50727; .NET CLR 3.5.30729; .NET CLR 3.0.30729; Media Center PC 6.0)";
 inline constexpr std::string_view kPlainUserAgent =
-    "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 2.0.50727; .NET CLR 1.1.4322)";
+    "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 2.0.50727; .NET CLR "
+    "1.1.4322)";
 inline constexpr std::string_view kCheckUserAgent = "InetURL:/1.0";
 
 // Browser cookie strings must fit these buffers (NUL included) to be imported.
@@ -31,8 +32,8 @@ inline constexpr std::size_t kTextCookieBuffer = 3049;
 
 struct FetcherOptions {
     std::string searchHost = "s.taobao.com"; // host[:port]; its bare name is the Referer
-    std::string caFile;                       // extra CA certificates
-    int readTimeoutMs = 3000;                 // search fetches
+    std::string caFile;                      // extra CA certificates
+    int readTimeoutMs = 3000;                // search fetches
     int connectTimeoutMs = 10000;
     int checkTimeoutMs = 10000;               // UrlAnswers
     int requestTimeoutMs = kRequestTimeoutMs; // any request, start to end
@@ -59,12 +60,15 @@ public:
 
     // Small downloads of the web panels: three tries, no cookies. An "https" address is
     // fetched once, without redirects; each 4096-byte block of it is cut at its first NUL.
-    std::string FetchWithRetry(std::string_view url, std::string_view userAgent,
-                               int readTimeoutMs);
+    std::string FetchWithRetry(std::string_view url, std::string_view userAgent, int readTimeoutMs);
 
     // A file of the updater as raw bytes: no cookies, redirects followed, https verified
     // (the extra CA file included). Nothing on any failure or a status of 400 or more.
-    std::optional<std::string> FetchBytes(std::string_view url, int readTimeoutMs);
+    // The size cap and the whole-request limit default to a page's; a download of known
+    // size passes its own (0 ms: only the idle limit).
+    std::optional<std::string> FetchBytes(std::string_view url, int readTimeoutMs,
+                                          std::size_t maxBytes = kMaxBodyBytes,
+                                          int totalTimeoutMs = kRequestTimeoutMs);
 
     // True when the address answers 200 or 302 (redirects are not followed). An address
     // without "http://" in it, and not starting with "https://", gets "http://" in front.

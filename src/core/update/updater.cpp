@@ -15,6 +15,8 @@
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -31,6 +33,12 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kTempFolder = "temp/";
+
+// 30 s plus a second per 16 KiB, within int.
+int DownloadLimitMs(std::uint64_t size) {
+    const std::uint64_t ms = 30000 + size / 16384 * 1000;
+    return static_cast<int>(std::min<std::uint64_t>(ms, 0x7FFFFFFF));
+}
 constexpr const char* kLocalList = "flist.txt";
 
 std::string ReadFileBytes(const std::string& path) {
@@ -228,7 +236,12 @@ std::uint32_t RunUpdateCheck(const TUpdateJob& job, RunHost& host, const UpdateN
             continue;
         }
         notify({kNotifyFileUpdating, number, entry.Path});
-        const auto bytes = fetcher.FetchBytes(fileBase + EscapePath(entry.Path), job.ReadTimeoutMs);
+        // A release file may be far larger than a page: the list's size lifts the cap, and the
+        // whole download may take 30 s plus a second per 16 KiB (the idle limit still holds).
+        const auto bytes = fetcher.FetchBytes(
+            fileBase + EscapePath(entry.Path), job.ReadTimeoutMs,
+            static_cast<std::size_t>(std::max<std::uint64_t>(entry.Size, kMaxBodyBytes)),
+            DownloadLimitMs(entry.Size));
         if (!bytes) return Finish(notify, kUpdateDownloadFailed);
         if (bytes->size() != entry.Size || Sha256Hex(*bytes) != entry.Sha256) {
             return Finish(notify, kUpdateFileMismatch);
