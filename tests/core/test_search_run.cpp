@@ -2,6 +2,8 @@
 // directory, the real fetcher, parser and recorder, and in-memory views.
 #include "search_run_rig.h"
 
+#include "core/history/run_log.h"
+
 #include <stdexcept>
 
 namespace sorvex {
@@ -301,6 +303,36 @@ TEST_F(PacedSearchRunTest, ResultPagesStartAtLeast1500MsApart) {
     // The wait after the last page counts too.
     EXPECT_GE(state.LastRunMs, 3 * 1500);
     EXPECT_GT(pumps, 100); // the window was pumped all through the waits
+}
+
+// A stop during the wait after the keyword's last page ends the run before its summary, but
+// the keyword itself was read and stored to its end: neither its outcome nor its run-log
+// row may call it stopped, or later comparisons would pass over a complete search.
+TEST_F(PacedSearchRunTest, AStopAfterTheLastPageLeavesTheKeywordComplete) {
+    FakeScenario scenario;
+    AddKeyword(scenario, "a", 4, 4, {1});
+    Serve(scenario);
+    Boxes(kOwn, "a");
+    bool stopped = false;
+    onPump = [&] {
+        // The page is parsed and its sighting handed on: the pacing wait is under way.
+        if (!stopped && market->RequestsTo("/search").size() == 1 && state.SearchUrl.empty()) {
+            stopped = true;
+            run->btnStopClick();
+        }
+    };
+    run->btnStartClick();
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(state.RunStopped);
+    EXPECT_TRUE(view.summaries.empty());
+    ASSERT_EQ(view.outcomes.size(), 1u);
+    EXPECT_FALSE(view.outcomes[0].Stopped);
+    EXPECT_EQ(view.outcomes[0].PagesRead, 1);
+    EXPECT_EQ(Sightings().size(), 1u);
+    const auto runs = ReadSearchRuns(store.Analysis(), {});
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_FALSE(runs[0].Stopped);
+    EXPECT_EQ(runs[0].PagesRead, 1);
 }
 
 } // namespace

@@ -221,6 +221,7 @@ bool SearchRun::SearchKeyword(const std::string& line) {
     Outcome().KeyWord = state.RunKeyWord;
     // The previous complete run is read before this keyword's rows exist.
     keywordStart_ = NowDateTime();
+    pagingDone_ = false;
     changes_.Start(parts_.store.Recording(), state.RunUserName, state.RunKeyWord,
                    parts_.options.SearchTypeIndex(), keywordStart_);
     parts_.store.Begin();
@@ -271,7 +272,9 @@ bool SearchRun::SearchKeyword(const std::string& line) {
 
     pump();
     if (state.StopRequested) {
-        Outcome().Stopped = true;
+        // The run ends here without a summary; the keyword itself counts as stopped only
+        // when pages of it were left unread.
+        Outcome().Stopped = !pagingDone_;
         state.RunStopped = true;
         parts_.view.ShowStopped(Outcome());
         return false;
@@ -299,8 +302,8 @@ TSearchRunLog SearchRun::KeywordLog() {
     const KeywordOutcome& outcome = Outcome();
     log.PagesRead = outcome.PagesRead;
     log.PagesFailed = outcome.PagesFailed;
-    // A stop that came while the last page was parsed already ends the keyword.
-    log.Stopped = outcome.Stopped || state.StopRequested;
+    // A stop that came after the last page was read ends the run, not the keyword's paging.
+    log.Stopped = outcome.Stopped || (state.StopRequested && !pagingDone_);
     log.RecordFailed = outcome.RecordFailed;
     log.EntriesRead = static_cast<std::int32_t>(count_.AllCount);
     log.OwnCount = static_cast<std::int32_t>(count_.OwnCount);
@@ -331,8 +334,12 @@ void SearchRun::NextUrl() {
 
 void SearchRun::PageLoop() {
     auto& state = parts_.state;
-    while (state.CurPage <= state.TotalPage && state.CurPage <= state.PageLimit &&
-           !state.StopRequested && !state.SearchUrl.empty()) {
+    const auto morePages = [&] {
+        return state.CurPage <= state.TotalPage && state.CurPage <= state.PageLimit &&
+               !state.SearchUrl.empty();
+    };
+    pagingDone_ = false;
+    while (morePages() && !state.StopRequested) {
         const auto t0 = Clock::now();
         pump();
         const std::string page = parts_.fetcher.FetchPage(state.SearchUrl);
@@ -361,6 +368,7 @@ void SearchRun::PageLoop() {
             if (left > 0) WaitWithMessages(left, *this);
         }
     }
+    pagingDone_ = !morePages();
 }
 
 } // namespace sorvex

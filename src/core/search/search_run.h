@@ -125,6 +125,7 @@ private:
     MarkedList markedList_{*this};
     RankChanges changes_;
     TDateTime keywordStart_ = 0;
+    bool pagingDone_ = false; // the keyword's paging reached its last page
     std::unique_ptr<PageParser> parser_;
     bool recording_ = false; // the keyword's sightings are still being stored
 };
