@@ -219,8 +219,7 @@ std::vector<TTrendSeriesPoints> BuildTrendChart(QChart& chart, const TTrend& tre
     return made;
 }
 
-QString TrendPointTip(const TTrend& trend, const TTrendPoint& point,
-                      const TTrendChartLayout& layout) {
+QString TrendPointTip(const TTrend& trend, const TTrendPoint& point) {
     const auto& goods = trend.Goods[point.Goods];
     QString tip =
         Q(goods.GoodName) + QStringLiteral("（") + Q(goods.GoodId) + QStringLiteral("）\n");
@@ -233,10 +232,11 @@ QString TrendPointTip(const TTrend& trend, const TTrendPoint& point,
         tip += QStringLiteral("\n销量：%1").arg(point.SaleCount);
         break;
     case TrendState::NotFound:
-        tip += QStringLiteral("\n未进前%1页").arg(layout.Pages);
+        // The pages this run read, which a later run with a higher limit may exceed.
+        tip += QStringLiteral("\n未进前%1页").arg(trend.Runs[point.Run].PagesRead);
         break;
     case TrendState::Unknown:
-        tip += QStringLiteral("\n这次搜索没有读完，排名不明");
+        tip += QStringLiteral("\n这次搜索没有读完或记录已删除，排名不明");
         break;
     }
     return tip;

@@ -32,7 +32,6 @@ std::vector<TTrendSeriesPoints> BuildTrendChart(QChart& chart, const TTrend& tre
                                                 TTrendChartLayout* layout = nullptr);
 
 // The tool tip of a point: time, rank, page, price, sales (or why there is no rank).
-QString TrendPointTip(const TTrend& trend, const TTrendPoint& point,
-                      const TTrendChartLayout& layout);
+QString TrendPointTip(const TTrend& trend, const TTrendPoint& point);
 
 } // namespace sorvex

@@ -130,7 +130,7 @@ QString TTrendChartPage::TipAt(const QXYSeries* series, qreal x) const {
                 best = static_cast<std::size_t>(i);
             }
         }
-        return TrendPointTip(trend_, trend_.Points[made.Points[best]], layout_);
+        return TrendPointTip(trend_, trend_.Points[made.Points[best]]);
     }
     return {};
 }

@@ -244,5 +244,38 @@ TEST(RunLog, TrendStatesPerRunAndGoods) {
     EXPECT_EQ(states, (std::vector<std::string>{"not-found", "unknown"}));
 }
 
+// Sightings deleted after a complete run (the history page's deletion) leave the run log
+// claiming more own goods than remain: what is missing is unknown, never "not found".
+TEST(RunLog, DeletedSightingsMakeTheirRunUnknown) {
+    TempDir dir;
+    RankStore store(dir.path());
+    ASSERT_TRUE(store.OpenRankStore()) << store.OpenError();
+    auto& db = store.Recording();
+    for (const int start : {0, 60}) {
+        auto run = LogRow(start, start + 2);
+        run.OwnCount = 2;
+        WriteSearchRun(db, run);
+        Sight(db, At(start + 1), "1", 2, 1);
+        Sight(db, At(start + 1, 10), "2", 10, 1);
+    }
+    db.Exec("DELETE FROM TopInfo WHERE GoodId = '2' AND GoodIdx = 10 AND DateTime < '2026-03-01 "
+            "00:30'");
+
+    TTrendQuery query;
+    query.KeyWord = "钢琴";
+    query.UserName = "shopa";
+    const auto trend = LoadTrend(store.Analysis(), query);
+    std::vector<std::string> lines;
+    for (const auto& p : trend.Points)
+        lines.push_back(TrendCsvLine(trend, p));
+    const std::vector<std::string> expected = {
+        "2026-03-01 00:00:00:000,1,2,1,seen\r\n",
+        "2026-03-01 00:00:00:000,2,,,unknown\r\n", // its sighting was deleted, not missed
+        "2026-03-01 01:00:00:000,1,2,1,seen\r\n",
+        "2026-03-01 01:00:00:000,2,10,1,seen\r\n",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
 } // namespace
 } // namespace sorvex

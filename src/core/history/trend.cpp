@@ -144,6 +144,7 @@ TTrend LoadTrend(SqliteDb& db, const TTrendQuery& query) {
             run.Complete = l.Complete();
             run.PageLimit = l.PageLimit;
             run.PagesRead = l.PagesRead;
+            run.OwnCount = l.OwnCount;
             if (run.Complete) trend.PagesCovered = std::max(trend.PagesCovered, l.PagesRead);
             trend.Runs.push_back(std::move(run));
             loggedAt[ref.index] = k;
@@ -192,6 +193,18 @@ TTrend LoadTrend(SqliteDb& db, const TTrendQuery& query) {
         }
         const TSighting*& slot = best[r][g->second];
         if (slot == nullptr || sightings[i].GoodIdx < slot->GoodIdx) slot = &sightings[i];
+    }
+    // A logged run whose own sightings were deleted since (the history page's deletion)
+    // no longer shows what it saw: goods missing from it are unknown, not absent.
+    std::vector<std::int32_t> kept(trend.Runs.size());
+    for (std::size_t i = 0; i < sightings.size(); ++i) {
+        if (loggedOf[i] == kNone) continue;
+        const std::size_t r = loggedAt[loggedOf[i]];
+        if (TextEquals(sightings[i].UserName, trend.Runs[r].UserName)) ++kept[r];
+    }
+    for (std::size_t r = 0; r < trend.Runs.size(); ++r) {
+        if (trend.Runs[r].Logged && kept[r] < trend.Runs[r].OwnCount)
+            trend.Runs[r].Complete = false;
     }
 
     for (std::size_t r = 0; r < trend.Runs.size(); ++r) {

@@ -31,6 +31,7 @@ struct TTrendRun {
     bool Complete = false; // logged, and every page within the limit read and kept
     std::int32_t PageLimit = 0;
     std::int32_t PagesRead = 0;
+    std::int32_t OwnCount = 0; // logged: own entries the run saw (and stored)
 };
 
 struct TTrendGoods {
