@@ -6,6 +6,7 @@
 #include "core/history/run_log.h"
 #include "core/history/trend.h"
 #include "core/store/rank_store.h"
+#include "core/support/text.h"
 
 #include <CLI/CLI.hpp>
 
@@ -68,7 +69,8 @@ void RegisterRunsCommand(CLI::App& app, CliContext& context) {
     runs->callback([r, &context] {
         TRunLogFilter filter;
         filter.UserName = r->user;
-        filter.KeyWord = r->keyword;
+        // Keywords are stored as the keyword boxes save them: trimmed, ASCII letters lower.
+        filter.KeyWord = LowerAscii(Trim(r->keyword));
         filter.From = ReadDate("--from", r->from);
         filter.To = ReadDate("--to", r->to);
         RankStore store(context.ProgramDirectory());
@@ -93,7 +95,7 @@ void RegisterRunsCommand(CLI::App& app, CliContext& context) {
         ->check(CLI::IsMember({"json", "csv"}));
     trend->callback([t, &context] {
         TTrendQuery query;
-        query.KeyWord = t->keyword;
+        query.KeyWord = LowerAscii(Trim(t->keyword));
         query.UserName = t->user;
         query.GoodId = t->goods;
         query.SearchType = t->searchType;

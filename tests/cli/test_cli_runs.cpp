@@ -79,6 +79,11 @@ TEST(CliRuns, SecondSearchComparesAndTheLogAndTrendShowBoth) {
     EXPECT_EQ(tail(csv[3]), "71,6,2,seen\r");
     EXPECT_EQ(tail(csv[4]), "72,,,not-found\r");
 
+    // The keyword is taken as the boxes save it (trimmed, ASCII letters lower-cased).
+    const auto spaced =
+        RunCli({"--dir", dir.path(), "trend", "--keyword", " 手卷钢琴 ", "--format", "csv"});
+    EXPECT_EQ(spaced.out, trend.out);
+
     const auto bad =
         RunCli({"--dir", dir.path(), "trend", "--keyword", "x", "--from", "2026-13-01"});
     EXPECT_EQ(bad.exitCode, 2);
