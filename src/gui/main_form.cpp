@@ -288,7 +288,7 @@ void TMainForm::FormShow() {
 }
 
 void TMainForm::RestorePlacement() {
-    const TFormPlacement p = LoadPlacement(ctx_.ProgramDir);
+    const TFormPlacement& p = startPlacement_;
     if (!p.Saved) return;
     setGeometry(p.Left, p.Top, p.Width, p.Height);
     if (p.WindowState == TFormPlacement::Maximized) {
@@ -305,7 +305,9 @@ void TMainForm::RestorePlacement() {
 }
 
 void TMainForm::RestoreAutoSearch() {
-    const TFormPlacement p = LoadPlacement(ctx_.ProgramDir);
+    // Read once at start-up; the first show puts back the rest of it.
+    startPlacement_ = LoadPlacement(ctx_.ProgramDir);
+    const TFormPlacement& p = startPlacement_;
     const auto minutes = p.Values.find(kAutoSearchMinutesKey);
     if (minutes != p.Values.end()) {
         tsSearchSetting->bsSkinSpinEdit1->setValue(ToIntDef(minutes->second, 10));

@@ -3,6 +3,7 @@
 // shut-down steps in their fixed order.
 #pragma once
 
+#include "core/platform/placement_store.h"
 #include "core/search/search_run_view.h"
 #include "gui/main_context.h"
 
@@ -90,6 +91,7 @@ private:
     TAdPanels* panels_ = nullptr;
     std::vector<TReminder> reminders_;
     bool shownOnce_ = false;
+    TFormPlacement startPlacement_; // the placement store as the program started
     QString startupError_; // shown once the window is up
 };
 
