@@ -6,7 +6,7 @@
 // The file is made once in SORVEX_BENCH_DIR (default /tmp/sorvex-bench-history) with
 // gen_history_db's generator and kept for later runs.
 #include "core/history/history_query.h"
-#include "core/search/run_state.h"
+#include "core/run/run_state.h"
 #include "core/store/rank_store.h"
 #include "support/history_db_generator.h"
 

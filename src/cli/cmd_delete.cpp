@@ -4,7 +4,7 @@
 #include "cli/history_options.h"
 #include "cli/open_store.h"
 #include "core/history/history_query.h"
-#include "core/search/run_state.h"
+#include "core/run/run_state.h"
 #include "core/store/rank_store.h"
 
 #include <CLI/CLI.hpp>

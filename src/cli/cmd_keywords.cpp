@@ -3,8 +3,8 @@
 #include "cli/cli_context.h"
 #include "cli/json_line.h"
 #include "cli/open_store.h"
-#include "core/search/run_state.h"
-#include "core/store/keyword_list.h"
+#include "core/run/run_state.h"
+#include "core/search/keyword_list.h"
 #include "core/store/rank_store.h"
 
 #include <CLI/CLI.hpp>

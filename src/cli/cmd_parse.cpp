@@ -7,7 +7,7 @@
 #include "core/parse/entry_owner.h"
 #include "core/parse/page_parser.h"
 #include "core/parse/rank_recorder.h"
-#include "core/store/keyword_list.h"
+#include "core/search/keyword_list.h"
 #include "core/store/rank_store.h"
 #include "core/support/text.h"
 

@@ -12,11 +12,11 @@
 #include "core/search/auto_search_scheduler.h"
 #include "core/search/browser_cookies.h"
 #include "core/search/fetcher.h"
+#include "core/search/keyword_list.h"
 #include "core/search/listed_search_options.h"
 #include "core/search/search_run.h"
 #include "core/search/search_run_view.h"
 #include "core/search/status_line.h"
-#include "core/store/keyword_list.h"
 #include "core/store/rank_store.h"
 
 #include <CLI/CLI.hpp>

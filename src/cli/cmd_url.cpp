@@ -3,8 +3,8 @@
 #include "cli/cli_context.h"
 #include "cli/open_store.h"
 #include "core/platform/settings.h"
+#include "core/search/keyword_list.h"
 #include "core/search/search_url.h"
-#include "core/store/keyword_list.h"
 
 #include <CLI/CLI.hpp>
 

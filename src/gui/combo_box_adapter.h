@@ -3,7 +3,7 @@
 // clearing the selection keeps an editable box's text).
 #pragma once
 
-#include "core/store/keyword_view.h"
+#include "core/search/keyword_view.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // The search page's IM-name, keyword and max-pages boxes as the keyword list sees them.
 #pragma once
 
-#include "core/store/keyword_view.h"
+#include "core/search/keyword_view.h"
 #include "gui/combo_box_adapter.h"
 
 class QCheckBox;

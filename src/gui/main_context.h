@@ -5,8 +5,8 @@
 
 #include "core/parse/search_summary.h"
 #include "core/platform/settings.h"
-#include "core/search/run_state.h"
-#include "core/store/keyword_list.h"
+#include "core/run/run_state.h"
+#include "core/search/keyword_list.h"
 #include "core/store/rank_store.h"
 
 #include <functional>

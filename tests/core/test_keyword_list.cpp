@@ -1,4 +1,4 @@
-#include "core/store/keyword_list.h"
+#include "core/search/keyword_list.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

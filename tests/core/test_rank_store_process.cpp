@@ -1,6 +1,6 @@
 // The ranking file under real process failures: a run killed inside its transaction, and
 // a file the process may not write.
-#include "core/store/keyword_list.h"
+#include "core/search/keyword_list.h"
 #include "core/store/rank_store.h"
 #include "core/support/errors.h"
 #include "support/temp_dir.h"

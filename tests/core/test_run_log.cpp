@@ -3,6 +3,7 @@
 #include "core/history/run_log.h"
 #include "core/history/trend.h"
 #include "core/store/rank_store.h"
+#include "core/store/run_log_schema.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

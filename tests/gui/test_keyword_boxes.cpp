@@ -2,7 +2,7 @@
 // and the ranking store in a temporary program directory.
 #include "gui_test_base.h"
 
-#include "core/store/keyword_list.h"
+#include "core/search/keyword_list.h"
 #include "core/support/product.h"
 #include "gui/main_form.h"
 #include "gui/search_page.h"

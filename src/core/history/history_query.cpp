@@ -2,7 +2,7 @@
 
 #include "core/history/bound_query.h"
 #include "core/history/history_bands.h"
-#include "core/search/run_state.h"
+#include "core/run/run_state.h"
 #include "core/store/rank_store.h"
 #include "core/support/errors.h"
 #include "core/support/text.h"

@@ -1,7 +1,6 @@
 // The run log: one row per keyword search in a table of our own, SearchRuns, so that a
-// trend can tell "not on the pages read" from "those pages were never read". The table
-// and its indexes are made with IF NOT EXISTS when the store opens, never in the schema
-// batch: the nine tables stay as they are and earlier versions still open the file.
+// trend can tell "not on the pages read" from "those pages were never read". The store
+// makes the table when it opens (core/store/run_log_schema.h); this is its reader and writer.
 #pragma once
 
 #include "core/support/date_time.h"
@@ -44,13 +43,6 @@ struct TSearchRunLog {
 // "2,5" and back; unreadable parts are skipped.
 std::string PagesFailedText(const std::vector<std::int32_t>& pages);
 std::vector<std::int32_t> ParsePagesFailed(const std::string& text);
-
-// The statements that make the table and the indexes the trend reads by, in order.
-const std::vector<std::string>& RunLogStatements();
-// Makes what is missing; a file where it cannot (read-only) is used without a run log.
-void EnsureRunLog(SqliteDb& db);
-// True when the file has the SearchRuns table.
-bool HasRunLog(SqliteDb& db);
 
 // Appends one row. Throws DbError.
 void WriteSearchRun(SqliteDb& db, const TSearchRunLog& run);

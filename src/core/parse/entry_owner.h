@@ -3,7 +3,7 @@
 
 #include "core/parse/good_info.h"
 #include "core/parse/search_options_view.h"
-#include "core/search/run_state.h"
+#include "core/run/run_state.h"
 
 #include <string_view>
 

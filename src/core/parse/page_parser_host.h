@@ -5,7 +5,7 @@
 #include "core/parse/good_info.h"
 #include "core/parse/result_list.h"
 #include "core/parse/search_options_view.h"
-#include "core/search/run_state.h"
+#include "core/run/run_state.h"
 #include "core/support/run_host.h"
 
 #include <vector>

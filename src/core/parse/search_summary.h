@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/parse/good_info.h"
-#include "core/search/run_state.h"
+#include "core/run/run_state.h"
 
 #include <cstdint>
 #include <string>

@@ -7,8 +7,8 @@
 #include "core/parse/page_parser.h"
 #include "core/parse/page_parser_host.h"
 #include "core/parse/search_summary.h"
+#include "core/run/run_state.h"
 #include "core/search/rank_changes.h"
-#include "core/search/run_state.h"
 
 #include <memory>
 #include <string>

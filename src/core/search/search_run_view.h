@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/parse/search_summary.h"
-#include "core/search/keyword_outcome.h"
+#include "core/run/keyword_outcome.h"
 #include "core/search/rank_changes.h"
 
 #include <map>

@@ -2,7 +2,7 @@
 // keyword's page for the user's browser (KeywordPageUrl).
 #pragma once
 
-#include "core/search/run_state.h"
+#include "core/run/run_state.h"
 #include "core/support/date_time.h"
 
 #include <string>

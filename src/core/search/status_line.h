@@ -2,7 +2,7 @@
 // pure steps: the window shows what a tick returns and sets tmr1's interval from it.
 #pragma once
 
-#include "core/search/run_state.h"
+#include "core/run/run_state.h"
 #include "core/support/date_time.h"
 
 #include <string>

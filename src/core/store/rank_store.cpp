@@ -1,8 +1,8 @@
 #include "core/store/rank_store.h"
 
-#include "core/history/history_indexes.h"
-#include "core/history/run_log.h"
 #include "core/platform/program_dir.h"
+#include "core/store/history_indexes.h"
+#include "core/store/run_log_schema.h"
 #include "core/support/errors.h"
 
 #include <filesystem>

@@ -7,8 +7,8 @@
 // Database errors are not caught here: they leave as DbError.
 #pragma once
 
-#include "core/search/run_state.h"
-#include "core/store/keyword_view.h"
+#include "core/run/run_state.h"
+#include "core/search/keyword_view.h"
 #include "core/store/rank_store.h"
 
 #include <cstdint>

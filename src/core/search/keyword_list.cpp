@@ -1,4 +1,4 @@
-#include "core/store/keyword_list.h"
+#include "core/search/keyword_list.h"
 
 #include "core/support/text.h"
 

@@ -1,4 +1,4 @@
-#include "core/search/keyword_outcome.h"
+#include "core/run/keyword_outcome.h"
 
 namespace sorvex {
 namespace {

@@ -1,6 +1,6 @@
-#include "core/store/keyword_view.h"
+#include "core/search/keyword_view.h"
 
-#include "core/store/keyword_list.h"
+#include "core/search/keyword_list.h"
 
 namespace sorvex {
 

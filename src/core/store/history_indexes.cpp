@@ -1,4 +1,4 @@
-#include "core/history/history_indexes.h"
+#include "core/store/history_indexes.h"
 
 #include "core/store/sqlite_db.h"
 #include "core/support/errors.h"

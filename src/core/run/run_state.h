@@ -2,7 +2,7 @@
 // parser, the recorder and the summary. Values after start-up are the defaults here.
 #pragma once
 
-#include "core/search/keyword_outcome.h"
+#include "core/run/keyword_outcome.h"
 #include "core/support/date_time.h"
 
 #include <cstdint>

@@ -1,0 +1,40 @@
+#include "core/store/run_log_schema.h"
+
+#include "core/store/sqlite_db.h"
+#include "core/support/errors.h"
+#include "core/support/text.h"
+
+namespace sorvex {
+
+const std::vector<std::string>& RunLogStatements() {
+    // KeyWord first: the trend and the previous-run lookup ask for one keyword over a span
+    // of time (TopInfo has the same index among the history indexes).
+    static const std::vector<std::string> statements = {
+        "CREATE TABLE IF NOT EXISTS SearchRuns( Idx Integer primary key,  StartTime dateTime "
+        "default NULL,  EndTime dateTime default NULL,  UserName varchar(512) default NULL,  "
+        "KeyWord varchar(512) default NULL,  SearchType int(11) default NULL,  SortType int(11) "
+        "default NULL,  PageLimit int(11) default NULL,  PagesRead int(11) default NULL,  "
+        "PagesFailed varchar(512) default NULL,  Stopped int(11) default NULL,  RecordFailed "
+        "int(11) default NULL,  EntriesRead int(11) default NULL,  OwnCount int(11) default "
+        "NULL,  BestRank int(11) default NULL)",
+        "CREATE INDEX IF NOT EXISTS ix_SearchRuns_KeyWord_StartTime ON SearchRuns(KeyWord, "
+        "StartTime)"};
+    return statements;
+}
+
+void EnsureRunLog(SqliteDb& db) {
+    try {
+        if (!ContainsName(db.TableNames(), "TopInfo")) return;
+        for (const auto& statement : RunLogStatements())
+            db.Exec(statement);
+    } catch (const DbError&) {
+        // Read-only or locked: searches and history work without it, trends read the
+        // sightings as runs of unknown outcome.
+    }
+}
+
+bool HasRunLog(SqliteDb& db) {
+    return ContainsName(db.TableNames(), "SearchRuns");
+}
+
+} // namespace sorvex
