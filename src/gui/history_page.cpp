@@ -271,7 +271,7 @@ void THistoryPage::Connect() {
     connect(cbbGoodName, &TDropDownComboBox::closedUp, this, guarded([this] { RefreshHistory(); }));
     for (TDropDownComboBox* box : {cbbPageId, cbbGoodIdx, cbbBucketID, cbbBucketCell}) {
         connect(box, &TDropDownComboBox::closedUp, this, guarded([this] {
-                    if (ctx_ != nullptr && ctx_->Keywords) ctx_->Keywords->cbbMaxPageCloseUp();
+                    if (ctx_ != nullptr && ctx_->Keywords) ctx_->Keywords->PageLimitChosen();
                 }));
     }
     connect(cbbCountName, &TDropDownComboBox::droppedDown, this,

@@ -94,18 +94,18 @@ void TSearchPage::Bind(TMainContext& ctx) {
         connect(static_cast<TDropDownComboBox*>(box), &TDropDownComboBox::closedUp, this,
                 [this, rule] { QTimer::singleShot(0, this, rule); });
     };
-    onCloseUp(cbbWangWang, [this] { KeywordStep(&KeywordList::cbbWangWangCloseUp); });
-    onCloseUp(cbbKeyWord, [this] { KeywordStep(&KeywordList::cbbKeyWordCloseUp); });
-    onCloseUp(cbbMaxPage, [this] { KeywordStep(&KeywordList::cbbMaxPageCloseUp); });
+    onCloseUp(cbbWangWang, [this] { KeywordStep(&KeywordList::UserNameChosen); });
+    onCloseUp(cbbKeyWord, [this] { KeywordStep(&KeywordList::KeyWordChosen); });
+    onCloseUp(cbbMaxPage, [this] { KeywordStep(&KeywordList::PageLimitChosen); });
     // The search type's list closing starts the sort over; the buttons keep their look.
     onCloseUp(cbbSearchType, [this] { ctx_->Run.SortIndex = 0; });
     connect(cbbWangWang->lineEdit(), &QLineEdit::textEdited, this,
-            [this] { KeywordStep(&KeywordList::cbbWangWangChange); });
+            [this] { KeywordStep(&KeywordList::UserNameChosen); });
     connect(btnAddKey, &QPushButton::clicked, this, [this] {
-        if (ctx_->Keywords) RunGuarded(this, [this] { ctx_->Keywords->btnAddKeyClick(); });
+        if (ctx_->Keywords) RunGuarded(this, [this] { ctx_->Keywords->SavePair(); });
     });
     connect(btnDelKey, &QPushButton::clicked, this,
-            [this] { KeywordStep(&KeywordList::btnDelKeyClick); });
+            [this] { KeywordStep(&KeywordList::DeletePair); });
     connect(SortButtons, &QButtonGroup::idClicked, this,
             [this](int id) { ctx_->Run.SortIndex = id; });
 }

@@ -59,11 +59,11 @@ public:
 
     // The start button (also the automatic-search timer's tick). Refused, silently, while
     // a run is going. Database errors leave as DbError once the controls are back.
-    void btnStartClick();
+    void Start();
     // The stop button: the page being fetched completes, then the run ends.
-    void btnStopClick();
+    void RequestStop();
     // The automatic-search timer's tick: a run like a click, unless one is going.
-    void tmrAutoSearchTimer();
+    void AutoSearchTick();
     // Enables the run's controls (and disables the stop button), or the other way round.
     void SetRunControls(bool enabled);
     // The walk over the keyword list; false when a run was already going.
