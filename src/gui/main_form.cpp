@@ -1,8 +1,8 @@
 #include "gui/main_form.h"
 
 #include "core/platform/placement_store.h"
-#include "core/reminders/hint_history.h"
 #include "core/platform/program_dir.h"
+#include "core/reminders/hint_history.h"
 #include "core/support/product.h"
 #include "core/support/text.h"
 #include "core/support/version.h"
@@ -10,11 +10,12 @@
 #include "gui/ad_strip.h"
 #include "gui/foreword_page.h"
 #include "gui/help_page.h"
-#include "gui/history_page.h"
 #include "gui/hint_list_page.h"
 #include "gui/hint_manager.h"
+#include "gui/history_page.h"
 #include "gui/main_tray.h"
 #include "gui/message_box.h"
+#include "gui/qt_text.h"
 #include "gui/result_list.h"
 #include "gui/search_controller.h"
 #include "gui/search_page.h"
@@ -48,10 +49,6 @@ constexpr const char* TrayTickValue = "mniAutoStartSystem"; // kept by the place
 // Placement values of the automatic search.
 constexpr const char* kAutoSearchMinutesKey = "AutoSearchMinutes";
 constexpr const char* kAutoSearchKey = "AutoSearch";
-
-QString Q(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The reminder icon: a 60 x 60 badge drawn once.
 QPixmap ReminderIcon() {

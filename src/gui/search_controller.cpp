@@ -8,6 +8,7 @@
 #include "core/search/search_run.h"
 #include "gui/main_context.h"
 #include "gui/message_box.h"
+#include "gui/qt_text.h"
 #include "gui/result_list.h"
 #include "gui/search_page.h"
 #include "gui/summary_panel.h"
@@ -22,14 +23,6 @@
 #include <QTimer>
 
 namespace sorvex {
-namespace {
-
-QString Q(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
-
 TSearchController::TSearchController(TMainContext& ctx, TSearchPage& page, QWidget& window,
                                      QTimer& tmr1, QTimer& tmrAutoSearch, QLabel& statusMsg,
                                      ReminderFn reminder)

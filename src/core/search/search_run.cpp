@@ -43,21 +43,6 @@ private:
 
 } // namespace
 
-std::vector<std::string> TextLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto end = text.find_first_of("\r\n", i);
-        if (end == std::string_view::npos) {
-            lines.emplace_back(text.substr(i));
-            break;
-        }
-        lines.emplace_back(text.substr(i, end - i));
-        i = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
-    }
-    return lines;
-}
-
 SearchRun::SearchRun(SearchRunParts parts, SearchRunSettings settings)
     : parts_(parts), settings_(std::move(settings)) {
     parser_ = std::make_unique<PageParser>(static_cast<PageParserHost&>(*this), count_, link_,

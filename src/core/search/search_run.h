@@ -130,8 +130,4 @@ private:
     bool recording_ = false; // the keyword's sightings are still being stored
 };
 
-// The lines of a text as a list of lines holds them: CR, LF and CR LF end a line, and a
-// final line end adds no empty line.
-std::vector<std::string> TextLines(std::string_view text);
-
 } // namespace sorvex
