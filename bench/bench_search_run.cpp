@@ -66,7 +66,8 @@ void BM_SearchRunPerPage(benchmark::State& bench) {
     SearchRun run({state, store, keywords, keywordView, options, list, view, fetcher, recorder, host,
                    scheduler},
                   {market.Host(), market.Url("/"), 0});
-    for (auto _ : bench) run.btnStartClick();
+    for (auto _ : bench)
+        run.Start();
     if (market.RequestsTo("/search").size() != bench.iterations() * std::size_t(pages)) {
         bench.SkipWithError("the run did not fetch every page");
     }

@@ -61,13 +61,13 @@ void ClickWithBoxes(CliContext& context, const KeywordOptions& options, Click cl
 
 void AddKeyword(CliContext& context, const KeywordOptions& options) {
     ClickWithBoxes(context, options, [](KeywordList& list, MemoryKeywordView& view) {
-        if (!list.btnAddKeyClick()) throw UsageError(view.errors.front());
+        if (!list.SavePair()) throw UsageError(view.errors.front());
     });
 }
 
 void DeleteKeyword(CliContext& context, const KeywordOptions& options) {
     ClickWithBoxes(context, options,
-                   [](KeywordList& list, MemoryKeywordView&) { list.btnDelKeyClick(); });
+                   [](KeywordList& list, MemoryKeywordView&) { list.DeletePair(); });
 }
 
 } // namespace

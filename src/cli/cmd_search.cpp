@@ -191,7 +191,7 @@ public:
     void pump() override {
         if (stopSignalled && !stopPressed_ && run != nullptr) {
             stopPressed_ = true;
-            run->btnStopClick();
+            run->RequestStop();
         }
         const auto now = std::chrono::steady_clock::now();
         if (now >= nextTick_) Tick();
@@ -263,7 +263,7 @@ void Search(CliContext& context, const SearchOptions& options) {
 
     stopSignalled = false;
     std::signal(SIGINT, OnInterrupt);
-    run.btnStartClick();
+    run.Start();
     std::signal(SIGINT, SIG_DFL);
     host.Tick();
 

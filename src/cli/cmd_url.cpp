@@ -70,8 +70,8 @@ void PrintKeywordPage(const CliContext& context, const UrlOptions& options) {
     KeywordList list(store, view, state);
     list.LoadKeywordList();
     state.PageSize = options.keywordPageSize;
-    const bool listed = IndexOfText(list.AllKeyWords(), options.keyword) >= 0;
-    std::cout << KeywordPageUrl(options.keyword, options.page, state, address, listed) << '\n';
+    std::cout << KeywordPageUrl(options.keyword, options.page, state, address, list.AllKeyWords())
+              << '\n';
 }
 
 } // namespace

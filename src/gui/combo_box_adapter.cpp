@@ -1,16 +1,10 @@
 #include "gui/combo_box_adapter.h"
 
+#include "gui/qt_text.h"
+
 #include <QComboBox>
 
 namespace sorvex {
-namespace {
-
-QString Q(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
-
 std::string TComboBoxAdapter::Text() const {
     return box_->currentText().toStdString();
 }

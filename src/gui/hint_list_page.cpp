@@ -2,20 +2,13 @@
 
 #include "core/reminders/hint_history.h"
 #include "core/support/date_time.h"
+#include "gui/qt_text.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace sorvex {
-namespace {
-
-QString Q(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
-
 THintListPage::THintListPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("tsHintList"));
     auto* layout = new QVBoxLayout(this);

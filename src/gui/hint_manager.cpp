@@ -1,5 +1,7 @@
 #include "gui/hint_manager.h"
 
+#include "gui/qt_text.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -8,14 +10,6 @@
 #include <exception>
 
 namespace sorvex {
-namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
-
 THintManager::THintManager(QObject* parent) : QObject(parent) {}
 
 THintManager::~THintManager() {

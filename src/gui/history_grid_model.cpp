@@ -2,16 +2,11 @@
 
 #include "core/history/history_filter.h"
 #include "core/history/result_format.h"
+#include "gui/qt_text.h"
 
 #include <QFont>
 
 namespace sorvex {
-namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-} // namespace
-
 const QString THistoryGridModel::kAscendingMark = QStringLiteral("▲");
 const QString THistoryGridModel::kDescendingMark = QStringLiteral("▼");
 

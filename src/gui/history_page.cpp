@@ -15,6 +15,7 @@
 #include "gui/history_grid_model.h"
 #include "gui/main_context.h"
 #include "gui/message_box.h"
+#include "gui/qt_text.h"
 #include "gui/shell_open.h"
 #include "gui/trend_chart_page.h"
 
@@ -39,11 +40,6 @@
 namespace sorvex {
 namespace {
 
-QString Q(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-std::string S(const QString& text) { return text.toStdString(); }
-
 template <typename W>
 W* Named(W* widget, const char* name) {
     widget->setObjectName(QString::fromUtf8(name));
@@ -65,22 +61,6 @@ std::vector<std::string> Items(const QComboBox* box) {
     return items;
 }
 
-TDropDownComboBox* FilterBox(QWidget* parent, const char* name, const QStringList& items) {
-    auto* box = Named(new TDropDownComboBox(parent), name);
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
-    box->addItems(items);
-    box->setCurrentIndex(0);
-    box->setMinimumWidth(70);
-    return box;
-}
-
-QStringList Numbers(std::initializer_list<int> values) {
-    QStringList items{QStringLiteral("全部")};
-    for (int v : values) items << QString::number(v);
-    return items;
-}
-
 TDateTime ToDateTime(const QDate& date) { return EncodeDate(date.year(), date.month(), date.day()); }
 QDate ToDate(TDateTime value) {
     const DateTimeParts p = DecodeDateTime(value);
@@ -93,8 +73,19 @@ const QString THistoryPage::kDeleteQuestion =
     QStringLiteral("将删除所有查询到的记录，选择“是”继续，“否”返回！");
 
 THistoryPage::THistoryPage(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("tsTopList"));
-    BuildRibbon();
+    setupUi(this);
+    // The search types are the filter's rule; the date buttons' tags are the date rule's.
+    for (const auto item : kSearchTypeItems)
+        cbbCountSearchType->addItem(Q(item));
+    cbbCountSearchType->setCurrentIndex(1); // 所有宝贝
+    const std::pair<QAbstractButton*, int> tags[] = {
+        {btnToday, kDateToday},       {btnYesterday, kDateYesterday},
+        {btnLastWeek, kDateLastWeek}, {btnLast30Days, kDateLast30Days},
+        {btnLastYear, kDateLastYear}, {btnPreviousDay, kDatePreviousDay},
+        {btnNextDay, kDateNextDay},   {btnCountReflash0, 0},
+        {btnCountReflash2, 2}};
+    for (const auto& [button, tag] : tags)
+        button->setProperty("tag", tag);
     BuildGrid();
     Connect();
     AskExportPath = [this] {
@@ -105,118 +96,8 @@ THistoryPage::THistoryPage(QWidget* parent) : QWidget(parent) {
 
 THistoryPage::~THistoryPage() = default;
 
-void THistoryPage::BuildRibbon() {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(2, 2, 2, 2);
-    auto* top = new QHBoxLayout;
-    bsrbnHistory = Named(new QTabWidget(this), "bsrbnHistory");
-    top->addWidget(bsrbnHistory, 1);
-    auto* ribbonButtons = new QVBoxLayout;
-    btnRibbonRefresh = Named(new QPushButton(QStringLiteral("刷新"), this), "btnRibbonRefresh");
-    btnRibbonDelete = Named(new QPushButton(QStringLiteral("删除"), this), "btnRibbonDelete");
-    btnExport = Named(new QPushButton(QStringLiteral("导出"), this), "btnExport");
-    ribbonButtons->addWidget(btnRibbonRefresh);
-    ribbonButtons->addWidget(btnRibbonDelete);
-    ribbonButtons->addWidget(btnExport);
-    ribbonButtons->addStretch(1);
-    top->addLayout(ribbonButtons);
-    layout->addLayout(top);
-
-    // "基本分析"
-    auto* basic = new QWidget(bsrbnHistory);
-    auto* grid = new QGridLayout(basic);
-    grid->setContentsMargins(4, 4, 4, 4);
-    cbbCountName = FilterBox(basic, "cbbCountName", {QStringLiteral("全部")});
-    cbbCountKey = FilterBox(basic, "cbbCountKey", {QStringLiteral("全部")});
-    cbbGoodName = FilterBox(basic, "cbbGoodName", {QStringLiteral("全部")});
-    cbbCountSearchType = Named(new QComboBox(basic), "cbbCountSearchType");
-    for (const auto item : kSearchTypeItems) cbbCountSearchType->addItem(Q(item));
-    cbbCountSearchType->setCurrentIndex(1); // 所有宝贝
-    cbbPageId = FilterBox(basic, "cbbPageId", Numbers({1, 2, 3, 4, 5, 6, 10, 15, 20, 30, 50, 80}));
-    cbbGoodIdx =
-        FilterBox(basic, "cbbGoodIdx", Numbers({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 20, 30, 40, 44}));
-    cbbBucketID = FilterBox(basic, "cbbBucketID",
-                            Numbers({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 20}));
-    cbbBucketCell = FilterBox(basic, "cbbBucketCell",
-                              Numbers({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 20, 30, 40, 44, 76}));
-    cbbCountCategory = FilterBox(basic, "cbbCountCategory", {QStringLiteral("全部")});
-    bsSkinDateEditStart = Named(new QDateEdit(basic), "bsSkinDateEditStart");
-    bsSkinDateEditEnd = Named(new QDateEdit(basic), "bsSkinDateEditEnd");
-    for (QDateEdit* edit : {bsSkinDateEditStart, bsSkinDateEditEnd}) {
-        edit->setCalendarPopup(true);
-        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    }
-    auto label = [basic](const char* text) { return new QLabel(QString::fromUtf8(text), basic); };
-    grid->addWidget(label("旺旺名"), 0, 0);
-    grid->addWidget(cbbCountName, 0, 1);
-    grid->addWidget(label("关键字"), 0, 2);
-    grid->addWidget(cbbCountKey, 0, 3);
-    grid->addWidget(label("商品编号"), 0, 4);
-    grid->addWidget(cbbGoodName, 0, 5);
-    grid->addWidget(label("搜索范围"), 0, 6);
-    grid->addWidget(cbbCountSearchType, 0, 7);
-    grid->addWidget(label("搜索属性"), 0, 8);
-    grid->addWidget(cbbCountCategory, 0, 9);
-    grid->addWidget(label("仅第"), 1, 0);
-    grid->addWidget(cbbPageId, 1, 1);
-    grid->addWidget(label("页  第"), 1, 2);
-    grid->addWidget(cbbGoodIdx, 1, 3);
-    grid->addWidget(label("名  仅第"), 1, 4);
-    grid->addWidget(cbbBucketID, 1, 5);
-    grid->addWidget(label("缓存池,第"), 1, 6);
-    grid->addWidget(cbbBucketCell, 1, 7);
-    grid->addWidget(label("单元"), 1, 8);
-    grid->addWidget(label("开始时间:"), 2, 0);
-    grid->addWidget(bsSkinDateEditStart, 2, 1);
-    grid->addWidget(label("结束时间:"), 2, 2);
-    grid->addWidget(bsSkinDateEditEnd, 2, 3);
-    auto* dates = new QHBoxLayout;
-    auto dateButton = [&](const char* text, const char* name, int tag) {
-        auto* button = Named(new QPushButton(QString::fromUtf8(text), basic), name);
-        button->setProperty("tag", tag);
-        dates->addWidget(button);
-        return button;
-    };
-    btnPreviousDay = Named(new QToolButton(basic), "btnPreviousDay");
-    btnPreviousDay->setArrowType(Qt::LeftArrow);
-    btnPreviousDay->setProperty("tag", kDatePreviousDay);
-    dates->addWidget(btnPreviousDay);
-    btnNextDay = Named(new QToolButton(basic), "btnNextDay");
-    btnNextDay->setArrowType(Qt::RightArrow);
-    btnNextDay->setProperty("tag", kDateNextDay);
-    dates->addWidget(btnNextDay);
-    btnToday = dateButton("今天", "btnToday", kDateToday);
-    btnYesterday = dateButton("昨天", "btnYesterday", kDateYesterday);
-    btnLastWeek = dateButton("最近一周", "btnLastWeek", kDateLastWeek);
-    btnLast30Days = dateButton("最近30天", "btnLast30Days", kDateLast30Days);
-    btnLastYear = dateButton("最近一年", "btnLastYear", kDateLastYear);
-    grid->addLayout(dates, 2, 4, 1, 4);
-    btnCountReflash0 = Named(new QToolButton(basic), "btnCountReflash0");
-    btnCountReflash0->setText(QStringLiteral("刷新"));
-    btnCountReflash0->setProperty("tag", 0);
-    btnDelete1 = Named(new QPushButton(QStringLiteral("删除"), basic), "btnDelete1");
-    grid->addWidget(btnCountReflash0, 2, 8);
-    grid->addWidget(btnDelete1, 2, 9);
-    bsrbnHistory->addTab(basic, QStringLiteral("基本分析"));
-
-    // "店铺宝贝分析"
-    auto* shop = new QWidget(bsrbnHistory);
-    auto* shopLayout = new QHBoxLayout(shop);
-    chkNoShow = Named(new QCheckBox(QStringLiteral("从未展示的宝贝"), shop), "chkNoShow");
-    btnCountReflash2 = Named(new QToolButton(shop), "btnCountReflash2");
-    btnCountReflash2->setText(QStringLiteral("刷新"));
-    btnCountReflash2->setProperty("tag", 2);
-    btnDelete2 = Named(new QPushButton(QStringLiteral("删除"), shop), "btnDelete2");
-    shopLayout->addWidget(chkNoShow);
-    shopLayout->addWidget(btnCountReflash2);
-    shopLayout->addWidget(btnDelete2);
-    shopLayout->addStretch(1);
-    bsrbnHistory->addTab(shop, QStringLiteral("店铺宝贝分析"));
-    bsrbnHistory->setFixedHeight(bsrbnHistory->sizeHint().height());
-}
-
 void THistoryPage::BuildGrid() {
-    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    QVBoxLayout* layout = pageLayout;
     pgcCount = Named(new QTabWidget(this), "pgcCount");
     GridModel = new THistoryGridModel(this);
     dbgrdCount = new THistoryGrid(pgcCount);
@@ -271,7 +152,7 @@ void THistoryPage::Connect() {
     connect(cbbGoodName, &TDropDownComboBox::closedUp, this, guarded([this] { RefreshHistory(); }));
     for (TDropDownComboBox* box : {cbbPageId, cbbGoodIdx, cbbBucketID, cbbBucketCell}) {
         connect(box, &TDropDownComboBox::closedUp, this, guarded([this] {
-                    if (ctx_ != nullptr && ctx_->Keywords) ctx_->Keywords->cbbMaxPageCloseUp();
+                    if (ctx_ != nullptr && ctx_->Keywords) ctx_->Keywords->PageLimitChosen();
                 }));
     }
     connect(cbbCountName, &TDropDownComboBox::droppedDown, this,
@@ -538,15 +419,12 @@ void THistoryPage::N8Click() {
     const std::string keyword = S(GridModel->FieldText(row, QStringLiteral("KeyWord")));
     const int page = ToIntDef(S(GridModel->FieldText(row, QStringLiteral("pageidx"))), 0);
     if (keyword.empty() || ctx_ == nullptr) return;
-    SearchAddressContext context;
-    context.host = ctx_->Config.SearchHost;
-    context.searchType = searchOptions_ != nullptr ? searchOptions_->SearchTypeIndex() : 0;
-    context.today = NowDateTime();
-    bool listed = false;
-    if (ctx_->Keywords) {
-        for (const auto& k : ctx_->Keywords->AllKeyWords()) listed = listed || TextEquals(k, keyword);
-    }
-    ShellOpen(KeywordPageUrl(keyword, page, ctx_->Run, context, listed));
+    const SearchAddressContext context{
+        ctx_->Config.SearchHost, searchOptions_ != nullptr ? searchOptions_->SearchTypeIndex() : 0,
+        NowDateTime()};
+    ShellOpen(KeywordPageUrl(keyword, page, ctx_->Run, context,
+                             ctx_->Keywords ? ctx_->Keywords->AllKeyWords()
+                                            : std::vector<std::string>()));
 }
 
 void THistoryPage::N7Click() { dbgrdCountDblClick(); }

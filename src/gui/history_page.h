@@ -1,37 +1,33 @@
-// tsTopList ("第二步>>分析历史排名"): the history page. Its filter boxes, date buttons,
-// counts and grid keep the names the rest of the program knows them by; the queries,
-// the filter and the deletion live in core.
+// tsTopList ("第二步>>分析历史排名"): the history page. Its ribbon is laid out in
+// history_page.ui; its filter boxes, date buttons, counts and grid keep the names the rest
+// of the program knows them by; the queries, the filter and the deletion live in core.
 #pragma once
 
 #include "core/history/history_filter.h"
+#include "ui_history_page.h"
 
 #include <QWidget>
 
 #include <functional>
 #include <string>
 
-class QAbstractButton;
 class QAction;
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
 class QLabel;
 class QMenu;
-class QPushButton;
 class QTabWidget;
-class QToolButton;
 
 namespace sorvex {
 
 class SearchOptionsView;
 class TClickLabel;
-class TDropDownComboBox;
 class THistoryGrid;
 class THistoryGridModel;
 class TTrendChartPage;
 struct TMainContext;
 
-class THistoryPage : public QWidget {
+// The ribbon's controls (bsrbnHistory, the filter boxes, the date buttons with their "tag",
+// the refresh and delete buttons) come from the form.
+class THistoryPage : public QWidget, public Ui::HistoryPage {
     Q_OBJECT
 public:
     static const QString kDeleteQuestion;
@@ -78,36 +74,6 @@ public:
     // Asks where to export; a file dialog unless replaced (tests).
     std::function<QString()> AskExportPath;
 
-    // Ribbon.
-    QTabWidget* bsrbnHistory = nullptr;
-    QPushButton* btnRibbonRefresh = nullptr;
-    QPushButton* btnRibbonDelete = nullptr;
-    QPushButton* btnExport = nullptr;
-    // "基本分析"
-    TDropDownComboBox* cbbCountName = nullptr;
-    TDropDownComboBox* cbbCountKey = nullptr;
-    TDropDownComboBox* cbbGoodName = nullptr;
-    QComboBox* cbbCountSearchType = nullptr;
-    TDropDownComboBox* cbbPageId = nullptr;
-    TDropDownComboBox* cbbGoodIdx = nullptr;
-    TDropDownComboBox* cbbBucketID = nullptr;
-    TDropDownComboBox* cbbBucketCell = nullptr;
-    QComboBox* cbbCountCategory = nullptr;
-    QDateEdit* bsSkinDateEditStart = nullptr;
-    QDateEdit* bsSkinDateEditEnd = nullptr;
-    QPushButton* btnToday = nullptr;        // tag 1
-    QPushButton* btnYesterday = nullptr;    // tag 2
-    QPushButton* btnLastWeek = nullptr;     // tag 3
-    QPushButton* btnLast30Days = nullptr;   // tag 4
-    QPushButton* btnLastYear = nullptr;     // tag 5
-    QToolButton* btnNextDay = nullptr;      // tag 10
-    QToolButton* btnPreviousDay = nullptr;  // tag 11
-    QToolButton* btnCountReflash0 = nullptr; // 刷新, tag 0
-    QPushButton* btnDelete1 = nullptr;
-    // "店铺宝贝分析"
-    QCheckBox* chkNoShow = nullptr;
-    QToolButton* btnCountReflash2 = nullptr; // 刷新, tag 2
-    QPushButton* btnDelete2 = nullptr;
     // Grid and counts.
     QTabWidget* pgcCount = nullptr;
     THistoryGrid* dbgrdCount = nullptr;
@@ -129,7 +95,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void BuildRibbon();
     void BuildGrid();
     void Connect();
     void bsSkinDateEditStartDateChange();

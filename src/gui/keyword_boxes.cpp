@@ -11,7 +11,7 @@ TKeywordBoxes::TKeywordBoxes(QComboBox* wangWang, QComboBox* keyWord, QComboBox*
     : wangWang_(wangWang), keyWord_(keyWord), maxPage_(maxPage), allWangWang_(allWangWang),
       dialogParent_(dialogParent) {}
 
-bool TKeywordBoxes::chkAllWangWang() const {
+bool TKeywordBoxes::AllWangWangTicked() const {
     return allWangWang_->isChecked();
 }
 

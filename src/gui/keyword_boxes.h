@@ -15,10 +15,10 @@ public:
     TKeywordBoxes(QComboBox* wangWang, QComboBox* keyWord, QComboBox* maxPage,
                   QCheckBox* allWangWang, QWidget* dialogParent);
 
-    ComboBoxView& cbbWangWang() override { return wangWang_; }
-    ComboBoxView& cbbKeyWord() override { return keyWord_; }
-    ComboBoxView& cbbMaxPage() override { return maxPage_; }
-    bool chkAllWangWang() const override;
+    ComboBoxView& UserNameBox() override { return wangWang_; }
+    ComboBoxView& KeyWordBox() override { return keyWord_; }
+    ComboBoxView& PageLimitBox() override { return maxPage_; }
+    bool AllWangWangTicked() const override;
     void ShowErrorMessage(std::string_view message) override;
 
 private:

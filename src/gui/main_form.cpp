@@ -1,8 +1,8 @@
 #include "gui/main_form.h"
 
 #include "core/platform/placement_store.h"
-#include "core/reminders/hint_history.h"
 #include "core/platform/program_dir.h"
+#include "core/reminders/hint_history.h"
 #include "core/support/product.h"
 #include "core/support/text.h"
 #include "core/support/version.h"
@@ -10,11 +10,12 @@
 #include "gui/ad_strip.h"
 #include "gui/foreword_page.h"
 #include "gui/help_page.h"
-#include "gui/history_page.h"
 #include "gui/hint_list_page.h"
 #include "gui/hint_manager.h"
+#include "gui/history_page.h"
 #include "gui/main_tray.h"
 #include "gui/message_box.h"
+#include "gui/qt_text.h"
 #include "gui/result_list.h"
 #include "gui/search_controller.h"
 #include "gui/search_page.h"
@@ -48,10 +49,6 @@ constexpr const char* TrayTickValue = "mniAutoStartSystem"; // kept by the place
 // Placement values of the automatic search.
 constexpr const char* kAutoSearchMinutesKey = "AutoSearchMinutes";
 constexpr const char* kAutoSearchKey = "AutoSearch";
-
-QString Q(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The reminder icon: a 60 x 60 badge drawn once.
 QPixmap ReminderIcon() {
@@ -151,17 +148,17 @@ void TMainForm::BuildWindow() {
 THintListPage* TMainForm::HintList() const { return static_cast<THintListPage*>(tsHintList); }
 
 void TMainForm::FormCreate(const QStringList& arguments) {
-    // 1. The advertisement choices draw from the C generator.
+    // The advertisement choices draw from the C generator; seeded once, before any is made.
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    // 2. Program directory (and the settings kept there).
+    // The program directory first: the settings and the store live there.
     ctx_.ProgramDir = ProgramDir();
     ctx_.Config = LoadSettings(ctx_.ProgramDir);
-    // 4. Version and title.
+    // Version and title.
     const QString title = Q(ProductTitle) + Q(TitleSlogan) + Q(TitleEdition) +
                           QStringLiteral("V") + Q(ProgramVersion());
     QApplication::setApplicationName(title);
     setWindowTitle(title);
-    // 5. Title label of the result panel (the built-in ad picture is already in front).
+    // Title label of the result panel (the built-in ad picture is already in front).
     QString titleText = QStringLiteral("    ") + title + QStringLiteral("    ");
     if (!ctx_.Config.SiteUrl.empty()) {
         titleText += QStringLiteral("官方网站：") + QString::fromStdString(ctx_.Config.SiteUrl);
@@ -170,19 +167,19 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     // The automatic search as the seller left it: interval box and "自动搜索" tick (before
     // the command line, whose "-AUTORUN" starts with the created interval).
     RestoreAutoSearch();
-    // 6. Command line.
+    // The command line, after the automatic search was restored, so "-AUTORUN" wins.
     ReadCommandLine(arguments);
-    // 7. Centre on the whole screen.
+    // Centre on the whole screen.
     CentreOnScreen();
-    // 8. Qt paints double-buffered already; choose the pages shown first.
+    // Qt paints double-buffered already; choose the pages shown first.
     pgc1->setCurrentWidget(tsSearchSetting);
     tsSearchSetting->bsrbnStep1->setCurrentIndex(0);
-    // 9. The store and the empty keyword lists.
+    // The store and the empty keyword lists, before the page binds to them.
     ctx_.Store = std::make_unique<RankStore>(ctx_.ProgramDir);
     ctx_.Keywords = std::make_unique<KeywordList>(*ctx_.Store, tsSearchSetting->KeywordBoxes(),
                                                   ctx_.Run);
     tsSearchSetting->Bind(ctx_);
-    // 10. Run state.
+    // The run state the first search starts from.
     TRunState& run = ctx_.Run;
     run.TotalPage = 100;
     run.RunStartTime = NowDateTime();
@@ -191,21 +188,21 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     run.BucketIdText = "3";
     run.BucketCellText = "79";
     run.SortIndex = 0;
-    // 11. Open (create, upgrade) the ranking store; its failures stay quiet here.
+    // Open (create, upgrade) the ranking store; its failures stay quiet here.
     ctx_.Store->OpenRankStore();
-    // 12. Result-list columns.
+    // Result-list columns.
     tsSearchSetting->lvListTop->BuildColumns();
-    // 13. Keyword lists and boxes. Without a working store this fails; the user learns why
+    // Keyword lists and boxes. Without a working store this fails; the user learns why
     // once the window is up.
     try {
         ctx_.Keywords->LoadKeywordList();
     } catch (const std::exception& e) {
         startupError_ = QString::fromUtf8(e.what());
     }
-    // 14. The pair in the boxes.
+    // The pair in the boxes, as the history page's default IM name reads it next.
     run.RunKeyWord = Trim(tsSearchSetting->cbbKeyWord->currentText().toStdString());
     run.RunUserName = Trim(tsSearchSetting->cbbWangWang->currentText().toStdString());
-    // 15. History filter and grid layout. Its IM-name box follows the search page's until
+    // History filter and grid layout. Its IM-name box follows the search page's until
     // the seller types in it.
     tsTopList->Bind(ctx_, *tsSearchSetting);
     connect(tsSearchSetting->cbbWangWang, &QComboBox::currentTextChanged, tsTopList,
@@ -216,24 +213,24 @@ void TMainForm::FormCreate(const QStringList& arguments) {
         pgc1->setCurrentWidget(tsTopList);
         tsTopList->ShowTrendOf(userName, keyWord, goodId, tsSearchSetting->SearchTypeIndex());
     };
-    // 16. Counters.
+    // Counters.
     run.LastRunMs = 0;
     run.PageSize = 0;
     run.RunKeyWordNo = 0;
     run.RunKeyWordCount = 0;
-    // 17. The start-with-the-system tick from the stored run entry.
+    // The start-with-the-system tick from the stored run entry.
     Tray->ReadAutoStartSystem();
-    // 19. The summary starts at zero.
+    // The summary starts at zero.
     ResetSummary(ctx_.CountInfo, ctx_.LinkInfo, std::string());
     tsSearchSetting->ShowSummary();
     // The search run, its status line and timers, now that the store and lists exist.
     controller_->Start();
-    // 20. The update check, now and from "检查更新".
+    // The update check, now and from "检查更新".
     updater_ = new TUpdateController(ctx_, *this, this);
     connect(static_cast<THelpPage*>(tsHelp)->btnCheckUpdate, &QPushButton::clicked, updater_,
             &TUpdateController::btnCheckUpdateClick);
     updater_->StartUpdate();
-    // 21. The maker's panels: the status-bar ad list and its timer, the help tab.
+    // The maker's panels: the status-bar ad list and its timer, the help tab.
     panels_ = new TAdPanels(ctx_, *pnlAd, *lblAdLink1, *static_cast<THelpPage*>(tsHelp), this);
     panels_->InitBottomAds();
     connect(pgc1, &QTabWidget::currentChanged, panels_, [this] {
@@ -241,9 +238,9 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     });
     // The tray icon's hint follows the status line (after the controller's tick wrote it).
     connect(tmr1, &QTimer::timeout, this, [this] { Tray->SetHint(statusMsg->text()); });
-    // 22. The reminder windows' manager.
+    // The reminder windows' manager.
     HintManager = std::make_unique<THintManager>();
-    // 23. The start-up notices, once.
+    // The start-up notices, once.
     tmrCheckData->start();
 }
 

@@ -8,6 +8,7 @@
 #include "core/search/search_run.h"
 #include "gui/main_context.h"
 #include "gui/message_box.h"
+#include "gui/qt_text.h"
 #include "gui/result_list.h"
 #include "gui/search_page.h"
 #include "gui/summary_panel.h"
@@ -22,14 +23,6 @@
 #include <QTimer>
 
 namespace sorvex {
-namespace {
-
-QString Q(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
-
 TSearchController::TSearchController(TMainContext& ctx, TSearchPage& page, QWidget& window,
                                      QTimer& tmr1, QTimer& tmrAutoSearch, QLabel& statusMsg,
                                      ReminderFn reminder)
@@ -38,7 +31,7 @@ TSearchController::TSearchController(TMainContext& ctx, TSearchPage& page, QWidg
       scheduler_(this) {
     tmrAutoSearch_.setInterval(AutoSearchScheduler::kCreatedIntervalMs);
     connect(page_.chkAutoSearch, &QCheckBox::toggled, this,
-            [this](bool ticked) { scheduler_.chkAutoSearchClick(ticked); });
+            [this](bool ticked) { scheduler_.AutoSearchTicked(ticked); });
     connect(&tmrAutoSearch_, &QTimer::timeout, this, &TSearchController::tmrAutoSearchTimer);
     connect(page_.bsSkinSpinEdit1, &QSpinBox::valueChanged, this, [this](int minutes) {
         scheduler_.SetIntervalMinutes(minutes);
@@ -82,15 +75,15 @@ void TSearchController::RunWithErrorBox(const std::function<void()>& start) {
 }
 
 void TSearchController::btnStartClick() {
-    if (run_) RunWithErrorBox([this] { run_->btnStartClick(); });
+    if (run_) RunWithErrorBox([this] { run_->Start(); });
 }
 
 void TSearchController::btnStopClick() {
-    if (run_) run_->btnStopClick();
+    if (run_) run_->RequestStop();
 }
 
 void TSearchController::tmrAutoSearchTimer() {
-    if (run_) RunWithErrorBox([this] { run_->tmrAutoSearchTimer(); });
+    if (run_) RunWithErrorBox([this] { run_->AutoSearchTick(); });
 }
 
 void TSearchController::tmr1Timer() {
@@ -139,7 +132,7 @@ void TSearchController::ShowNextSearch() {
     page_.lblNextSearch->setText(text);
 }
 
-bool TSearchController::chkSearchAll() const {
+bool TSearchController::AllKeyWordsTicked() const {
     return page_.chkSearchAll->isChecked();
 }
 
@@ -150,44 +143,44 @@ std::string TSearchController::BucketBoxText() const {
 void TSearchController::SetControlEnabled(RunControl control, bool enabled) {
     QWidget* widget = nullptr;
     switch (control) {
-    case RunControl::btnStart:
+    case RunControl::Start:
         widget = page_.btnStart;
         break;
-    case RunControl::btnStop:
+    case RunControl::Stop:
         widget = page_.btnStop;
         break;
-    case RunControl::chkSearchAll:
+    case RunControl::AllKeyWords:
         widget = page_.chkSearchAll;
         break;
-    case RunControl::chkAllWangWang:
+    case RunControl::AllWangWang:
         widget = page_.chkAllWangWang;
         break;
-    case RunControl::btnAddKey:
+    case RunControl::SavePair:
         widget = page_.btnAddKey;
         break;
-    case RunControl::btnDelKey:
+    case RunControl::DeletePair:
         widget = page_.btnDelKey;
         break;
-    case RunControl::btnDownloadGoods:
+    case RunControl::DownloadGoods:
         // On the history page, when it has one.
         widget = window_.findChild<QWidget*>(QStringLiteral("btnDownloadGoods"));
         break;
-    case RunControl::cbbMaxPage:
+    case RunControl::PageLimit:
         widget = page_.cbbMaxPage;
         break;
-    case RunControl::cbbKeyWord:
+    case RunControl::KeyWord:
         widget = page_.cbbKeyWord;
         break;
-    case RunControl::cbbWangWang:
+    case RunControl::UserName:
         widget = page_.cbbWangWang;
         break;
-    case RunControl::cbbSearchCategory:
+    case RunControl::Category:
         widget = page_.cbbSearchCategory;
         break;
-    case RunControl::cbbSearchType:
+    case RunControl::SearchType:
         widget = page_.cbbSearchType;
         break;
-    case RunControl::cbbLoc:
+    case RunControl::Location:
         widget = page_.cbbLoc;
         break;
     }

@@ -57,7 +57,7 @@ public:
     void PostStatus(const std::string& text, bool isError);
 
     // SearchRunView
-    bool chkSearchAll() const override;
+    bool AllKeyWordsTicked() const override;
     std::string BucketBoxText() const override;
     void SetControlEnabled(RunControl control, bool enabled) override;
     void ShowSummary(const TCountInfo& count, const TLinkInfo& link,

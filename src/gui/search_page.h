@@ -1,22 +1,20 @@
-// tsSearchSetting ("第一步>>采集排名数据"): the search page. Its controls keep the names the
-// rest of the program knows them by; the behaviour behind them lives in core.
+// tsSearchSetting ("第一步>>采集排名数据"): the search page. Its ribbon is laid out in
+// search_page.ui; its controls keep the names the rest of the program knows them by, and
+// the behaviour behind them lives in core.
 #pragma once
 
 #include "core/parse/search_options_view.h"
+#include "ui_search_page.h"
 
 #include <QWidget>
 
 #include <memory>
 
-class QButtonGroup;
 class QCheckBox;
-class QComboBox;
 class QLabel;
 class QPlainTextEdit;
-class QPushButton;
 class QSpinBox;
 class QTabWidget;
-class QToolButton;
 
 namespace sorvex {
 
@@ -27,7 +25,9 @@ class TResultList;
 class TSummaryPanel;
 struct TMainContext;
 
-class TSearchPage : public QWidget, public SearchOptionsView {
+// The ribbon's controls (bsrbnStep1, btnStart, cbbKeyWord, SortButtons with ids 0..5 =
+// SortIndex, ...) come from the form.
+class TSearchPage : public QWidget, public SearchOptionsView, public Ui::SearchPage {
     Q_OBJECT
 public:
     explicit TSearchPage(QWidget* parent = nullptr);
@@ -51,31 +51,6 @@ public:
     // Shows the summary records on the panel.
     void ShowSummary();
 
-    // Enables the search controls (and disables the stop button) or the other way round.
-    void SetRunControls(bool enabled);
-
-    // Ribbon "采集宝贝".
-    QTabWidget* bsrbnStep1 = nullptr;
-    QPushButton* btnStart = nullptr;
-    QPushButton* btnStop = nullptr;
-    QPushButton* btnAddKey = nullptr;
-    QPushButton* btnDelKey = nullptr;
-    QComboBox* cbbKeyWord = nullptr;
-    QComboBox* cbbSearchType = nullptr;
-    QButtonGroup* SortButtons = nullptr; // ids 0..5 = SortIndex
-    QComboBox* cbbLoc = nullptr;
-    // Option panel.
-    QCheckBox* chkShowAll = nullptr;
-    QComboBox* cbbMaxPage = nullptr;
-    QComboBox* cbbWangWang = nullptr;
-    QCheckBox* chkSearchAll = nullptr;
-    QCheckBox* chkAllWangWang = nullptr;
-    QComboBox* cbbSearchCategory = nullptr;
-    QPushButton* btnLocalBucketID = nullptr;
-    QLabel* lblResultBucket = nullptr;
-    QComboBox* cbbResultBucket = nullptr;
-    QLabel* lblSortType = nullptr;
-    QComboBox* cbbSortType = nullptr;
     // Result panel.
     QLabel* lblTitle = nullptr;
     QTabWidget* pgcResult = nullptr;
@@ -92,7 +67,6 @@ public:
 private:
     // Runs a keyword-list step; a database error becomes the error box.
     void KeywordStep(void (KeywordList::*step)());
-    QWidget* BuildRibbon();
     QWidget* BuildResultPanel();
     QWidget* BuildBottomPanel();
 

@@ -2,6 +2,7 @@
 
 #include "gui/click_label.h"
 #include "gui/message_box.h"
+#include "gui/qt_text.h"
 #include "gui/shell_open.h"
 
 #include <QGridLayout>
@@ -16,10 +17,6 @@ const std::map<std::string, const char*> HelpMarks = {
     {"LowPrice", "btn1"}, {"LowTop", "btn2"},       {"HighPrice", "btn3"},
     {"HighTop", "btn6"},  {"TopSalePrice", "btn7"},
 };
-
-QString Q(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 } // namespace
 

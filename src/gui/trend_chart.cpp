@@ -1,6 +1,7 @@
 #include "gui/trend_chart.h"
 
 #include "core/parse/summary_panel.h"
+#include "gui/qt_text.h"
 
 #include <QAreaSeries>
 #include <QCategoryAxis>
@@ -23,10 +24,6 @@ qint64 AxisMs(TDateTime value) {
     return QDateTime(QDate(parts.year, parts.month, parts.day),
                      QTime(parts.hour, parts.minute, parts.second, parts.msec))
         .toMSecsSinceEpoch();
-}
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
 }
 
 const QColor kLineColours[] = {QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x28),

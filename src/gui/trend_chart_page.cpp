@@ -3,6 +3,7 @@
 #include "core/history/result_format.h"
 #include "gui/main_context.h"
 #include "gui/message_box.h"
+#include "gui/qt_text.h"
 
 #include <QChart>
 #include <QChartView>
@@ -20,10 +21,6 @@
 
 namespace sorvex {
 namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 template <typename T> T* Named(T* widget, const char* name) {
     widget->setObjectName(QString::fromLatin1(name));

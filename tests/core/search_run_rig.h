@@ -107,7 +107,7 @@ protected:
         keywordView.wangWang.SetText(user);
         keywordView.keyWord.SetText(keyword);
         keywordView.maxPage.SetText(pages);
-        ASSERT_TRUE(keywords.btnAddKeyClick());
+        ASSERT_TRUE(keywords.SavePair());
     }
 
     void Boxes(const std::string& user, const std::string& keyword,

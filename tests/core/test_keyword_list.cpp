@@ -94,7 +94,7 @@ TEST_F(KeywordListTest, LoadBuildsTheListsFromActiveRows) {
 TEST_F(KeywordListTest, SavingTrimsLowerCasesAndUpdatesTheSameRow) {
     view.wangWang.SetText(" ABC ");
     view.keyWord.SetText("Shoes");
-    ASSERT_TRUE(list.btnAddKeyClick());
+    ASSERT_TRUE(list.SavePair());
     EXPECT_EQ(Rows(), (std::vector<Row>{{"abc", "shoes", 0, 0}}));
     {
         auto st = store.Recording().Prepare(
@@ -113,7 +113,7 @@ TEST_F(KeywordListTest, SavingTrimsLowerCasesAndUpdatesTheSameRow) {
     view.wangWang.SetText("abc");
     view.keyWord.SetText(" shoes");
     view.maxPage.SetText("15");
-    ASSERT_TRUE(list.btnAddKeyClick());
+    ASSERT_TRUE(list.SavePair());
     EXPECT_EQ(Rows(), (std::vector<Row>{{"abc", "shoes", 15, 0}}));
     EXPECT_EQ(run.PageLimit, 15);
 }
@@ -137,7 +137,7 @@ TEST_F(KeywordListTest, SavingAnEmptyBoxShowsTheMessageAndWritesNothing) {
         view.errors.clear();
         view.wangWang.SetText(c.user);
         view.keyWord.SetText(c.key);
-        EXPECT_EQ(list.btnAddKeyClick(), c.saved);
+        EXPECT_EQ(list.SavePair(), c.saved);
         if (c.saved) {
             EXPECT_TRUE(view.errors.empty());
             EXPECT_EQ(Rows(), (std::vector<Row>{{"", "shoes", 0, 0}}));
@@ -157,7 +157,7 @@ TEST_F(KeywordListTest, StoredPageCountMissingFromTheBoxIsAdded) {
     EXPECT_EQ(view.maxPage.Text(), "7");
     EXPECT_EQ(run.PageLimit, 7);
     // Selecting it again does not add it twice.
-    list.cbbKeyWordCloseUp();
+    list.KeyWordChosen();
     EXPECT_EQ(view.maxPage.Items().size(), items.size());
 }
 
@@ -183,7 +183,7 @@ TEST_F(KeywordListTest, PageCountOfAKeywordMonitoredByTwoNames) {
         view.allWangWang = c.all;
         view.wangWang.SetText(c.user);
         view.keyWord.SetText("shoes");
-        list.cbbKeyWordCloseUp();
+        list.KeyWordChosen();
         EXPECT_EQ(run.PageLimit, c.pageLimit);
     }
 }
@@ -194,7 +194,7 @@ TEST_F(KeywordListTest, UnknownNamesAndKeywordsLeaveTheirBoxesAlone) {
     ASSERT_EQ(run.PageLimit, 5);
 
     view.wangWang.SetText("nobody");
-    list.cbbWangWangChange();
+    list.UserNameChosen();
     EXPECT_TRUE(view.keyWord.Items().empty());
     EXPECT_EQ(view.keyWord.Text(), "shoes");
     EXPECT_EQ(view.keyWord.ItemIndex(), -1);
@@ -202,7 +202,7 @@ TEST_F(KeywordListTest, UnknownNamesAndKeywordsLeaveTheirBoxesAlone) {
     view.maxPage.SetItemIndex(3);
     run.PageLimit = 42;
     view.keyWord.SetText("unknown");
-    list.cbbKeyWordCloseUp();
+    list.KeyWordChosen();
     EXPECT_EQ(view.maxPage.ItemIndex(), 3);
     EXPECT_EQ(run.PageLimit, 42);
 }
@@ -221,7 +221,7 @@ TEST_F(KeywordListTest, PageLimitFollowsTheSelectedPosition) {
     const Case cases[] = {{-1, 100}, {0, 100}, {1, 2}, {4, 5}, {20, 40}, {21, 10}, {22, 10}};
     for (const auto& c : cases) {
         view.maxPage.SetItemIndex(c.index);
-        list.cbbMaxPageCloseUp();
+        list.PageLimitChosen();
         EXPECT_EQ(run.PageLimit, c.pageLimit) << "position " << c.index;
     }
 }
@@ -232,15 +232,15 @@ TEST_F(KeywordListTest, DeletingMatchesTheBoxTextsExactly) {
 
     view.wangWang.SetText("ABC");
     view.keyWord.SetText("shoes");
-    list.btnDelKeyClick();
+    list.DeletePair();
     view.wangWang.SetText(" abc");
     view.keyWord.SetText("shoes");
-    list.btnDelKeyClick();
+    list.DeletePair();
     EXPECT_EQ(Rows().size(), 2u);
 
     view.wangWang.SetText("abc");
     view.keyWord.SetText("shoes");
-    list.btnDelKeyClick();
+    list.DeletePair();
     EXPECT_EQ(Rows(), (std::vector<Row>{
                           {KeywordList::kDefaultUserName, KeywordList::kDefaultKeyWord, 0, 0}}));
     EXPECT_EQ(list.AllUserNames(), (Items{KeywordList::kDefaultUserName}));
@@ -248,7 +248,7 @@ TEST_F(KeywordListTest, DeletingMatchesTheBoxTextsExactly) {
     // Empty boxes stand for the built-in defaults.
     view.wangWang.SetText("");
     view.keyWord.SetText("");
-    list.btnDelKeyClick();
+    list.DeletePair();
     EXPECT_TRUE(Rows().empty());
     EXPECT_TRUE(list.AllKeyWords().empty());
 }

@@ -94,10 +94,10 @@ protected:
         onPump = [this, stopAfterPageOne] {
             // Page 1 holds A's row: the stop comes once it is parsed, before page 2.
             if (stopAfterPageOne && !state.StopRequested && !list.rows.empty()) {
-                run->btnStopClick();
+                run->RequestStop();
             }
         };
-        run->btnStartClick();
+        run->Start();
         std::vector<Row> rows;
         for (const auto& r : list.rows)
             rows.push_back({r.GoodId, r.PrevGoodIdx, r.RankChange});
@@ -234,7 +234,7 @@ TEST_F(RankChangesRun, AlertFollowsTheSetting) {
             keywordView.keyWord.SetText(kKeyword);
             keywordView.maxPage.SetText("3");
             view.reminders.clear();
-            searchRun.btnStartClick();
+            searchRun.Start();
         }
         std::size_t alerts = 0;
         for (const auto& reminder : view.reminders)

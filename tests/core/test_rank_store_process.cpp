@@ -150,7 +150,7 @@ TEST(RankStoreProcess, ReadOnlyFileReadsButRefusesWrites) {
         view.wangWang.SetText("c");
         view.keyWord.SetText("d");
         try {
-            list.btnAddKeyClick();
+            list.SavePair();
             return "the save did not fail";
         } catch (const DbError& e) {
             if (std::string(e.what()).find("readonly") == std::string::npos) {

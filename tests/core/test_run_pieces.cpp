@@ -196,13 +196,13 @@ TEST(AutoSearchScheduler, FollowsTheBoxAndRunsAndKeepsGoingWhileTicked) {
     EXPECT_EQ(timer.interval, 600000);
     EXPECT_EQ(scheduler.IntervalMinutes(), 10);
 
-    scheduler.chkAutoSearchClick(true);
+    scheduler.AutoSearchTicked(true);
     EXPECT_TRUE(timer.enabled);
     scheduler.RunStarted();
     EXPECT_FALSE(timer.enabled);
     scheduler.RunEnded();
     EXPECT_TRUE(timer.enabled);
-    scheduler.chkAutoSearchClick(false);
+    scheduler.AutoSearchTicked(false);
     EXPECT_FALSE(timer.enabled);
 
     EXPECT_FALSE(AutoSearchScheduler::TickStartsRun(true));
@@ -212,7 +212,7 @@ TEST(AutoSearchScheduler, FollowsTheBoxAndRunsAndKeepsGoingWhileTicked) {
 TEST(AutoSearchScheduler, TheIntervalBoxSetsTheWaitBeforeTheNextRun) {
     RecordingTimer timer;
     AutoSearchScheduler scheduler(&timer);
-    scheduler.chkAutoSearchClick(true);
+    scheduler.AutoSearchTicked(true);
     // The seller's minutes take over at once, also for the wait after every run.
     struct Case {
         int minutes;
@@ -242,8 +242,8 @@ TEST(AutoSearchScheduler, AutoRunStartsInFiveMinutesAndGoesOnUntilUnticked) {
     scheduler.RunEnded();
     EXPECT_TRUE(timer.enabled);
     EXPECT_EQ(timer.interval, 30 * 60000);
-    scheduler.chkAutoSearchClick(true);
-    scheduler.chkAutoSearchClick(false);
+    scheduler.AutoSearchTicked(true);
+    scheduler.AutoSearchTicked(false);
     scheduler.RunStarted();
     scheduler.RunEnded();
     EXPECT_FALSE(timer.enabled);

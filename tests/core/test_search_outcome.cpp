@@ -59,7 +59,7 @@ TEST_F(SearchRunTest, APageThatCannotBeReadMakesItsKeywordIncomplete) {
         Save(kOwn, keyword);
     Boxes(kOwn, lines);
 
-    run->btnStartClick();
+    run->Start();
 
     ASSERT_EQ(view.outcomes.size(), std::size(faults) + 1);
     ASSERT_EQ(view.reminders.size(), std::size(faults) + 1);
@@ -89,7 +89,7 @@ TEST_F(SearchRunTest, APageThatCannotBeReadMakesItsKeywordIncomplete) {
 TEST_F(SearchRunTest, AnUnreachableMarketplaceLeavesNothingReadAndNoRank) {
     Build("127.0.0.1:1", "http://127.0.0.1:1/"); // nothing listens on port 1
     Boxes(kOwn, "琴", "3");
-    run->btnStartClick();
+    run->Start();
     ASSERT_EQ(view.outcomes.size(), 1u);
     EXPECT_EQ(view.outcomes[0].PagesRead, 0);
     EXPECT_EQ(view.outcomes[0].PagesFailed, (std::vector<std::int32_t>{1, 2, 3}));
@@ -120,7 +120,7 @@ TEST_F(SearchRunTest, ALockHeldByAnotherWriterFailsTheKeywordAsAWhole) {
         if (!view.errors.empty() && other.InTransaction()) other.Exec("rollback");
     };
 
-    run->btnStartClick();
+    run->Start();
 
     ASSERT_EQ(view.errors.size(), 1u);
     EXPECT_NE(view.errors[0].find("locked"), std::string::npos) << view.errors[0];
@@ -161,7 +161,7 @@ TEST_F(SearchRunTest, AFullDiskLosesTheKeywordAsAWholeAndNothingLandsOutsideIt) 
     ASSERT_TRUE(pages.Step());
     store.Recording().Exec("PRAGMA max_page_count=" + std::to_string(pages.ColumnInt64(0)));
     pages.Reset();
-    run->btnStartClick();
+    run->Start();
     ASSERT_EQ(view.errors.size(), 1u);
     EXPECT_NE(view.errors[0].find("full"), std::string::npos) << view.errors[0];
     EXPECT_TRUE(view.outcomes.at(0).RecordFailed);
@@ -180,7 +180,7 @@ TEST_F(SearchRunTest, AFullDiskLosesTheKeywordAsAWholeAndNothingLandsOutsideIt) 
             throw DbError("database or disk is full");
         }
     };
-    run->btnStartClick();
+    run->Start();
     EXPECT_EQ(view.errors, std::vector<std::string>{"database or disk is full"});
     EXPECT_TRUE(view.outcomes.at(0).RecordFailed);
     EXPECT_EQ(hooked.calls, 3);

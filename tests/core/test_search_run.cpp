@@ -22,7 +22,7 @@ TEST_F(SearchRunTest, SearchesTheKeywordOfTheBoxPageByPage) {
     Save(kOwn, "other");
     Boxes(" 琴行 ", "手卷钢琴");
 
-    run->btnStartClick();
+    run->Start();
 
     EXPECT_EQ(SearchedKeywords(), std::vector<std::string>{"手卷钢琴"});
     EXPECT_EQ(market->RequestsTo("/search").size(), 3u);
@@ -54,9 +54,9 @@ TEST_F(SearchRunTest, SearchesTheKeywordOfTheBoxPageByPage) {
 
     // Idle afterwards: controls back, timer off at ten minutes, the idle status line.
     EXPECT_FALSE(state.Searching);
-    EXPECT_TRUE(view.controls[RunControl::btnStart]);
-    EXPECT_TRUE(view.controls[RunControl::cbbLoc]);
-    EXPECT_FALSE(view.controls[RunControl::btnStop]);
+    EXPECT_TRUE(view.controls[RunControl::Start]);
+    EXPECT_TRUE(view.controls[RunControl::Location]);
+    EXPECT_FALSE(view.controls[RunControl::Stop]);
     EXPECT_FALSE(scheduler.Enabled());
     EXPECT_EQ(scheduler.IntervalMs(), 600000);
     EXPECT_EQ(view.autoSearchMinutes, 10);
@@ -82,7 +82,7 @@ TEST_F(SearchRunTest, PageLimitBoundsThePagesAndTheStatusLineFollowsThem) {
         const int cur = std::stoi(text.substr(text.find('(') + 1));
         if (curPages.empty() || curPages.back() != cur) curPages.push_back(cur);
     };
-    run->btnStartClick();
+    run->Start();
     std::vector<std::string> offsets;
     for (const auto& r : market->RequestsTo("/search"))
         offsets.push_back(r.Param("s"));
@@ -110,17 +110,17 @@ TEST_F(SearchRunTest, StopDuringPageTwoEndsItsTransferAndTheRun) {
     onPump = [&] {
         if (!stopped && market->RequestsTo("/search").size() == 2) {
             stopped = true;
-            run->btnStopClick();
-            EXPECT_TRUE(view.controls[RunControl::btnStart]);
-            EXPECT_FALSE(view.controls[RunControl::btnStop]);
-            EXPECT_FALSE(view.controls[RunControl::chkSearchAll]);
+            run->RequestStop();
+            EXPECT_TRUE(view.controls[RunControl::Start]);
+            EXPECT_FALSE(view.controls[RunControl::Stop]);
+            EXPECT_FALSE(view.controls[RunControl::AllKeyWords]);
             // A timer tick now must not start a second run.
             const auto before = market->Requests().size();
-            run->tmrAutoSearchTimer();
+            run->AutoSearchTick();
             runsStartedByTicks += market->Requests().size() != before;
         }
     };
-    run->btnStartClick();
+    run->Start();
     EXPECT_TRUE(stopped);
     EXPECT_EQ(runsStartedByTicks, 0);
     EXPECT_EQ(market->RequestsTo("/search").size(), 2u);
@@ -142,7 +142,7 @@ TEST_F(SearchRunTest, StopDuringPageTwoEndsItsTransferAndTheRun) {
     TStatusLine status;
     EXPECT_NE(StatusTimerTick(status, state, NowDateTime()).StatusText.find(")已停止,"),
               std::string::npos);
-    EXPECT_TRUE(view.controls[RunControl::chkSearchAll]);
+    EXPECT_TRUE(view.controls[RunControl::AllKeyWords]);
     EXPECT_FALSE(state.Searching);
 }
 
@@ -157,12 +157,12 @@ TEST_F(SearchRunTest, ShowPeersEmptiesTheListBeforeEachKeyword) {
     keywordView.allWangWang = true;
     view.searchAll = true; // both boxes: every monitored keyword
 
-    run->btnStartClick();
+    run->Start();
     EXPECT_EQ(list.rows.size(), 2u); // own rows of both keywords
     EXPECT_EQ(list.clears, 1);
 
     options.values.showPeers = true;
-    run->btnStartClick();
+    run->Start();
     ASSERT_EQ(list.rows.size(), 2u); // every entry of the last keyword only
     EXPECT_EQ(list.rows[0].KeyWord, "b");
     EXPECT_EQ(list.clears, 1 + 3);
@@ -178,7 +178,7 @@ TEST_F(SearchRunTest, BlankLinesCountAndAnUnknownKeywordEndsTheRun) {
     Save(kOwn, "b");
 
     Boxes(kOwn, "a\n  \nb");
-    run->btnStartClick();
+    run->Start();
     EXPECT_EQ(SearchedKeywords(), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(state.RunKeyWordCount, 3);
     EXPECT_EQ(state.RunKeyWordNo, 3);
@@ -186,8 +186,8 @@ TEST_F(SearchRunTest, BlankLinesCountAndAnUnknownKeywordEndsTheRun) {
 
     market->ClearRequests();
     Boxes(kOwn, "a\nnever saved\nb");
-    keywords.btnAddKeyClick(); // the multi-line pair itself is saved; its lines are not
-    run->btnStartClick();
+    keywords.SavePair(); // the multi-line pair itself is saved; its lines are not
+    run->Start();
     EXPECT_EQ(SearchedKeywords(), std::vector<std::string>{"a"});
     EXPECT_EQ(state.RunKeyWordNo, 2);
     EXPECT_FALSE(state.Searching);
@@ -204,7 +204,7 @@ TEST_F(SearchRunTest, AFailedPageCountsAs44EntriesAndPagingGoesOn) {
     k.pageFaults[2] = down;
     Serve(scenario);
     Boxes(kOwn, "钢琴");
-    run->btnStartClick();
+    run->Start();
     EXPECT_EQ(market->RequestsTo("/search").size(), 3u);
     const auto rows = Sightings();
     ASSERT_EQ(rows.size(), 2u);
@@ -230,7 +230,7 @@ TEST_F(SearchRunTest, AnErrorInThePageLoopRollsBackOnlyThatKeyword) {
             throw std::runtime_error("a handler failed while the window was pumped");
         }
     };
-    run->btnStartClick();
+    run->Start();
     EXPECT_TRUE(thrown);
     const auto rows = Sightings();
     ASSERT_EQ(rows.size(), 2u);
@@ -255,12 +255,12 @@ TEST_F(SearchRunTest, AnErrorBeforeTheFirstPageLeavesNoTransactionOpen) {
             throw std::runtime_error("a handler failed while the window was pumped");
         }
     };
-    EXPECT_THROW(run->btnStartClick(), std::runtime_error);
+    EXPECT_THROW(run->Start(), std::runtime_error);
     EXPECT_TRUE(thrown);
     EXPECT_FALSE(store.Recording().InTransaction());
     EXPECT_FALSE(state.Searching);
     // The next run can open its own transaction and records.
-    run->btnStartClick();
+    run->Start();
     EXPECT_EQ(Sightings().size(), 1u);
 }
 
@@ -272,9 +272,9 @@ TEST_F(SearchRunTest, EveryRunStartsWithAnEmptyCookieStore) {
     scenario.Find("a")->pageFaults[1] = withCookie;
     Serve(scenario);
     Boxes(kOwn, "a");
-    run->btnStartClick();
+    run->Start();
     EXPECT_EQ(fetcher->SharedCookies().CookieHeaderFor(market->Url("/search")), "seen=1");
-    run->btnStartClick();
+    run->Start();
     const auto requests = market->RequestsTo("/search");
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_FALSE(requests[1].HasHeader("Cookie"));
@@ -292,7 +292,7 @@ TEST_F(PacedSearchRunTest, ResultPagesStartAtLeast1500MsApart) {
     Boxes(kOwn, "a");
     int pumps = 0;
     onPump = [&] { ++pumps; };
-    run->btnStartClick();
+    run->Start();
     const auto requests = market->RequestsTo("/search");
     ASSERT_EQ(requests.size(), 3u);
     for (std::size_t i = 1; i < requests.size(); ++i) {
@@ -318,10 +318,10 @@ TEST_F(PacedSearchRunTest, AStopAfterTheLastPageLeavesTheKeywordComplete) {
         // The page is parsed and its sighting handed on: the pacing wait is under way.
         if (!stopped && market->RequestsTo("/search").size() == 1 && state.SearchUrl.empty()) {
             stopped = true;
-            run->btnStopClick();
+            run->RequestStop();
         }
     };
-    run->btnStartClick();
+    run->Start();
     ASSERT_TRUE(stopped);
     EXPECT_TRUE(state.RunStopped);
     EXPECT_TRUE(view.summaries.empty());

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace sorvex {
 namespace {
 
@@ -126,6 +129,22 @@ TEST(KeywordPageUrl, BuildsBrowserPagesAndSetsAZeroPageSizeTo40) {
     TRunState fresh;
     EXPECT_EQ(KeywordPageUrl("shoes", 1, fresh, Context(), false), "");
     EXPECT_EQ(fresh.PageSize, 40); // changed even when the keyword is not listed
+}
+
+TEST(KeywordPageUrl, ListsAKeywordOfTheListIgnoringAsciiCaseOnly) {
+    const std::vector<std::string> listed{"Shoes", "手卷钢琴"};
+    struct Case {
+        const char* keyword;
+        bool listed;
+    } cases[] = {{"shoes", true}, {"SHOES", true}, {"手卷钢琴", true}, {"shoe", false},
+                 {"shoes ", false}, {"", false}};
+    for (const auto& c : cases) {
+        TRunState state;
+        EXPECT_EQ(KeywordPageUrl(c.keyword, 1, state, Context(), listed).empty(), !c.listed)
+            << c.keyword;
+    }
+    TRunState state;
+    EXPECT_EQ(KeywordPageUrl("shoes", 0, state, Context(), std::vector<std::string>()), "");
 }
 
 } // namespace

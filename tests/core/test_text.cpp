@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace sorvex {
 namespace {
 
@@ -62,6 +65,24 @@ TEST(UrlDecode, DecodesAndRejectsBadEscapes) {
             EXPECT_STREQ(e.what(), "Invalid hex digit in URL");
         }
     }
+}
+
+TEST(TextLines, EndsALineAtCrOrLfOrCrLf) {
+    using Lines = std::vector<std::string>;
+    struct Case {
+        const char* text;
+        Lines lines;
+    } cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\n", {"a"}},
+        {"a\r\nb", {"a", "b"}},
+        {"a\rb\nc", {"a", "b", "c"}},
+        {"a\n\r\nb", {"a", "", "b"}},
+        {"\r\n", {""}},
+        {"a\n\rb", {"a", "", "b"}}, // LF then CR: two line ends, not one
+    };
+    for (const auto& c : cases) EXPECT_EQ(TextLines(c.text), c.lines) << c.text;
 }
 
 } // namespace

@@ -36,7 +36,7 @@ void SavePair(const std::string& dir, const std::string& user, const std::string
     view.keyWord.SetText(keyword);
     view.maxPage.SetItems({pages});
     view.maxPage.SetItemIndex(0);
-    QVERIFY(list.btnAddKeyClick());
+    QVERIFY(list.SavePair());
 }
 
 } // namespace

@@ -5,15 +5,6 @@
 namespace sorvex {
 namespace {
 
-std::string Join(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string out;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) out += separator;
-        out += parts[i];
-    }
-    return out;
-}
-
 bool IsAll(std::string_view text) {
     return text == kAllText;
 }

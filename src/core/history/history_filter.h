@@ -24,17 +24,17 @@ inline constexpr std::string_view kSearchTypeItems[] = {"全部", "所有宝贝"
 int SearchTypeIndexOf(std::string_view text);
 
 struct THistoryFilterBoxes {
-    std::string UserName{kAllText};   // cbbCountName
-    std::string KeyWord{kAllText};    // cbbCountKey
-    std::string GoodId{kAllText};     // cbbGoodName
-    int SearchTypeIndex = 0;          // cbbCountSearchType: selected position, -1 for none
-    std::string PageIdx{kAllText};    // cbbPageId
-    std::string GoodIdx{kAllText};    // cbbGoodIdx
-    std::string BucketId{kAllText};   // cbbBucketID
-    std::string BucketCell{kAllText}; // cbbBucketCell
-    std::string Category{kAllText};   // cbbCountCategory
-    TDateTime StartDate = 0;          // bsSkinDateEditStart
-    TDateTime EndDate = 0;            // bsSkinDateEditEnd
+    std::string UserName{kAllText};   // "旺旺名"
+    std::string KeyWord{kAllText};    // "关键字"
+    std::string GoodId{kAllText};     // "商品编号"
+    int SearchTypeIndex = 0;          // "搜索范围": selected position, -1 for none
+    std::string PageIdx{kAllText};    // "仅第 N 页"
+    std::string GoodIdx{kAllText};    // "第 N 名"
+    std::string BucketId{kAllText};   // "缓存池"
+    std::string BucketCell{kAllText}; // "第 N 单元"
+    std::string Category{kAllText};   // "搜索属性"
+    TDateTime StartDate = 0;          // "开始时间"
+    TDateTime EndDate = 0;            // "结束时间"
 };
 
 // One bound value. Texts are UTF-8 here; the binder stores them as GBK like every text

@@ -2,6 +2,7 @@
 
 #include "core/platform/large_block.h"
 #include "core/support/gbk.h"
+#include "core/support/text.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,13 +14,6 @@
 
 namespace sorvex {
 namespace {
-
-bool IsAscii(std::string_view text) {
-    for (unsigned char ch : text) {
-        if (ch >= 0x80) return false;
-    }
-    return true;
-}
 
 bool IsDigit(char ch) {
     return ch >= '0' && ch <= '9';

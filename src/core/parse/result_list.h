@@ -1,4 +1,4 @@
-// The result list lvListTop: its columns, the rule that decides which entries it shows,
+// The result list "排名列表": its columns, the rule that decides which entries it shows,
 // and the row values. The window's list (or a plain collector) implements ResultListView.
 #pragma once
 

@@ -11,17 +11,17 @@ namespace sorvex {
 class SearchOptionsView {
 public:
     virtual ~SearchOptionsView() = default;
-    // Selection index of cbbSearchType (0 "所有宝贝" .. 3 "商城搜索"); -1 for none.
+    // Selection index of the search-type box (0 "所有宝贝" .. 3 "商城搜索"); -1 for none.
     virtual int SearchTypeIndex() const = 0;
-    // Selection index of the hidden sort box cbbSortType (0..5); -1 for none.
+    // Selection index of the hidden sort box (0..5); -1 for none.
     virtual int SortTypeIndex() const = 0;
-    // Text of cbbSearchCategory, as it stands.
+    // Text of the "搜索属性" box, as it stands.
     virtual std::string CategoryText() const = 0;
-    // Text of cbbLoc, as it stands (the parser trims it).
+    // Text of the location box ("所在地"), as it stands (the parser trims it).
     virtual std::string LocText() const = 0;
-    // "搜索时显示同行" (chkShowAll): list the entries of every seller.
+    // "搜索时显示同行": list the entries of every seller.
     virtual bool ShowPeers() const = 0;
-    // "采集全部旺旺" (chkAllWangWang): every monitored IM name counts as own.
+    // "采集全部旺旺": every monitored IM name counts as own.
     virtual bool AllWangWang() const = 0;
     // Every monitored IM name (AllUserNames of the keyword list).
     virtual std::vector<std::string> AllUserNames() const = 0;

@@ -17,7 +17,7 @@ void AutoSearchScheduler::SetEnabled(bool enabled) {
     if (timer_ != nullptr) timer_->SetTimerEnabled(enabled);
 }
 
-void AutoSearchScheduler::chkAutoSearchClick(bool ticked) {
+void AutoSearchScheduler::AutoSearchTicked(bool ticked) {
     boxTicked_ = ticked;
     if (!ticked) autoRun_ = false;
     SetEnabled(ticked);

@@ -1,4 +1,4 @@
-// The automatic-search timer tmrAutoSearch as a small object: the window program wires
+// The automatic-search timer as a small object: the window program wires
 // its timer to it and runs the start button's handler on a tick while no run is going.
 #pragma once
 
@@ -37,7 +37,7 @@ public:
 
     // "自动搜索" ticked or unticked: the timer follows the box. Unticking also ends the
     // automatic searching that "-AUTORUN" started.
-    void chkAutoSearchClick(bool ticked);
+    void AutoSearchTicked(bool ticked);
     // Start-up with "-AUTORUN": on with the created interval (five minutes, also when the
     // interval box holds another value); the box is not changed.
     void StartAutoRun();

@@ -27,6 +27,22 @@ std::string CutAtNul(std::string bytes) {
     return bytes;
 }
 
+// A request as the embedded browser sends it: its agent, headers, encodings and limits.
+HttpRequest BrowserRequest(const FetcherOptions& options, std::string url, std::string referer) {
+    HttpRequest request;
+    request.url = std::move(url);
+    request.userAgent = kBrowserUserAgent;
+    request.referer = std::move(referer);
+    request.headers = {"Accept: */*"};
+    request.acceptEncoding = "gzip, deflate";
+    request.readTimeoutMs = options.readTimeoutMs;
+    request.connectTimeoutMs = options.connectTimeoutMs;
+    request.totalTimeoutMs = options.requestTimeoutMs;
+    request.maxBodyBytes = options.maxBodyBytes;
+    request.caFile = options.caFile;
+    return request;
+}
+
 } // namespace
 
 FetcherOptions FetcherOptions::FromSettings(const Settings& settings) {
@@ -54,18 +70,8 @@ std::string Fetcher::FetchPage(std::string_view url) {
     const std::string address(url);
     ImportBrowserCookies(shared_, browser_, address, kPageCookieBuffer);
 
-    HttpRequest request;
-    request.url = address;
-    request.userAgent = kBrowserUserAgent;
-    request.referer = SearchHostName();
-    request.headers = {"Accept: */*"};
-    request.acceptEncoding = "gzip, deflate";
+    HttpRequest request = BrowserRequest(options_, address, SearchHostName());
     request.cookieShare = shared_.share();
-    request.readTimeoutMs = options_.readTimeoutMs;
-    request.connectTimeoutMs = options_.connectTimeoutMs;
-    request.totalTimeoutMs = options_.requestTimeoutMs;
-    request.maxBodyBytes = options_.maxBodyBytes;
-    request.caFile = options_.caFile;
 
     host_.pump();
     auto response = PerformRequest(request, host_);
@@ -81,18 +87,8 @@ std::string Fetcher::FetchText(std::string_view url, std::string_view referer) {
     CookieStore privateStore;
     ImportBrowserCookies(privateStore, browser_, address, kTextCookieBuffer);
 
-    HttpRequest request;
-    request.url = address;
-    request.userAgent = kBrowserUserAgent;
-    request.referer = std::string(referer);
-    request.headers = {"Accept: */*"};
-    request.acceptEncoding = "gzip, deflate";
+    HttpRequest request = BrowserRequest(options_, address, std::string(referer));
     request.cookieShare = privateStore.share();
-    request.readTimeoutMs = options_.readTimeoutMs;
-    request.connectTimeoutMs = options_.connectTimeoutMs;
-    request.totalTimeoutMs = options_.requestTimeoutMs;
-    request.maxBodyBytes = options_.maxBodyBytes;
-    request.caFile = options_.caFile;
 
     auto response = PerformRequest(request, host_);
     if (!response.ok) return {};
@@ -184,18 +180,10 @@ std::string BodyToText(const std::string& body, const std::string& contentType) 
 std::string JoinLinesCrLf(std::string_view text) {
     std::string joined;
     joined.reserve(text.size() + text.size() / 64 + 2);
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto end = text.find_first_of("\r\n", i);
-        if (end == std::string_view::npos) {
-            joined.append(text.substr(i));
-            joined += "\r\n";
-            break;
-        }
-        joined.append(text.substr(i, end - i));
+    ForEachLine(text, [&](std::string_view line) {
+        joined.append(line);
         joined += "\r\n";
-        i = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
-    }
+    });
     return joined;
 }
 

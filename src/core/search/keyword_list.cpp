@@ -23,8 +23,8 @@ KeywordList::KeywordList(RankStore& store, KeywordView& view, TRunState& run)
     : store_(store), view_(view), run_(run) {}
 
 void KeywordList::LoadKeywordList() {
-    ComboBoxView& userBox = view_.cbbWangWang();
-    ComboBoxView& keyBox = view_.cbbKeyWord();
+    ComboBoxView& userBox = view_.UserNameBox();
+    ComboBoxView& keyBox = view_.KeyWordBox();
     const std::string keyText = keyBox.Text();
     const std::string userText = userBox.Text();
 
@@ -84,7 +84,7 @@ void KeywordList::LoadKeywordList() {
         userBox.SetItemIndex(remembered >= 0 ? remembered : 0);
     }
 
-    cbbWangWangCloseUp();
+    UserNameChosen();
 
     const auto keyItems = keyBox.Items();
     if (keyItems.empty()) {
@@ -94,13 +94,13 @@ void KeywordList::LoadKeywordList() {
         if (remembered >= 0) keyBox.SetItemIndex(remembered);
     }
 
-    cbbKeyWordCloseUp();
+    KeyWordChosen();
 }
 
-void KeywordList::cbbWangWangCloseUp() {
-    ComboBoxView& keyBox = view_.cbbKeyWord();
+void KeywordList::UserNameChosen() {
+    ComboBoxView& keyBox = view_.KeyWordBox();
     keyBox.SetItems({});
-    const int userIndex = IndexOfText(AllUserNames_, view_.cbbWangWang().Text());
+    const int userIndex = IndexOfText(AllUserNames_, view_.UserNameBox().Text());
     if (userIndex < 0) {
         keyBox.SetItemIndex(-1);
     } else {
@@ -113,25 +113,25 @@ void KeywordList::cbbWangWangCloseUp() {
             keyBox.AddItem(item);
         if (!items.empty()) keyBox.SetItemIndex(0);
     }
-    cbbKeyWordCloseUp();
+    KeyWordChosen();
 }
 
-void KeywordList::cbbKeyWordCloseUp() {
-    const int keyIndex = IndexOfText(AllKeyWords_, view_.cbbKeyWord().Text());
+void KeywordList::KeyWordChosen() {
+    const int keyIndex = IndexOfText(AllKeyWords_, view_.KeyWordBox().Text());
     if (keyIndex < 0) return;
     const auto& key = KeyWordInfos_[static_cast<std::size_t>(keyIndex)];
 
     std::int32_t pages = 0;
-    if (view_.chkAllWangWang()) {
+    if (view_.AllWangWangTicked()) {
         pages = key.MaxPage;
     } else {
-        const std::string userText = view_.cbbWangWang().Text();
+        const std::string userText = view_.UserNameBox().Text();
         for (const auto& info : key.Items) {
             if (info.UserName == userText) pages = info.MaxPage; // the last match wins
         }
     }
 
-    ComboBoxView& pageBox = view_.cbbMaxPage();
+    ComboBoxView& pageBox = view_.PageLimitBox();
     if (pages != 0) {
         const std::string text = std::to_string(pages);
         auto items = pageBox.Items();
@@ -147,11 +147,11 @@ void KeywordList::cbbKeyWordCloseUp() {
     } else {
         pageBox.SetItemIndex(0);
     }
-    cbbMaxPageCloseUp();
+    PageLimitChosen();
 }
 
-void KeywordList::cbbMaxPageCloseUp() {
-    ComboBoxView& pageBox = view_.cbbMaxPage();
+void KeywordList::PageLimitChosen() {
+    ComboBoxView& pageBox = view_.PageLimitBox();
     const int index = pageBox.ItemIndex();
     if (index <= 0) {
         run_.PageLimit = 100;
@@ -162,16 +162,16 @@ void KeywordList::cbbMaxPageCloseUp() {
     }
 }
 
-bool KeywordList::btnAddKeyClick() {
-    const std::string userText = view_.cbbWangWang().Text();
-    const std::string keyText = view_.cbbKeyWord().Text();
+bool KeywordList::SavePair() {
+    const std::string userText = view_.UserNameBox().Text();
+    const std::string keyText = view_.KeyWordBox().Text();
     if (userText.empty() || keyText.empty()) {
         view_.ShowErrorMessage(kEmptyPairMessage);
         return false;
     }
     const std::string userName = LowerAscii(Trim(userText));
     const std::string keyWord = LowerAscii(Trim(keyText));
-    const std::int32_t pages = ToIntDef(view_.cbbMaxPage().Text(), 0);
+    const std::int32_t pages = ToIntDef(view_.PageLimitBox().Text(), 0);
 
     SqliteDb& db = store_.Recording();
     auto find =
@@ -200,10 +200,10 @@ bool KeywordList::btnAddKeyClick() {
     return true;
 }
 
-void KeywordList::btnDelKeyClick() {
-    std::string userName = view_.cbbWangWang().Text();
+void KeywordList::DeletePair() {
+    std::string userName = view_.UserNameBox().Text();
     if (userName.empty()) userName = kDefaultUserName;
-    std::string keyWord = view_.cbbKeyWord().Text();
+    std::string keyWord = view_.KeyWordBox().Text();
     if (keyWord.empty()) keyWord = kDefaultKeyWord;
 
     auto remove = store_.Recording().Prepare(

@@ -2,8 +2,8 @@
 // and the behaviour of the search page's IM-name, keyword and max-pages boxes.
 //
 // The window program calls the handlers from its widgets' events; the search run calls
-// cbbKeyWordCloseUp() for each keyword after putting the pair into the boxes and reads
-// the page limit from TRunState::PageLimit, which cbbMaxPageCloseUp() writes.
+// KeyWordChosen() for each keyword after putting the pair into the boxes and reads
+// the page limit from TRunState::PageLimit, which PageLimitChosen() writes.
 // Database errors are not caught here: they leave as DbError.
 #pragma once
 
@@ -42,12 +42,12 @@ struct TUserInfoList {
 
 class KeywordList {
 public:
-    // Shown in cbbWangWang when no IM name is monitored yet.
+    // Shown in the IM-name box when no IM name is monitored yet.
     static constexpr const char* kDefaultUserName = "我的旺旺";
-    // cbbKeyWord's text when it has no items.
+    // The keyword box's text when it has no items.
     static constexpr const char* kDefaultKeyWord = "手卷钢琴";
     static constexpr const char* kEmptyPairMessage = "亲，要搜索的关键字和旺旺名不能为空！";
-    // cbbMaxPage's fixed items; the first ("最大值") means no limit.
+    // The page-limit box's fixed items; the first ("最大值") means no limit.
     static const std::vector<std::string>& MaxPageItems();
 
     KeywordList(RankStore& store, KeywordView& view, TRunState& run);
@@ -55,19 +55,18 @@ public:
     // Rebuilds the lists and the IM-name and keyword boxes from the table.
     void LoadKeywordList();
 
-    // IM-name step: refills cbbKeyWord for the IM name in cbbWangWang.
-    void cbbWangWangCloseUp();
-    void cbbWangWangChange() { cbbWangWangCloseUp(); }
-    // Keyword-selection step: sets cbbMaxPage for the keyword and, through it, PageLimit.
-    void cbbKeyWordCloseUp();
-    // PageLimit from cbbMaxPage's selected position.
-    void cbbMaxPageCloseUp();
+    // An IM name was chosen or typed: refills the keyword box with that name's keywords.
+    void UserNameChosen();
+    // A keyword was chosen: sets the page-limit box for it and, through it, PageLimit.
+    void KeyWordChosen();
+    // PageLimit from the page-limit box's selected position.
+    void PageLimitChosen();
 
     // Saves the pair in the boxes (trimmed, lower case). False, after the error message,
     // when either box is empty.
-    bool btnAddKeyClick();
+    bool SavePair();
     // Deletes the pair exactly as the boxes show it; silent when nothing matches.
-    void btnDelKeyClick();
+    void DeletePair();
 
     const std::vector<std::string>& AllKeyWords() const { return AllKeyWords_; }
     const std::vector<std::string>& AllUserNames() const { return AllUserNames_; }

@@ -43,21 +43,6 @@ private:
 
 } // namespace
 
-std::vector<std::string> TextLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto end = text.find_first_of("\r\n", i);
-        if (end == std::string_view::npos) {
-            lines.emplace_back(text.substr(i));
-            break;
-        }
-        lines.emplace_back(text.substr(i, end - i));
-        i = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
-    }
-    return lines;
-}
-
 SearchRun::SearchRun(SearchRunParts parts, SearchRunSettings settings)
     : parts_(parts), settings_(std::move(settings)) {
     parser_ = std::make_unique<PageParser>(static_cast<PageParserHost&>(*this), count_, link_,
@@ -113,37 +98,37 @@ std::string SearchRun::ReminderText(const std::string& keyword, std::uint32_t ow
 
 void SearchRun::SetRunControls(bool enabled) {
     for (const auto control :
-         {RunControl::btnStart, RunControl::chkSearchAll, RunControl::chkAllWangWang,
-          RunControl::btnAddKey, RunControl::btnDelKey, RunControl::btnDownloadGoods,
-          RunControl::cbbMaxPage, RunControl::cbbKeyWord, RunControl::cbbWangWang,
-          RunControl::cbbSearchCategory, RunControl::cbbSearchType, RunControl::cbbLoc}) {
+         {RunControl::Start, RunControl::AllKeyWords, RunControl::AllWangWang, RunControl::SavePair,
+          RunControl::DeletePair, RunControl::DownloadGoods, RunControl::PageLimit,
+          RunControl::KeyWord, RunControl::UserName, RunControl::Category, RunControl::SearchType,
+          RunControl::Location}) {
         parts_.view.SetControlEnabled(control, enabled);
     }
-    parts_.view.SetControlEnabled(RunControl::btnStop, !enabled);
+    parts_.view.SetControlEnabled(RunControl::Stop, !enabled);
 }
 
-void SearchRun::btnStopClick() {
+void SearchRun::RequestStop() {
     auto& state = parts_.state;
     state.StopRequested = true;
-    for (const auto control : {RunControl::btnStart, RunControl::cbbMaxPage, RunControl::cbbKeyWord,
-                               RunControl::cbbWangWang}) {
+    for (const auto control :
+         {RunControl::Start, RunControl::PageLimit, RunControl::KeyWord, RunControl::UserName}) {
         parts_.view.SetControlEnabled(control, true);
     }
-    parts_.view.SetControlEnabled(RunControl::btnStop, false);
+    parts_.view.SetControlEnabled(RunControl::Stop, false);
 }
 
-void SearchRun::tmrAutoSearchTimer() {
-    if (AutoSearchScheduler::TickStartsRun(parts_.state.Searching)) btnStartClick();
+void SearchRun::AutoSearchTick() {
+    if (AutoSearchScheduler::TickStartsRun(parts_.state.Searching)) Start();
 }
 
-void SearchRun::btnStartClick() {
+void SearchRun::Start() {
     auto& state = parts_.state;
     // A second start while a run is going (a pumped click or tick) would reset the flags
     // of the run underneath it.
     if (state.Searching) return;
     parts_.fetcher.SharedCookies().Clear();
     // A pair the save refused (an empty box; the seller was told) is not searched.
-    if (!parts_.keywords.btnAddKeyClick()) return;
+    if (!parts_.keywords.SavePair()) return;
     state.StopRequested = false;
     parts_.scheduler.RunStarted();
     SetRunControls(false);
@@ -164,11 +149,11 @@ void SearchRun::btnStartClick() {
 }
 
 std::vector<std::string> SearchRun::KeywordLines() const {
-    const bool allKeywords = parts_.view.chkSearchAll();
-    const bool allUsers = parts_.keywordView.chkAllWangWang();
+    const bool allKeywords = parts_.view.AllKeyWordsTicked();
+    const bool allUsers = parts_.keywordView.AllWangWangTicked();
     if (allKeywords && allUsers) return parts_.keywords.AllKeyWords();
-    if (allKeywords) return parts_.keywordView.cbbKeyWord().Items();
-    return TextLines(parts_.keywordView.cbbKeyWord().Text());
+    if (allKeywords) return parts_.keywordView.KeyWordBox().Items();
+    return TextLines(parts_.keywordView.KeyWordBox().Text());
 }
 
 bool SearchRun::RunSearch() {
@@ -183,7 +168,7 @@ bool SearchRun::RunSearch() {
     } searchingOff{state};
 
     state.RequestBucket = ChooseBucket(parts_.view.BucketBoxText());
-    state.RunUserName = Trim(parts_.keywordView.cbbWangWang().Text());
+    state.RunUserName = Trim(parts_.keywordView.UserNameBox().Text());
     const auto lines = KeywordLines();
     state.RunKeyWordCount = static_cast<std::int32_t>(lines.size());
     state.RunKeyWordNo = 0;
@@ -208,9 +193,9 @@ bool SearchRun::SearchKeyword(const std::string& line) {
         return false;
     }
 
-    parts_.keywordView.cbbWangWang().SetText(state.RunUserName);
-    parts_.keywordView.cbbKeyWord().SetText(state.RunKeyWord);
-    parts_.keywords.cbbKeyWordCloseUp();
+    parts_.keywordView.UserNameBox().SetText(state.RunUserName);
+    parts_.keywordView.KeyWordBox().SetText(state.RunKeyWord);
+    parts_.keywords.KeyWordChosen();
     if (state.PageLimit == 0) return false;
 
     parts_.fetcher.FetchText(settings_.homeUrl, "");
@@ -328,7 +313,7 @@ void SearchRun::NextUrl() {
     context.searchType = parts_.options.SearchTypeIndex();
     context.today = TodayDate();
     const bool listed =
-        IndexOfText(parts_.keywords.AllKeyWords(), parts_.keywordView.cbbKeyWord().Text()) >= 0;
+        IndexOfText(parts_.keywords.AllKeyWords(), parts_.keywordView.KeyWordBox().Text()) >= 0;
     NextSearchUrl(parts_.state, context, listed);
 }
 

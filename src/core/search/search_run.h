@@ -59,11 +59,11 @@ public:
 
     // The start button (also the automatic-search timer's tick). Refused, silently, while
     // a run is going. Database errors leave as DbError once the controls are back.
-    void btnStartClick();
+    void Start();
     // The stop button: the page being fetched completes, then the run ends.
-    void btnStopClick();
+    void RequestStop();
     // The automatic-search timer's tick: a run like a click, unless one is going.
-    void tmrAutoSearchTimer();
+    void AutoSearchTick();
     // Enables the run's controls (and disables the stop button), or the other way round.
     void SetRunControls(bool enabled);
     // The walk over the keyword list; false when a run was already going.
@@ -129,9 +129,5 @@ private:
     std::unique_ptr<PageParser> parser_;
     bool recording_ = false; // the keyword's sightings are still being stored
 };
-
-// The lines of a text as a list of lines holds them: CR, LF and CR LF end a line, and a
-// final line end adds no empty line.
-std::vector<std::string> TextLines(std::string_view text);
 
 } // namespace sorvex

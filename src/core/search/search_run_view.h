@@ -17,26 +17,26 @@ namespace sorvex {
 
 // The controls whose enabled state a run switches.
 enum class RunControl {
-    btnStart,
-    btnStop,
-    chkSearchAll,      // "采集全部关键字"
-    chkAllWangWang,    // "采集全部旺旺"
-    btnAddKey,         // "保存关键字"
-    btnDelKey,         // "删除关键字"
-    btnDownloadGoods,  // the shop-goods download button
-    cbbMaxPage,
-    cbbKeyWord,
-    cbbWangWang,
-    cbbSearchCategory,
-    cbbSearchType,
-    cbbLoc,
+    Start,         // "开始搜索"
+    Stop,          // "停止搜索"
+    AllKeyWords,   // "采集全部关键字"
+    AllWangWang,   // "采集全部旺旺"
+    SavePair,      // "保存关键字"
+    DeletePair,    // "删除关键字"
+    DownloadGoods, // the shop-goods download button
+    PageLimit,     // "只搜索前 N 页"
+    KeyWord,
+    UserName,
+    Category, // "搜索属性"
+    SearchType,
+    Location,
 };
 
 class SearchRunView {
 public:
     virtual ~SearchRunView() = default;
-    virtual bool chkSearchAll() const = 0;        // "采集全部关键字"
-    virtual std::string BucketBoxText() const = 0; // cbbResultBucket ("随机" while hidden)
+    virtual bool AllKeyWordsTicked() const = 0;    // "采集全部关键字"
+    virtual std::string BucketBoxText() const = 0; // the hidden bucket box ("随机")
     virtual void SetControlEnabled(RunControl control, bool enabled) = 0;
     // The summary panel of the keyword searched last, with what its search saw.
     virtual void ShowSummary(const TCountInfo& count, const TLinkInfo& link,
@@ -66,7 +66,7 @@ struct TReminder {
 // Plain values: what a window would show, kept for the CLI and the tests.
 class MemorySearchRunView : public SearchRunView {
 public:
-    bool chkSearchAll() const override { return searchAll; }
+    bool AllKeyWordsTicked() const override { return searchAll; }
     std::string BucketBoxText() const override { return bucketBox; }
     void SetControlEnabled(RunControl control, bool enabled) override { controls[control] = enabled; }
     void ShowSummary(const TCountInfo& count, const TLinkInfo& link,

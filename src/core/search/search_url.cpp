@@ -3,6 +3,7 @@
 #include "core/support/gbk.h"
 #include "core/support/text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace sorvex {
@@ -90,6 +91,15 @@ std::string KeywordPageUrl(std::string_view keyword, int page, TRunState& state,
     }
     if (page == 0) return base + "&tab=" + tab + "&promote=0&dc=1&bcoffset=1&sort=" + std::string(kSort);
     return {};
+}
+
+std::string KeywordPageUrl(std::string_view keyword, int page, TRunState& state,
+                           const SearchAddressContext& context,
+                           const std::vector<std::string>& listedKeywords) {
+    const bool listed = std::any_of(
+        listedKeywords.begin(), listedKeywords.end(),
+        [&](const std::string& listedKeyword) { return TextEquals(listedKeyword, keyword); });
+    return KeywordPageUrl(keyword, page, state, context, listed);
 }
 
 } // namespace sorvex

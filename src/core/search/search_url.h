@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sorvex {
 
@@ -41,5 +42,11 @@ void NextSearchUrl(TRunState& state, const SearchAddressContext& context, bool k
 // "" for other pages or a keyword not in the list. A zero PageSize becomes 40 first.
 std::string KeywordPageUrl(std::string_view keyword, int page, TRunState& state,
                            const SearchAddressContext& context, bool keywordListed);
+
+// The same for a keyword that counts as listed when it is one of listedKeywords, letters
+// compared without regard to ASCII case: how the window and sorvex-cli open a keyword.
+std::string KeywordPageUrl(std::string_view keyword, int page, TRunState& state,
+                           const SearchAddressContext& context,
+                           const std::vector<std::string>& listedKeywords);
 
 } // namespace sorvex

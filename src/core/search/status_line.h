@@ -1,5 +1,5 @@
-// The status line at the bottom of the main window and its timer tmr1, as plain state and
-// pure steps: the window shows what a tick returns and sets tmr1's interval from it.
+// The status line at the bottom of the main window and its one-second timer, as plain state and
+// pure steps: the window shows what a tick returns and sets the timer's interval from it.
 #pragma once
 
 #include "core/run/run_state.h"
@@ -14,12 +14,12 @@ struct TStatusLine {
     std::string StatusText;     // text to show
     bool StatusPending = false; // a posted message waits to be shown
     bool StatusIsError = false; // the posted message is shown in red
-    int StatusInterval = 1000;  // tmr1's normal interval
+    int StatusInterval = 1000;  // the timer's normal interval
 };
 
-// What one tick of tmr1 shows and how long until the next tick.
+// What one tick of the timer shows and how long until the next tick.
 struct TStatusTick {
-    std::string LastSearchText; // lblLastSearchTime
+    std::string LastSearchText; // beside "上次搜索:"
     std::string StatusText;     // statusMsg and the tray icon's hint
     bool IsError = false;       // shown in red
     int TimerInterval = 1000;

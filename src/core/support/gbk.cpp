@@ -13,13 +13,6 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
 
-bool IsAscii(std::string_view text) {
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
-}
-
 // Length of the valid UTF-8 sequence at the front of text, or 0 when it is not valid.
 std::size_t Utf8SequenceLength(std::string_view text) {
     const auto b0 = static_cast<unsigned char>(text[0]);

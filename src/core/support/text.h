@@ -1,8 +1,9 @@
-// Byte-text helpers: ASCII-only case folding, integer check, percent-encoding.
+// Byte-text helpers: ASCII-only case folding, integer check, percent-encoding, lines.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sorvex {
 
@@ -33,5 +34,30 @@ std::string Trim(std::string_view text);
 // ASCII-only case changes; every other byte stays as it is.
 std::string LowerAscii(std::string_view text);
 std::string UpperAscii(std::string_view text);
+
+// True when no byte is 0x80 or above: the text reads the same in every charset the
+// program meets.
+bool IsAscii(std::string_view text);
+
+// The parts with separator between each two.
+std::string Join(const std::vector<std::string>& parts, std::string_view separator);
+
+// Calls line(text) for each line of text, without its end: CR, LF and CR LF end a line,
+// and a final line end adds no empty line.
+template <typename F> void ForEachLine(std::string_view text, F&& line) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto end = text.find_first_of("\r\n", i);
+        if (end == std::string_view::npos) {
+            line(text.substr(i));
+            return;
+        }
+        line(text.substr(i, end - i));
+        i = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+    }
+}
+
+// The lines of a text as a list of lines holds them (see ForEachLine).
+std::vector<std::string> TextLines(std::string_view text);
 
 } // namespace sorvex
