@@ -16,50 +16,15 @@ THintForm::THintForm(THintManager& manager, int intervalMs)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowDoesNotAcceptFocus),
       manager_(&manager) {
-    setObjectName(QStringLiteral("HintForm"));
+    // The skin (a blue header strip over a light body with a thin frame) and the places
+    // of the labels are the form's.
+    setupUi(this);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose); // a reminder frees itself when it closes
-    setFocusPolicy(Qt::NoFocus);
-    resize(ClientWidth, ClientHeight);
-    // The skin: a blue header strip over a light body with a thin frame.
-    setStyleSheet(QStringLiteral(
-        "#HintForm { background: #f7fbff; border: 1px solid #5f8fc6; }"
-        "#Image2 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #4d97e4,"
-        " stop:1 #1d5fa8); }"
-        "#Image1 { background: #f7fbff; }"
-        "#Label2 { color: #ffffff; font-weight: bold; }"
-        "#Label1 { color: #203040; }"));
-
-    Image2 = new QWidget(this);
-    Image2->setObjectName(QStringLiteral("Image2"));
+    resize(ClientWidth, ClientHeight);  // the manager stacks by these
+    // Plain widgets paint a style-sheet background only when asked to.
     Image2->setAttribute(Qt::WA_StyledBackground);
-    Image2->setGeometry(0, 0, 199, 25);
-    Image1 = new QWidget(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setAttribute(Qt::WA_StyledBackground);
-    Image1->setGeometry(1, 25, 197, 120);
-
-    Image3 = new QLabel(this);
-    Image3->setObjectName(QStringLiteral("Image3"));
-    Image3->setGeometry(4, 27, 60, 60);
-    Image3->setAlignment(Qt::AlignCenter);
-    Image3->setScaledContents(true);
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(68, 32, 121, 105);
-    Label1->setWordWrap(true);
-    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label1->setTextFormat(Qt::PlainText);
-    Label2 = new QLabel(this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(8, 6, 185, 13);
-    Label2->setAlignment(Qt::AlignCenter);
-    Label2->setTextFormat(Qt::PlainText);
-    Button2 = new QPushButton(this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setGeometry(8, 104, 75, 25);
-    Button2->setVisible(false);
-    Button2->setFocusPolicy(Qt::NoFocus);
 
     // The reminder's font, on the window and on every label.
     QFont font = this->font();

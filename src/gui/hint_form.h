@@ -1,7 +1,9 @@
 // THintForm: one reminder window in the corner of the desktop. Frameless, above every
 // other window, never takes the keyboard focus; closes itself after its interval unless
-// the mouse rests on it. The manager places it and moves it.
+// the mouse rests on it. The manager places it and moves it. Its look is hint_form.ui.
 #pragma once
+
+#include "ui_hint_form.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -9,8 +11,6 @@
 #include <cstdint>
 #include <functional>
 
-class QLabel;
-class QPushButton;
 class QTimer;
 
 namespace sorvex {
@@ -19,7 +19,9 @@ class THintManager;
 
 using THintClick = std::function<void(std::uint8_t kind, std::int32_t tag)>;
 
-class THintForm : public QWidget {
+// Image2 (header strip), Image1 (body), Image3 (the 60 x 60 icon), Label1 (body text),
+// Label2 (title line) and the hidden Button2 come from the form.
+class THintForm : public QWidget, public Ui::HintForm {
     Q_OBJECT
 public:
     // The form's design size; the manager gives it the stack's heights.
@@ -30,12 +32,6 @@ public:
     THintForm(THintManager& manager, int intervalMs);
     ~THintForm() override;
 
-    QWidget* Image2 = nullptr; // header strip
-    QWidget* Image1 = nullptr; // body
-    QLabel* Image3 = nullptr;  // the 60 x 60 icon
-    QLabel* Label1 = nullptr;  // body text
-    QLabel* Label2 = nullptr;  // title line
-    QPushButton* Button2 = nullptr;
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
 

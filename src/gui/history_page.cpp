@@ -40,12 +40,6 @@
 namespace sorvex {
 namespace {
 
-template <typename W>
-W* Named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromUtf8(name));
-    return widget;
-}
-
 void SetItems(QComboBox* box, const std::vector<std::string>& items) {
     const QString text = box->currentText();
     box->blockSignals(true);

@@ -1,4 +1,6 @@
-// The one crossing between the core's UTF-8 byte strings and Qt's strings.
+// The one crossing between the core's UTF-8 byte strings and Qt's strings, and the one
+// way a page names a widget it makes in code (the tests and the placement store find
+// controls by their objectName).
 #pragma once
 
 #include <QString>
@@ -14,6 +16,11 @@ inline QString Q(std::string_view text) {
 
 inline std::string S(const QString& text) {
     return text.toStdString();
+}
+
+template <typename W> W* Named(W* widget, const char* name) {
+    widget->setObjectName(QString::fromUtf8(name));
+    return widget;
 }
 
 } // namespace sorvex

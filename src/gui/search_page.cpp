@@ -25,15 +25,6 @@
 #include <iterator>
 
 namespace sorvex {
-namespace {
-
-template <typename W> W* Named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromUtf8(name));
-    return widget;
-}
-
-} // namespace
-
 TSearchPage::TSearchPage(QWidget* parent) : QWidget(parent) {
     setupUi(this);
     // The lists that are the core's rules, not the form's: the page limits the keyword

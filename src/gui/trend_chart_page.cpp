@@ -20,15 +20,6 @@
 #include <algorithm>
 
 namespace sorvex {
-namespace {
-
-template <typename T> T* Named(T* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-} // namespace
-
 TTrendChartPage::TTrendChartPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("tsChart"));
     auto* layout = new QVBoxLayout(this);

@@ -136,8 +136,8 @@ TEST(KeywordPageUrl, ListsAKeywordOfTheListIgnoringAsciiCaseOnly) {
     struct Case {
         const char* keyword;
         bool listed;
-    } cases[] = {{"shoes", true}, {"SHOES", true}, {"手卷钢琴", true}, {"shoe", false},
-                 {"shoes ", false}, {"", false}};
+    } cases[] = {{"shoes", true}, {"SHOES", true},   {"手卷钢琴", true},
+                 {"shoe", false}, {"shoes ", false}, {"", false}};
     for (const auto& c : cases) {
         TRunState state;
         EXPECT_EQ(KeywordPageUrl(c.keyword, 1, state, Context(), listed).empty(), !c.listed)

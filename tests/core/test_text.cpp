@@ -82,7 +82,8 @@ TEST(TextLines, EndsALineAtCrOrLfOrCrLf) {
         {"\r\n", {""}},
         {"a\n\rb", {"a", "", "b"}}, // LF then CR: two line ends, not one
     };
-    for (const auto& c : cases) EXPECT_EQ(TextLines(c.text), c.lines) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(TextLines(c.text), c.lines) << c.text;
 }
 
 } // namespace
