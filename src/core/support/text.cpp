@@ -148,4 +148,22 @@ std::string UpperAscii(std::string_view text) {
     return out;
 }
 
+std::string JoinLinesCrLf(std::string_view text) {
+    std::string joined;
+    joined.reserve(text.size() + text.size() / 64 + 2);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto end = text.find_first_of("\r\n", i);
+        if (end == std::string_view::npos) {
+            joined.append(text.substr(i));
+            joined += "\r\n";
+            break;
+        }
+        joined.append(text.substr(i, end - i));
+        joined += "\r\n";
+        i = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+    }
+    return joined;
+}
+
 } // namespace sorvex

@@ -34,4 +34,7 @@ std::string Trim(std::string_view text);
 std::string LowerAscii(std::string_view text);
 std::string UpperAscii(std::string_view text);
 
+// Joins the lines of a text, each ended by CR LF (CR, LF and CR LF all end a line).
+std::string JoinLinesCrLf(std::string_view text);
+
 } // namespace sorvex
