@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,14 +107,16 @@ void BM_Record44InTransaction(benchmark::State& state) {
         info.BucketID = "3";
         info.BucketCell = "79";
     }
-    if (!commit) store.Begin();
+    std::optional<SqliteTransaction> outer;
+    if (!commit) outer.emplace(store.Recording());
     for (auto _ : state) {
-        if (commit) store.Begin();
+        std::optional<SqliteTransaction> inner;
+        if (commit) inner.emplace(store.Recording());
         for (const auto& info : page)
             recorder.RecordEntry(info);
-        if (commit) store.Commit();
+        if (inner) inner->Commit();
     }
-    if (!commit) store.Commit();
+    if (outer) outer->Commit();
     state.counters["rows"] = benchmark::Counter(static_cast<double>(state.iterations() * 44),
                                                 benchmark::Counter::kIsRate);
 }

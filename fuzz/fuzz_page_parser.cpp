@@ -1,5 +1,6 @@
-// The page parser on arbitrary bytes: decoding (declared charset, GBK, UTF-8), the cut of
-// the page-config object, the JSON walk and every per-entry conversion, with the summary
+// The page parser on arbitrary bytes, taken as a search takes a fetched page
+// (ResultPageText: NUL cut, declared charset, GBK, UTF-8, CR LF lines), the cut of the
+// page-config object, the JSON walk and every per-entry conversion, with the summary
 // and the result-list rule behind it. The fast decoding and cutting paths must give exactly
 // what the plain codec and the regular expression give.
 #include "core/parse/page_parser.h"

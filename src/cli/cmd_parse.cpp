@@ -135,14 +135,11 @@ void RunParse(CliContext& context, const ParseOptions& o) {
     ResetSummary(count, link, host.state.RunKeyWord);
     PageParser parser(host, count, link, recorder);
 
-    if (o.record) store->Begin();
-    try {
-        parser.ParsePageBody(body, o.charset);
-        if (o.record) store->Commit();
-    } catch (...) {
-        if (o.record) store->Rollback();
-        throw;
-    }
+    // A page that fails half-way stores none of its entries.
+    std::optional<SqliteTransaction> transaction;
+    if (o.record) transaction.emplace(store->Recording());
+    parser.ParsePageBody(body, o.charset);
+    if (transaction) transaction->Commit();
     std::cout << JsonLine()
                      .Add("TotalPage", host.state.TotalPage)
                      .Add("PageSize", host.state.PageSize)

@@ -8,6 +8,9 @@
 #include "gui/qt_translations.h"
 
 #include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
 
 namespace sorvex {
 
@@ -20,6 +23,9 @@ int RunProgram(QApplication& app, const QStringList& arguments, const SingleInst
         // No main window, no database, no signal to the running copy.
         TInfoForm info;
         info.show();
+        // Also said where a script or a terminal that started this copy can see it, once
+        // the notice is up.
+        QTimer::singleShot(0, [] { std::fprintf(stderr, "%s\n", SecondCopyMessage().c_str()); });
         return app.exec();
     }
     TMainForm form(arguments);

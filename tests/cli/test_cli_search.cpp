@@ -1,6 +1,7 @@
 // sorvex-cli search against the fake marketplace: what it stores and prints, Ctrl-C as
 // the stop button, and two searches of one directory at once.
 #include "cli/cli_runner.h"
+#include "core/platform/file_lock.h"
 #include "core/store/rank_store.h"
 #include "support/fake_market.h"
 #include "support/temp_dir.h"
@@ -165,9 +166,12 @@ Background Start(const std::vector<std::string>& args, const test::TempDir& dir)
 
 TEST_F(CliSearch, CtrlCEndsTheTransferAtOnceAndExitsAsStopped) {
     Configure(200);
+    // A body that keeps coming, a few bytes a second: no silence for the read limit to end
+    // it, and far longer than the whole-request limit, so only the stop ends it in time
+    // however late the signal comes.
     test::FakeFault slow;
-    slow.stallAfterBytes = 100;
-    slow.stallMs = 60000; // longer than the read limit: only the stop ends it in time
+    slow.chunkBytes = 8;
+    slow.chunkDelayMs = 500;
     market.SetPageFault("手卷钢琴", 2, slow);
     test::TempDir outputs;
     auto child = Start(SearchArgs(), outputs);
@@ -251,17 +255,42 @@ TEST_F(CliSearch, NoOwnGoodsHaveNoRank) {
 }
 
 TEST_F(CliSearch, TwoSearchesOfOneDirectoryTakeTurns) {
-    Configure(150);
-    auto first = std::async(std::launch::async, [&] { return RunCli(SearchArgs()); });
-    auto second = std::async(std::launch::async, [&] { return RunCli(SearchArgs()); });
-    const auto a = first.get();
-    const auto b = second.get();
-    EXPECT_EQ(a.exitCode, 0) << a.err;
-    EXPECT_EQ(b.exitCode, 0) << b.err;
-    // Rows, summary, reminder and the (empty) dropped list each.
-    EXPECT_EQ(Lines(a.out).size(), 6u);
-    EXPECT_EQ(Lines(b.out).size(), 6u);
-    EXPECT_NE((a.err + b.err).find("waiting for it to end"), std::string::npos);
+    Configure(0);
+    // The test holds the directory's search lock itself: both searches find it taken however
+    // slowly either starts, and neither may fetch a page before it is let go.
+    auto held = FileLock::TryLock(dir.file(std::string(RankStore::kFileName) + ".search-lock"));
+    ASSERT_TRUE(held.has_value());
+    test::TempDir outA;
+    test::TempDir outB;
+    const Background runs[] = {Start(SearchArgs(), outA), Start(SearchArgs(), outB)};
+    const auto waiting = [](const Background& run) {
+        return test::ReadWholeFile(run.errPath).find("waiting for it to end") != std::string::npos;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(waiting(runs[0]) && waiting(runs[1])) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(waiting(runs[0]));
+    EXPECT_TRUE(waiting(runs[1]));
+    EXPECT_TRUE(market.RequestsTo("/search").empty());
+    held.reset();
+    for (const auto& run : runs) {
+        int status = 0;
+        ASSERT_EQ(waitpid(run.pid, &status, 0), run.pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << test::ReadWholeFile(run.errPath);
+        // Rows, summary, reminder and the (empty) dropped list.
+        EXPECT_EQ(Lines(test::ReadWholeFile(run.outPath)).size(), 6u);
+    }
+    // One search after the other: the three pages of one, then the three of the other.
+    const auto requests = market.RequestsTo("/search");
+    ASSERT_EQ(requests.size(), 6u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(requests[i].Param("s"), requests[i + 3].Param("s")) << i;
+        if (i > 0) {
+            EXPECT_NE(requests[i].Param("s"), requests[i - 1].Param("s")) << i;
+        }
+    }
     RankStore store(dir.path());
     ASSERT_TRUE(store.OpenRankStore());
     auto st = store.Analysis().Prepare("select count(*), count(distinct GoodIdx) from TopInfo");

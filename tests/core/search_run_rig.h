@@ -20,8 +20,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 namespace sorvex::test {
 
@@ -74,6 +78,20 @@ public:
 
 private:
     RankRecorder& inner_;
+};
+
+// No browser cookies, as the rig's runs have none; notes when each result-page fetch starts
+// (the fetcher asks for a page's browser cookies first thing).
+class StampingBrowserCookies final : public BrowserCookies {
+public:
+    std::optional<std::string> ReadBrowserCookies(std::string_view url, std::size_t) override {
+        if (url.find("/search") != std::string_view::npos) {
+            pageFetchStarts.push_back(std::chrono::steady_clock::now());
+        }
+        return std::nullopt;
+    }
+    bool SourcePresent() const override { return false; }
+    std::vector<std::chrono::steady_clock::time_point> pageFetchStarts;
 };
 
 class SearchRunTest : public ::testing::Test {
@@ -147,7 +165,7 @@ protected:
     ListedSearchOptions options{keywords, keywordView};
     CollectedList list;
     MemorySearchRunView view;
-    NoBrowserCookies browser;
+    StampingBrowserCookies browser;
     std::function<void()> onPump;
     // The window's host: its stop request is the run's, as the window's and the CLI's are.
     FunctionRunHost host{[this] {

@@ -1,6 +1,7 @@
 // Cookie matching, the browser cookie file and the import rule of browser cookies.
 #include "core/search/browser_cookies.h"
 #include "core/search/cookie_file.h"
+#include "core/search/cookie_line.h"
 #include "core/search/cookie_store.h"
 #include "support/temp_dir.h"
 
@@ -82,6 +83,25 @@ TEST(CookieFile, GivesTheCookiesABrowserWouldSendWithinTheBuffer) {
 
     CookieFileBrowserCookies missing(dir.file("none.txt"));
     EXPECT_EQ(missing.ReadBrowserCookies("http://s.taobao.com/", 2049), std::nullopt);
+}
+
+// A cookie read from a file is written back as a line that reads as the same cookie; a
+// domain that could not be written so is not a cookie at all.
+TEST(CookieFile, EveryCookieReadWritesBackAsItself) {
+    const auto cookies = ParseCookieText(".taobao.com\tTRUE\t/\tFALSE\t0\tcna\tabc\n"
+                                         "#HttpOnly_s.taobao.com\tFALSE\t/a\tTRUE\t99\tt\t\n"
+                                         ".#HttpOnly_127.0.0.1\tFALSE\t/\tFALSE\t0\tn\t1\n"
+                                         ".#x\tTRUE\t/\tFALSE\t0\tn\t1\n"
+                                         "..\tFALSE\t/\tFALSE\t0\tn\t1\n"
+                                         "..a.example\tFALSE\t/\tFALSE\t0\tn\t1\n");
+    ASSERT_EQ(cookies.size(), 3u);
+    for (const auto& cookie : cookies) {
+        const auto again = ParseCookieLine(cookie.ToNetscapeLine());
+        ASSERT_TRUE(again.has_value()) << cookie.ToNetscapeLine();
+        EXPECT_EQ(again->ToNetscapeLine(), cookie.ToNetscapeLine());
+        EXPECT_EQ(again->httpOnly, cookie.httpOnly);
+        EXPECT_EQ(again->domain, cookie.domain);
+    }
 }
 
 class FixedBrowser final : public BrowserCookies {

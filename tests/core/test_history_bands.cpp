@@ -34,9 +34,9 @@ void ExpectSameRows(const ResultTable& actual, const ResultTable& expected,
     }
 }
 
-ResultTable ReadOnOneConnection(sqlite3* db, const TSqlStatement& filter) {
-    BoundQuery rows(db, HistoryStatement(filter));
-    return rows.ReadAll(HistoryFields());
+ResultTable ReadOnOneConnection(SqliteDb& db, const TSqlStatement& filter) {
+    auto rows = PrepareBound(db, HistoryStatement(filter));
+    return ReadAll(rows, HistoryFields());
 }
 
 class HistoryBands : public ::testing::Test {
@@ -89,28 +89,28 @@ TEST_F(HistoryBands, RowsAreExactlyTheStatementsWhicheverWayTheyAreRead) {
     db.Exec("begin");
     for (const Case& c : cases) {
         const TSqlStatement filter = BuildHistoryFilter(c.boxes);
-        const ResultTable expected = ReadOnOneConnection(db.Handle(), filter);
-        const ResultTable rows = ReadHistoryRows(db.Handle(), c.boxes, 1000);
+        const ResultTable expected = ReadOnOneConnection(db, filter);
+        const ResultTable rows = ReadHistoryRows(db, c.boxes, 1000);
         ExpectSameRows(rows, expected, c.label);
         if (canBand && expected.RowCount() > 0) {
             EXPECT_EQ(rows.PartCount() > 1, c.banded) << c.label;
         }
         // Below the size that pays for bands, one connection reads.
-        EXPECT_LE(ReadHistoryRows(db.Handle(), c.boxes).PartCount(), 1u) << c.label;
+        EXPECT_LE(ReadHistoryRows(db, c.boxes).PartCount(), 1u) << c.label;
     }
     db.Exec("commit");
 
     // Bands of any width and count, edges beyond the rows included.
     const TSqlStatement all = BuildHistoryFilter({});
-    const ResultTable expected = ReadOnOneConnection(db.Handle(), all);
+    const ResultTable expected = ReadOnOneConnection(db, all);
     for (const auto& [low, high, workers] :
          {std::tuple{-5, 7000, 3u}, {1, 6000, 1u}, {2100, 2100, 2u}, {0, 3, 4u}}) {
         const auto bands =
             ReadHistoryBands(dir.file(RankStore::kFileName), all, low, high, workers);
         ASSERT_TRUE(bands.has_value());
-        BoundQuery part(db.Handle(), {HistoryStatement({" where idx >= ? and idx <= ?", {}}).Sql,
+        auto part = PrepareBound(db, {HistoryStatement({" where idx >= ? and idx <= ?", {}}).Sql,
                                       {std::int64_t{low}, std::int64_t{high}}});
-        ExpectSameRows(*bands, part.ReadAll(HistoryFields()),
+        ExpectSameRows(*bands, ReadAll(part, HistoryFields()),
                        std::to_string(low) + ".." + std::to_string(high));
     }
 }
@@ -123,7 +123,7 @@ TEST_F(HistoryBands, QueryHistoryReadsAWideTableInBands) {
     RankStore store(dir.path());
     ASSERT_TRUE(store.OpenRankStore()) << store.OpenError();
     const THistoryResult result = QueryHistory(store, {});
-    const ResultTable expected = ReadOnOneConnection(db.Handle(), BuildHistoryFilter({}));
+    const ResultTable expected = ReadOnOneConnection(db, BuildHistoryFilter({}));
     ExpectSameRows(result.Rows, expected, "every row");
     EXPECT_EQ(result.RecordCount, static_cast<std::int64_t>(expected.RowCount()));
     if (std::thread::hardware_concurrency() >= 2) {
@@ -168,9 +168,9 @@ TEST_F(HistoryBands, GiveWayToAWriterWaitingToCommit) {
     EXPECT_FALSE(ReadHistoryBands(file, BuildHistoryFilter({}), 1, 6000, 2).has_value());
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
     // The caller then reads the rows itself, under its own lock, in one walk.
-    const ResultTable rows = ReadHistoryRows(db.Handle(), {}, 1000);
+    const ResultTable rows = ReadHistoryRows(db, {}, 1000);
     EXPECT_EQ(rows.PartCount(), 1u);
-    ExpectSameRows(rows, ReadOnOneConnection(db.Handle(), BuildHistoryFilter({})), "given way");
+    ExpectSameRows(rows, ReadOnOneConnection(db, BuildHistoryFilter({})), "given way");
     db.Exec("commit");
 
     ASSERT_NO_THROW(commit.get());
@@ -188,7 +188,7 @@ TEST_F(HistoryBands, RowsAreTheCallersStateOfTheFile) {
 
     db.Exec("begin");
     db.Exec("update topinfo set keyword = 'not committed' where idx % 3 = 0");
-    ExpectSameRows(ReadHistoryRows(db.Handle(), {}, 1000), ReadOnOneConnection(db.Handle(), all),
+    ExpectSameRows(ReadHistoryRows(db, {}, 1000), ReadOnOneConnection(db, all),
                    "the caller's own change");
     db.Exec("rollback");
 
@@ -201,7 +201,7 @@ TEST_F(HistoryBands, RowsAreTheCallersStateOfTheFile) {
     SqliteDb writer;
     writer.Open(file);
     writer.Exec("delete from topinfo where idx % 2 = 0");
-    ExpectSameRows(ReadHistoryRows(db.Handle(), {}, 1000), ReadOnOneConnection(db.Handle(), all),
+    ExpectSameRows(ReadHistoryRows(db, {}, 1000), ReadOnOneConnection(db, all),
                    "a commit after the caller's first read, in WAL mode");
     db.Exec("commit");
 }

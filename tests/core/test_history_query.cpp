@@ -138,9 +138,9 @@ TEST_F(HistoryStore, TodaySelectsExactlyTodaysRows) {
 TEST_F(HistoryStore, StatusMessagesForNoneAndTooMany) {
     EXPECT_EQ(QueryHistory(store, AllBoxes()).Status, kNoHistoryMessage);
     EXPECT_EQ(QueryHistory(store, AllBoxes()).GoodCount, 0);
-    store.Begin();
+    SqliteTransaction transaction(store.Recording());
     for (int i = 0; i < kManyHistoryRows; ++i) Add({.GoodId = std::to_string(i % 7)});
-    store.Commit();
+    transaction.Commit();
     EXPECT_EQ(QueryHistory(store, AllBoxes()).Status, "");
     Add({});
     const THistoryResult many = QueryHistory(store, AllBoxes());
@@ -222,16 +222,16 @@ TEST_F(HistoryStore, DeletingOneKeywordAndPageKeepsItsOtherPages) {
               (std::vector<std::string>{"o-p2", "k-p2-old", "k-p1"}));
     EXPECT_EQ(QueryKeywordList(store, "abc"), std::vector<std::string>{"x"});
     // The recording connection is back and takes sightings again.
-    store.Begin();
+    SqliteTransaction transaction2(store.Recording());
     Add({.GoodId = "after"});
-    store.Commit();
+    transaction2.Commit();
     EXPECT_EQ(CountHistoryRows(store, AllBoxes()), 4);
 }
 
 TEST_F(HistoryStore, DeletingEverythingEmptiesAndCompactsTheFile) {
-    store.Begin();
+    SqliteTransaction transaction3(store.Recording());
     for (int i = 0; i < 3000; ++i) Add({.GoodId = std::string(200, 'x') + std::to_string(i)});
-    store.Commit();
+    transaction3.Commit();
     const auto before = std::filesystem::file_size(store.FilePath());
     TRunState idle;
     EXPECT_EQ(DeleteHistory(store, idle, AllBoxes()), 3000);
@@ -255,10 +255,10 @@ TEST_F(HistoryStore, DeletionIsRefusedWhileARunIsGoing) {
     EXPECT_THROW(DeleteHistory(store, running, AllBoxes()), HistoryDeleteRefused);
     // A run's open transaction is refused too, and its sightings survive.
     TRunState idle;
-    store.Begin();
+    SqliteTransaction transaction4(store.Recording());
     Add({.GoodId = "in-run"});
     EXPECT_THROW(DeleteHistory(store, idle, AllBoxes()), HistoryDeleteRefused);
-    store.Commit();
+    transaction4.Commit();
     EXPECT_EQ(CountHistoryRows(store, AllBoxes()), 2);
 }
 
@@ -274,9 +274,9 @@ TEST_F(HistoryStore, FailedDeleteBringsTheRecordingConnectionBack) {
         EXPECT_NE(std::string(e.what()).find("rows are kept"), std::string::npos);
     }
     ASSERT_TRUE(store.Recording().IsOpen());
-    store.Begin();
+    SqliteTransaction transaction5(store.Recording());
     Add({.GoodId = "after"});
-    store.Commit();
+    transaction5.Commit();
     EXPECT_EQ(CountHistoryRows(store, AllBoxes()), 2);
 }
 

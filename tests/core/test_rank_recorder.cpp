@@ -20,6 +20,7 @@ struct RecorderRig {
     TRunState state;
     PlainSearchOptions options;
     std::optional<RankRecorder> recorder;
+    std::optional<SqliteTransaction> transaction; // as the run's keyword transaction
 
     RecorderRig() {
         EXPECT_TRUE(store.OpenRankStore()) << store.OpenError();
@@ -27,7 +28,7 @@ struct RecorderRig {
         state.RunKeyWord = "连衣裙";
         options.userNames = {"shopa", "shopb"};
         recorder.emplace(store, state, options);
-        store.Begin();
+        transaction.emplace(store.Recording());
     }
     std::int64_t Rows() {
         auto st = store.Recording().Prepare("select count(*) from TopInfo");
@@ -63,7 +64,7 @@ TEST(RankRecorder, StoresEveryColumnWithItsKind) {
     const std::string before = DateTimeToText(NowDateTime());
     rig.recorder->RecordEntry(Sighting("shopa"));
     const std::string after = DateTimeToText(NowDateTime());
-    rig.store.Commit();
+    rig.transaction->Commit();
 
     auto st = rig.store.Analysis().Prepare("select * from TopInfo");
     ASSERT_TRUE(st.Step());
@@ -171,7 +172,7 @@ TEST(RankRecorder, AllNamesKeepThePageNameAndTheRunKeyword) {
     entry.KeyWord = "something else";
     rig.recorder->RecordEntry(entry);
     rig.recorder->RecordEntry(entry); // no duplicate check: one row per sighting
-    rig.store.Commit();
+    rig.transaction->Commit();
     auto st = rig.store.Analysis().Prepare("select UserName, KeyWord from TopInfo");
     int rows = 0;
     while (st.Step()) {
@@ -185,12 +186,12 @@ TEST(RankRecorder, AllNamesKeepThePageNameAndTheRunKeyword) {
 TEST(RankRecorder, RecordsThroughAReopenedConnection) {
     RecorderRig rig;
     rig.recorder->RecordEntry(Sighting("shopa", "1"));
-    rig.store.Commit();
+    rig.transaction->Commit();
     rig.store.CloseRecording();
     rig.store.ConnectRecording();
-    rig.store.Begin();
+    rig.transaction.emplace(rig.store.Recording());
     rig.recorder->RecordEntry(Sighting("shopa", "2"));
-    rig.store.Commit();
+    rig.transaction->Commit();
     EXPECT_EQ(rig.Rows(), 2);
 }
 
@@ -221,7 +222,7 @@ TEST(RankRecorder, InsertErrorReachesTheParsersCallerAndNoLaterEntryIsInserted) 
     EXPECT_EQ(host.state.TotalPage, 9);
     EXPECT_EQ(host.list.rows.size(), 5u);
     EXPECT_TRUE(rig.store.Recording().InTransaction());
-    rig.store.Commit();
+    rig.transaction->Commit();
     EXPECT_EQ(rig.Rows(), 2);
 }
 
@@ -245,7 +246,7 @@ TEST(RankRecorder, RecordsTheOwnEntriesOfARealPage) {
         own += r.UserName == host.state.RunUserName;
 
     parser.ParsePageBody(body, "");
-    rig.store.Commit();
+    rig.transaction->Commit();
     EXPECT_EQ(rig.Rows(), own);
     EXPECT_EQ(count.OwnCount, static_cast<std::uint32_t>(own));
     auto st = rig.store.Analysis().Prepare("select UserName from TopInfo");

@@ -271,9 +271,9 @@ TEST(RankStore, FailingBatchStatementRollsBackAndLaterInsertsCommit) {
     // The analysis connection was never reached.
     EXPECT_THROW(store.Analysis().Prepare("select 1"), DbError);
 
-    store.Begin();
+    SqliteTransaction transaction(store.Recording());
     store.Recording().Exec("insert into KeyWords(UserName, KeyWord) values('u', 'k')");
-    store.Commit();
+    transaction.Commit();
     SqliteDb reader;
     reader.Open(dir.file(RankStore::kFileName));
     auto st = reader.Prepare("select count(*) from KeyWords");
@@ -298,20 +298,20 @@ TEST(RankStore, ClosingRecordingDuringATransactionIsRefused) {
     TempDir dir;
     RankStore store(dir.path());
     ASSERT_TRUE(store.OpenRankStore()) << store.OpenError();
-    store.Begin();
+    SqliteTransaction transaction2(store.Recording());
     store.Recording().Exec("insert into KeyWords(UserName) values('u')");
     EXPECT_THROW(store.CloseRecording(), DbError);
     EXPECT_THROW(store.ConnectRecording(), DbError);
     EXPECT_THROW(store.RequestGoodInfoCount(), DbError);
     EXPECT_TRUE(store.Recording().InTransaction());
-    store.Commit();
+    transaction2.Commit();
     store.CloseRecording();
     EXPECT_FALSE(store.Recording().IsOpen());
     store.ConnectRecording();
     auto st = store.Recording().Prepare("select count(*) from KeyWords");
     ASSERT_TRUE(st.Step());
     EXPECT_EQ(st.ColumnInt(0), 1);
-    store.Rollback(); // no transaction: nothing happens
+    transaction2.Rollback(); // already committed: nothing happens
 }
 
 } // namespace
@@ -326,7 +326,7 @@ TEST(RankStore, HistoryReadsWorkDuringALargeOpenRun) {
     TempDir dir;
     RankStore store(dir.path());
     ASSERT_TRUE(store.OpenRankStore()) << store.OpenError();
-    store.Begin();
+    SqliteTransaction transaction3(store.Recording());
     auto insert = store.Recording().Prepare(
         "insert into TopInfo(GoodId, GoodName, KeyWord) values(?, ?, 'run')");
     const std::string title(1000, 't');
@@ -340,7 +340,7 @@ TEST(RankStore, HistoryReadsWorkDuringALargeOpenRun) {
         ASSERT_TRUE(st.Step());
         EXPECT_EQ(st.ColumnInt(0), 0); // the run's rows are not committed yet
     }
-    store.Commit();
+    transaction3.Commit();
     auto st = store.Analysis().Prepare("select count(*) from TopInfo");
     ASSERT_TRUE(st.Step());
     EXPECT_EQ(st.ColumnInt(0), 6000);

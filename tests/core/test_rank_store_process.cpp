@@ -32,9 +32,9 @@ TEST(RankStoreProcess, KilledRunLeavesAConsistentFileWithoutItsRows) {
     {
         RankStore store(dir.path());
         ASSERT_TRUE(store.OpenRankStore()) << store.OpenError();
-        store.Begin();
+        SqliteTransaction transaction(store.Recording());
         store.Recording().Exec("insert into TopInfo(GoodId, KeyWord) values('kept', 'a')");
-        store.Commit();
+        transaction.Commit();
     }
     const auto committedSize = fs::file_size(dir.file(RankStore::kFileName));
 
@@ -51,7 +51,7 @@ TEST(RankStoreProcess, KilledRunLeavesAConsistentFileWithoutItsRows) {
         // and a hot journal behind, not just an unwritten cache.
         store.Recording().Exec("PRAGMA cache_spill=ON");
         store.Recording().Exec("PRAGMA cache_size=5");
-        store.Begin();
+        SqliteTransaction run(store.Recording());
         auto st = store.Recording().Prepare(
             "insert into TopInfo(GoodId, GoodName, KeyWord) values(?, ?, 'lost')");
         for (int i = 0; i < 3000; ++i) {
@@ -85,9 +85,9 @@ TEST(RankStoreProcess, KilledRunLeavesAConsistentFileWithoutItsRows) {
     EXPECT_EQ(CountRows(store.Analysis(), "select count(*) from TopInfo where KeyWord='lost'"), 0);
     EXPECT_EQ(CountRows(store.Analysis(), "select count(*) from TopInfo where GoodId='kept'"), 1);
     // The recording connection takes new sightings as before.
-    store.Begin();
+    SqliteTransaction next(store.Recording());
     store.Recording().Exec("insert into TopInfo(GoodId) values('next')");
-    store.Commit();
+    next.Commit();
     EXPECT_EQ(CountRows(store.Analysis(), "select count(*) from TopInfo"), 2);
 }
 

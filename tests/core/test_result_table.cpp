@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <sstream>
 
 namespace sorvex {
@@ -267,5 +269,53 @@ TEST(ResultTable, RefusedAppendChangesNothing) {
     EXPECT_THROW(table.Append(std::move(partial)), std::logic_error);
     EXPECT_EQ(table.RowCount(), 0u);
 }
+} // namespace
+} // namespace sorvex
+
+namespace sorvex {
+namespace {
+
+// Integers beyond 2^53 have no double of their own, and on some platforms no long double
+// either: they must still order as integers, and against reals by exact value.
+TEST(ResultTable, NumbersCompareExactlyAcrossIntegersAndReals) {
+    constexpr std::int64_t kBig = (std::int64_t{1} << 53) + 1; // rounds to 2^53 as a double
+    constexpr std::int64_t kMax = INT64_MAX;
+    constexpr std::int64_t kMin = INT64_MIN;
+    const StoredNumber big{true, kBig, 0};
+    struct Case {
+        StoredNumber a, b;
+        int order;
+    } cases[] = {
+        {big, {true, kBig - 1, 0}, 1},
+        {big, {false, 0, 9007199254740992.0}, 1}, // 2^53
+        {{true, kBig - 1, 0}, {false, 0, 9007199254740992.0}, 0},
+        {{true, kMax, 0}, {true, kMax - 1, 0}, 1},
+        {{true, kMax, 0}, {false, 0, 9223372036854775808.0}, -1}, // 2^63
+        {{true, kMin, 0}, {false, 0, -9223372036854775808.0}, 0},
+        {{true, kMin, 0}, {false, 0, -1e300}, 1},
+        {{true, 3, 0}, {false, 0, 3.5}, -1},
+        {{true, -3, 0}, {false, 0, -3.5}, 1},
+        {{true, -3, 0}, {false, 0, -2.5}, -1},
+        {{true, 5, 0}, {false, 0, 5.0}, 0},
+        {{false, 0, 2.5}, {false, 0, 2.25}, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CompareStoredNumbers(c.a, c.b), c.order) << c.a.integer << " " << c.b.real;
+        EXPECT_EQ(CompareStoredNumbers(c.b, c.a), -c.order) << c.a.integer << " " << c.b.real;
+    }
+
+    // The table sorts and compares by the same rule.
+    ResultTable table({"v"});
+    table.AddInteger(kBig);
+    table.AddReal(9007199254740992.0);
+    table.AddInteger(kBig - 1);
+    table.AddInteger(kMax);
+    table.AddInteger(kMax - 1);
+    EXPECT_EQ(table.SortedRows(0, true), (std::vector<std::uint32_t>{1, 2, 0, 4, 3}));
+    EXPECT_EQ(table.Compare(0, 1, 0), 1);
+    EXPECT_EQ(table.Compare(2, 1, 0), 0);
+    EXPECT_EQ(table.Compare(3, 4, 0), 1);
+}
+
 } // namespace
 } // namespace sorvex

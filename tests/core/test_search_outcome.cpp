@@ -51,8 +51,10 @@ TEST_F(SearchRunTest, APageThatCannotBeReadMakesItsKeywordIncomplete) {
         scenario.Find(keyword)->pageFaults[2] = fault;
         lines += std::string("\n") + keyword;
     }
-    fetchOptions.readTimeoutMs = 1000;
-    fetchOptions.requestTimeoutMs = 2500;
+    // Limits short enough to keep the test quick, long enough that a whole page still comes
+    // in time on a loaded machine (the server copies and compresses megabytes for "bomb").
+    fetchOptions.readTimeoutMs = 2000;
+    fetchOptions.requestTimeoutMs = 5000;
     Serve(scenario);
     Save(kOwn, "whole");
     for (const auto& [keyword, fault] : faults)

@@ -293,11 +293,14 @@ TEST_F(PacedSearchRunTest, ResultPagesStartAtLeast1500MsApart) {
     int pumps = 0;
     onPump = [&] { ++pumps; };
     run->Start();
-    const auto requests = market->RequestsTo("/search");
-    ASSERT_EQ(requests.size(), 3u);
-    for (std::size_t i = 1; i < requests.size(); ++i) {
-        const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(requests[i].at -
-                                                                               requests[i - 1].at);
+    ASSERT_EQ(market->RequestsTo("/search").size(), 3u);
+    // Stamped where the pacing is done, as each page fetch starts: a loaded server notes an
+    // arrival late, which says nothing about the run.
+    const auto& starts = browser.pageFetchStarts;
+    ASSERT_EQ(starts.size(), 3u);
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+        const auto gap =
+            std::chrono::duration_cast<std::chrono::milliseconds>(starts[i] - starts[i - 1]);
         EXPECT_GE(gap.count(), 1500) << i;
     }
     // The wait after the last page counts too.

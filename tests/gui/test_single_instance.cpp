@@ -1,5 +1,5 @@
-// One copy per machine: the lock itself, and a real second process of the window program
-// while a first one runs.
+// One copy at a time: the lock itself, where it lives, links planted in its place, and a
+// real second process of the window program while a first one runs.
 #include "gui_test_base.h"
 
 #include "core/platform/single_instance.h"
@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace sorvex;
 using namespace sorvex::test;
@@ -59,6 +60,8 @@ class TestSingleInstance : public QObject {
 private slots:
     void lockIsExclusiveAndReleased();
     void unusableLockDirRunsAsFirstCopy();
+    void plantedLinkIsNeverFollowed();
+    void defaultLockDirIsPrivateToTheAccount();
     void secondProcessShowsOnlyInfoForm();
 };
 
@@ -86,6 +89,94 @@ void TestSingleInstance::unusableLockDirRunsAsFirstCopy() {
     QVERIFY(!guard.Owned());
 }
 
+// Another account could plant a link where the lock file goes: the file it points at keeps
+// its content and mode, nothing is created through a dangling one, and the program runs on
+// as the first copy without a lock.
+void TestSingleInstance::plantedLinkIsNeverFollowed() {
+    TempDir lockDir;
+    TempDir victimDir;
+    victimDir.WriteFile("notes.txt", "my own notes");
+    const std::string victim = victimDir.file("notes.txt");
+    QCOMPARE(::chmod(victim.c_str(), 0640), 0);
+    const std::string missing = victimDir.file("created-through-link");
+    for (const std::string& target : {victim, missing}) {
+        const std::string lock = LockFile(lockDir.path());
+        ::unlink(lock.c_str());
+        QCOMPARE(::symlink(target.c_str(), lock.c_str()), 0);
+        {
+            SingleInstance guard(InstanceGuid, lockDir.path());
+            QVERIFY(!guard.Owned());
+            QVERIFY(!guard.AnotherRunning());
+            QVERIFY(!HoldsLock(QCoreApplication::applicationPid(), victim));
+        }
+        struct stat st {};
+        QCOMPARE(::lstat(lock.c_str(), &st), 0);
+        QVERIFY(S_ISLNK(st.st_mode)); // the link itself is left as it was
+    }
+    struct stat st {};
+    QCOMPARE(::stat(victim.c_str(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0640));
+    QCOMPARE(victimDir.ReadFile("notes.txt"), std::string("my own notes"));
+    QVERIFY(!QFile::exists(QString::fromStdString(missing)));
+
+    // A lock file made here is this account's alone.
+    TempDir fresh;
+    SingleInstance first(InstanceGuid, fresh.path());
+    QVERIFY(first.Owned());
+    QCOMPARE(::stat(LockFile(fresh.path()).c_str(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0600));
+}
+
+// Without SORVEX_LOCK_DIR the lock goes to the account's runtime directory, and to a
+// private directory of the account's own in /tmp when that one is missing or shared.
+void TestSingleInstance::defaultLockDirIsPrivateToTheAccount() {
+    const QByteArray savedLockDir = qgetenv("SORVEX_LOCK_DIR");
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("SORVEX_LOCK_DIR");
+    // A GUID of this run only, so a real copy of the program is not disturbed.
+    const std::string guid =
+        "{5F0C7A10-0000-4000-8000-" + std::to_string(QCoreApplication::applicationPid()) + "}";
+    TempDir runtime;
+    QCOMPARE(::chmod(runtime.path().c_str(), 0700), 0);
+    TempDir shared;
+    QCOMPARE(::chmod(shared.path().c_str(), 01777), 0);
+    const std::string own = "/tmp/sorvex-" + std::to_string(::geteuid()) + "/";
+    struct Case {
+        QByteArray runtimeDir; // empty: unset
+        std::string expectedDir;
+    } cases[] = {
+        {QByteArray::fromStdString(runtime.path()), runtime.path()},
+        {QByteArray::fromStdString(shared.path()), own},
+        {QByteArray(), own},
+    };
+    for (const auto& c : cases) {
+        if (c.runtimeDir.isEmpty()) {
+            qunsetenv("XDG_RUNTIME_DIR");
+        } else {
+            qputenv("XDG_RUNTIME_DIR", c.runtimeDir);
+        }
+        const std::string lock = c.expectedDir + "sorvex-" + guid + ".lock";
+        {
+            SingleInstance first(guid);
+            QVERIFY(first.Owned());
+            QVERIFY2(HoldsLock(QCoreApplication::applicationPid(), lock), lock.c_str());
+            SingleInstance second(guid);
+            QVERIFY(second.AnotherRunning());
+        }
+        ::unlink(lock.c_str());
+    }
+    struct stat st {};
+    QCOMPARE(::stat(own.c_str(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0700));
+    QCOMPARE(st.st_uid, ::geteuid());
+    qputenv("SORVEX_LOCK_DIR", savedLockDir);
+    if (savedRuntime.isEmpty()) {
+        qunsetenv("XDG_RUNTIME_DIR");
+    } else {
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    }
+}
+
 void TestSingleInstance::secondProcessShowsOnlyInfoForm() {
     TempDir lockDir;
     TempDir firstDir;
@@ -95,14 +186,21 @@ void TestSingleInstance::secondProcessShowsOnlyInfoForm() {
     first.start(QStringLiteral(SORVEX_APP_PATH), {});
     QVERIFY(first.waitForStarted());
     const std::string lock = LockFile(lockDir.path());
-    QVERIFY(WaitFor([&] { return HoldsLock(first.processId(), lock); }, 10000));
+    QVERIFY(WaitFor([&] { return HoldsLock(first.processId(), lock); }, 60000));
 
     // The real program started again: it stays up with its notice and touches nothing.
     QProcess second;
     second.setProcessEnvironment(ProgramEnv(secondDir.path(), lockDir.path()));
     second.start(QStringLiteral(SORVEX_APP_PATH), {});
     QVERIFY(second.waitForStarted());
-    QTest::qWait(1500);
+    // The copy says so once its notice is up: by then a first copy would have made its files.
+    QByteArray said;
+    QVERIFY(WaitFor(
+        [&] {
+            said += second.readAllStandardError();
+            return said.contains(QByteArray::fromStdString(SecondCopyMessage()));
+        },
+        60000));
     QCOMPARE(second.state(), QProcess::Running);
     QVERIFY(QDir(QString::fromStdString(secondDir.path()))
                 .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)

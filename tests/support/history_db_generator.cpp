@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <stdexcept>
 
@@ -76,7 +77,7 @@ THistoryDbContents GenerateHistoryDb(const std::string& programDir,
     const TDateTime start = end - options.Days;
     const std::string zeroTime = RankStore::StoredDateTime(0);
 
-    store.Begin();
+    std::optional<SqliteTransaction> batch(std::in_place, db);
     auto pairs = db.Prepare("insert into KeyWords(UserName, KeyWord, MaxPage, Status, DateTime, "
                             "rev1, rev2) values(?, ?, 0, 0, ?, 0, '')");
     for (const auto& user : contents.UserNames) {
@@ -161,12 +162,12 @@ THistoryDbContents GenerateHistoryDb(const std::string& programDir,
             // Commit now and then, as runs do per keyword: the recording connection keeps
             // a whole transaction in memory.
             if ((written + 1) % 50000 == 0) {
-                store.Commit();
-                store.Begin();
+                batch->Commit();
+                batch.emplace(db);
             }
         }
     }
-    store.Commit();
+    batch->Commit();
     return contents;
 }
 

@@ -1,42 +1,25 @@
-// A statement prepared on a connection with its values bound (texts as GBK, like every
-// text of the file), and the ways its rows are read.
+// History statements on the store's one statement type: a TSqlStatement prepared with its
+// values bound (texts as GBK, like every text of the file), and the ways its rows are read.
 #pragma once
 
 #include "core/history/history_filter.h"
 #include "core/history/result_table.h"
+#include "core/store/sqlite_db.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace sorvex {
 
-class BoundQuery {
-public:
-    BoundQuery(sqlite3* db, const TSqlStatement& statement);
-    ~BoundQuery();
-    BoundQuery(const BoundQuery&) = delete;
-    BoundQuery& operator=(const BoundQuery&) = delete;
+// Throws DbError when the statement does not prepare or a value does not bind.
+SqliteStatement PrepareBound(SqliteDb& db, const TSqlStatement& statement);
 
-    // One step: true while a row is available. Throws DbError on failure.
-    bool Step();
-    sqlite3_stmt* Handle() const { return stmt_; }
-
-    // Every row into a table, each value with its stored type.
-    ResultTable ReadAll(std::vector<std::string> columns);
-    // The first column of the first row as a number.
-    std::int64_t ReadCount();
-    // The first column of every row, decoded.
-    std::vector<std::string> ReadTexts();
-
-private:
-    [[noreturn]] void Fail();
-
-    sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
-};
+// Every row into a table, each value with its stored type.
+ResultTable ReadAll(SqliteStatement& statement, std::vector<std::string> columns);
+// The first column of the first row as a number (0 without a row).
+std::int64_t ReadCount(SqliteStatement& statement);
+// The first column of every row, decoded.
+std::vector<std::string> ReadTexts(SqliteStatement& statement);
 
 } // namespace sorvex

@@ -3,8 +3,6 @@
 #include "core/history/bound_query.h"
 #include "core/store/sqlite_db.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -50,12 +48,10 @@ TSqlStatement BandStatement(const TSqlStatement& filter, std::int64_t low, std::
 }
 
 // True when the statement's plan walks the whole table rather than an index.
-bool ScansTable(sqlite3* db, const TSqlStatement& statement) {
-    BoundQuery plan(db, {"explain query plan " + statement.Sql, statement.Values});
+bool ScansTable(SqliteDb& db, const TSqlStatement& statement) {
+    auto plan = PrepareBound(db, {"explain query plan " + statement.Sql, statement.Values});
     while (plan.Step()) {
-        const auto* detail = sqlite3_column_text(plan.Handle(), 3);
-        const std::string_view text = detail ? reinterpret_cast<const char*>(detail) : "";
-        if (text.find("INDEX") != std::string_view::npos) return false;
+        if (plan.ColumnRaw(3).find("INDEX") != std::string::npos) return false;
     }
     return true;
 }
@@ -72,23 +68,23 @@ THistoryFilterBoxes IndexedBoxes(const THistoryFilterBoxes& boxes) {
 
 // True when the index-served part of the filter selects at least `enough` rows: the rows
 // an index would lead to one by one. Counted on the index alone, stopping at `enough`.
-bool IndexLeadsToMany(sqlite3* db, const THistoryFilterBoxes& boxes, std::int64_t enough) {
+bool IndexLeadsToMany(SqliteDb& db, const THistoryFilterBoxes& boxes, std::int64_t enough) {
     const TSqlStatement indexed = BuildHistoryFilter(IndexedBoxes(boxes));
     TSqlStatement probe{"select count(*) from (select 1 from topinfo " + indexed.Sql + " limit ?)",
                         indexed.Values};
     probe.Values.emplace_back(enough);
-    BoundQuery count(db, probe);
-    return count.ReadCount() >= enough;
+    auto count = PrepareBound(db, probe);
+    return ReadCount(count) >= enough;
 }
 
 // The lowest and highest Idx; false for an empty table.
-bool IdxRange(sqlite3* db, std::int64_t& low, std::int64_t& high) {
+bool IdxRange(SqliteDb& db, std::int64_t& low, std::int64_t& high) {
     // Apart, each is one step to an end of the table; together they walk all of it.
-    BoundQuery first(db, {"select min(idx) from topinfo", {}});
-    BoundQuery last(db, {"select max(idx) from topinfo", {}});
-    low = first.ReadCount();
-    high = last.ReadCount();
-    return sqlite3_column_type(first.Handle(), 0) != SQLITE_NULL;
+    auto first = db.Prepare("select min(idx) from topinfo");
+    auto last = db.Prepare("select max(idx) from topinfo");
+    low = ReadCount(first);
+    high = ReadCount(last);
+    return !first.ColumnIsNull(0);
 }
 
 bool SpansAtLeast(std::int64_t low, std::int64_t high, std::int64_t count) {
@@ -101,17 +97,16 @@ bool SpansAtLeast(std::int64_t low, std::int64_t high, std::int64_t count) {
 // True when a new connection reads the rows db reads: db holds a read transaction without
 // changes of its own, and the file's rollback journal keeps writers from committing while
 // it does (in WAL mode a writer could commit and new readers would see it).
-bool OthersSeeWhatItSees(sqlite3* db) {
-    if (sqlite3_txn_state(db, "main") != SQLITE_TXN_READ) return false;
-    BoundQuery mode(db, {"PRAGMA main.journal_mode", {}});
-    if (!mode.Step()) return false;
-    const auto* text = sqlite3_column_text(mode.Handle(), 0);
-    return text != nullptr && std::string_view(reinterpret_cast<const char*>(text)) != "wal";
+bool OthersSeeWhatItSees(SqliteDb& db) {
+    if (!db.InReadTransaction()) return false;
+    auto mode = db.Prepare("PRAGMA main.journal_mode");
+    if (!mode.Step() || mode.ColumnIsNull(0)) return false;
+    return mode.ColumnRaw(0) != "wal";
 }
 
 } // namespace
 
-ResultTable ReadHistoryRows(sqlite3* db, const THistoryFilterBoxes& boxes, std::int64_t minRows) {
+ResultTable ReadHistoryRows(SqliteDb& db, const THistoryFilterBoxes& boxes, std::int64_t minRows) {
     const TSqlStatement filter = BuildHistoryFilter(boxes);
     const unsigned workers = std::min(std::thread::hardware_concurrency(), kMaxWorkers);
     std::int64_t low = 0, high = 0;
@@ -124,20 +119,20 @@ ResultTable ReadHistoryRows(sqlite3* db, const THistoryFilterBoxes& boxes, std::
             static_cast<std::int64_t>(std::max<std::uint64_t>(span / kManyRowsShare, 1));
         if (filter.Sql.empty() || ScansTable(db, HistoryStatement(filter)) ||
             IndexLeadsToMany(db, boxes, enough)) {
-            const char* file = sqlite3_db_filename(db, "main");
-            if (file != nullptr && *file != '\0') {
+            const std::string file = db.FileName();
+            if (!file.empty()) {
                 if (auto rows = ReadHistoryBands(file, filter, low, high, workers)) {
                     return std::move(*rows);
                 }
             }
             // The bands could not be read (a writer waiting to commit, say): one walk over
             // the whole Idx range here, still cheaper than the index for this many rows.
-            BoundQuery rows(db, BandStatement(filter, low, high));
-            return rows.ReadAll(HistoryFields());
+            auto rows = PrepareBound(db, BandStatement(filter, low, high));
+            return ReadAll(rows, HistoryFields());
         }
     }
-    BoundQuery rows(db, HistoryStatement(filter));
-    return rows.ReadAll(HistoryFields());
+    auto rows = PrepareBound(db, HistoryStatement(filter));
+    return ReadAll(rows, HistoryFields());
 }
 
 std::optional<ResultTable> ReadHistoryBands(const std::string& path, const TSqlStatement& filter,
@@ -166,9 +161,9 @@ std::optional<ResultTable> ReadHistoryBands(const std::string& path, const TSqlS
             // A writer waiting to commit keeps new readers out, and waiting for it would
             // wait on ourselves: the caller's lock keeps it from committing. The short wait
             // only rides out another reader taking its lock at the same moment.
-            sqlite3_busy_timeout(connection.Handle(), kBandBusyTimeoutMs);
+            connection.SetBusyTimeout(kBandBusyTimeoutMs);
             // One lock for all of this connection's bands.
-            connection.Exec("begin");
+            SqliteTransaction bands(connection);
             while (!failed) {
                 const unsigned band = next++;
                 if (band >= count) break;
@@ -176,10 +171,10 @@ std::optional<ResultTable> ReadHistoryBands(const std::string& path, const TSqlS
                 const unsigned i = count - 1 - band;
                 const std::int64_t bandLow = edge(i);
                 const std::int64_t bandHigh = i + 1 == count ? high : edge(i + 1) - 1;
-                BoundQuery rows(connection.Handle(), BandStatement(filter, bandLow, bandHigh));
-                parts[band] = rows.ReadAll(HistoryFields());
+                auto rows = PrepareBound(connection, BandStatement(filter, bandLow, bandHigh));
+                parts[band] = ReadAll(rows, HistoryFields());
             }
-            connection.Exec("commit");
+            bands.Commit();
         } catch (...) {
             failed = true;
         }

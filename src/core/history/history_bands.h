@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-struct sqlite3;
-
 namespace sorvex {
+
+class SqliteDb;
 
 // Tables spanning fewer Idx values are always read on one connection.
 inline constexpr std::int64_t kBandedLoadMinRows = 200000;
@@ -25,7 +25,7 @@ inline constexpr std::int64_t kBandedLoadMinRows = 200000;
 // file with a rollback journal: its shared lock, taken by the first read, then keeps
 // writers from committing while other connections read, so every band sees db's rows.
 // Otherwise, or on one core, db reads the rows alone.
-ResultTable ReadHistoryRows(sqlite3* db, const THistoryFilterBoxes& boxes,
+ResultTable ReadHistoryRows(SqliteDb& db, const THistoryFilterBoxes& boxes,
                             std::int64_t minRows = kBandedLoadMinRows);
 
 // The rows with low <= Idx <= high in bands read on `workers` connections to the file;

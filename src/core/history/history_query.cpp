@@ -7,41 +7,16 @@
 #include "core/support/errors.h"
 #include "core/support/text.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
+#include <optional>
 
 namespace sorvex {
 namespace {
 
-// Keeps the connection's shared lock from its first read to the last, so rows read on
-// several connections and the counts after them all come from one state of the file.
-class ReadTransaction {
-public:
-    explicit ReadTransaction(sqlite3* db) : db_(db), own_(sqlite3_get_autocommit(db) != 0) {
-        if (own_ && sqlite3_exec(db_, "begin", nullptr, nullptr, nullptr) != SQLITE_OK) {
-            throw DbError(sqlite3_errmsg(db_));
-        }
-    }
-    ~ReadTransaction() {
-        // Ending a transaction that only read cannot lose anything; a rollback is the
-        // way out should the commit fail.
-        if (own_ && sqlite3_exec(db_, "commit", nullptr, nullptr, nullptr) != SQLITE_OK) {
-            sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
-        }
-    }
-    ReadTransaction(const ReadTransaction&) = delete;
-    ReadTransaction& operator=(const ReadTransaction&) = delete;
-
-private:
-    sqlite3* db_;
-    bool own_;
-};
-
-sqlite3* AnalysisHandle(RankStore& store) {
+SqliteDb& AnalysisDb(RankStore& store) {
     SqliteDb& db = store.Analysis();
     if (!db.IsOpen()) throw DbError("the ranking database is not open");
-    return db.Handle();
+    return db;
 }
 
 bool NamesAUser(std::string_view userName) {
@@ -52,8 +27,12 @@ bool NamesAUser(std::string_view userName) {
 
 THistoryResult QueryHistory(RankStore& store, const THistoryFilterBoxes& boxes) {
     const TSqlStatement filter = BuildHistoryFilter(boxes);
-    sqlite3* db = AnalysisHandle(store);
-    ReadTransaction snapshot(db);
+    SqliteDb& db = AnalysisDb(store);
+    // Keeps the connection's shared lock from its first read to the last, so rows read on
+    // several connections and the counts after them all come from one state of the file.
+    // It only reads: the guard's rollback ends it as well as a commit would.
+    std::optional<SqliteTransaction> snapshot;
+    if (!db.InTransaction()) snapshot.emplace(db);
     THistoryResult result;
     result.Rows = ReadHistoryRows(db, boxes);
     result.RecordCount = static_cast<std::int64_t>(result.Rows.RowCount());
@@ -62,23 +41,23 @@ THistoryResult QueryHistory(RankStore& store, const THistoryFilterBoxes& boxes) 
     } else if (result.RecordCount > kManyHistoryRows) {
         result.Status = kTooManyHistoryMessage;
     }
-    BoundQuery goods(db, HistoryGoodCountStatement(filter));
-    result.GoodCount = goods.ReadCount();
+    auto goods = PrepareBound(db, HistoryGoodCountStatement(filter));
+    result.GoodCount = ReadCount(goods);
     return result;
 }
 
 THistoryResult QueryNeverShown(RankStore& store, const THistoryFilterBoxes& boxes) {
-    BoundQuery rows(AnalysisHandle(store), NeverShownStatement(boxes));
+    auto rows = PrepareBound(AnalysisDb(store), NeverShownStatement(boxes));
     THistoryResult result;
-    result.Rows = rows.ReadAll(NeverShownFields());
+    result.Rows = ReadAll(rows, NeverShownFields());
     result.RecordCount = static_cast<std::int64_t>(result.Rows.RowCount());
     return result;
 }
 
 std::int64_t CountHistoryRows(RankStore& store, const THistoryFilterBoxes& boxes) {
     const TSqlStatement filter = BuildHistoryFilter(boxes);
-    BoundQuery count(AnalysisHandle(store), HistoryRowCountStatement(filter));
-    return count.ReadCount();
+    auto count = PrepareBound(AnalysisDb(store), HistoryRowCountStatement(filter));
+    return ReadCount(count);
 }
 
 std::int64_t DeleteHistory(RankStore& store, const TRunState& run,
@@ -89,15 +68,15 @@ std::int64_t DeleteHistory(RankStore& store, const TRunState& run,
         throw HistoryDeleteRefused(std::string(kDeleteDuringRunMessage));
     }
     const TSqlStatement filter = BuildHistoryFilter(boxes);
-    sqlite3* db = AnalysisHandle(store);
+    SqliteDb& db = AnalysisDb(store);
 
     store.CloseRecording();
     std::int64_t deleted = 0;
     try {
         {
-            BoundQuery remove(db, HistoryDeleteStatement(filter));
-            remove.Step();
-            deleted = sqlite3_changes(db);
+            auto remove = PrepareBound(db, HistoryDeleteStatement(filter));
+            remove.Run();
+            deleted = db.Changes();
         }
         store.Analysis().Exec("VACUUM;");
     } catch (...) {
@@ -115,9 +94,8 @@ std::int64_t DeleteHistory(RankStore& store, const TRunState& run,
 }
 
 std::vector<std::string> QueryUserNameList(RankStore& store) {
-    BoundQuery names(AnalysisHandle(store),
-                     {"select distinct(UserName) from keywords limit 30", {}});
-    return names.ReadTexts();
+    auto names = AnalysisDb(store).Prepare("select distinct(UserName) from keywords limit 30");
+    return ReadTexts(names);
 }
 
 std::vector<std::string> QueryKeywordList(RankStore& store, std::string_view userName) {
@@ -126,8 +104,8 @@ std::vector<std::string> QueryKeywordList(RankStore& store, std::string_view use
     if (NamesAUser(name)) {
         st = {"select distinct keyword from KeyWords where username=:username limit 30", {name}};
     }
-    BoundQuery keywords(AnalysisHandle(store), st);
-    return keywords.ReadTexts();
+    auto keywords = PrepareBound(AnalysisDb(store), st);
+    return ReadTexts(keywords);
 }
 
 std::vector<std::string> QueryGoodsList(RankStore& store, std::string_view userName) {
@@ -136,8 +114,8 @@ std::vector<std::string> QueryGoodsList(RankStore& store, std::string_view userN
     if (NamesAUser(name)) {
         st = {"select distinct goodid from topinfo where username=:username limit 30", {name}};
     }
-    BoundQuery goods(AnalysisHandle(store), st);
-    return goods.ReadTexts();
+    auto goods = PrepareBound(AnalysisDb(store), st);
+    return ReadTexts(goods);
 }
 
 std::vector<std::string> UserNameItems(const std::vector<std::string>& items,

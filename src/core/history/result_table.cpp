@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
@@ -11,6 +12,23 @@
 namespace sorvex {
 
 namespace {
+
+template <typename T> int Order(T x, T y) {
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+// An integer against a real without converting either: the real's whole part as an integer
+// first, then its fraction.
+int CompareIntegerReal(std::int64_t i, double r) {
+    constexpr double kTwoTo63 = 9223372036854775808.0;
+    if (std::isnan(r)) return 0; // SQLite stores no NaN; never above or below anything
+    if (r >= kTwoTo63) return -1;
+    if (r < -kTwoTo63) return 1;
+    const double whole = std::trunc(r);
+    const auto wholeInt = static_cast<std::int64_t>(whole); // exact: |whole| < 2^63
+    if (i != wholeInt) return Order(i, wholeInt);
+    return Order(0.0, r - whole);
+}
 using Part = ResultPart;
 } // namespace
 
@@ -136,6 +154,11 @@ std::string ResultTable::TextAt(size_t row, size_t column) const {
     return {};
 }
 
+StoredNumber ResultTable::NumberOf(size_t row, size_t column) const {
+    if (TypeAt(row, column) == Type::Integer) return {true, IntegerAt(row, column), 0};
+    return {false, 0, RealAt(row, column)};
+}
+
 double ResultTable::NumberAt(size_t row, size_t column) const {
     switch (TypeAt(row, column)) {
     case Type::Integer:
@@ -190,6 +213,13 @@ std::string_view ResultTable::RawCellText(const ResultPart& part, std::uint8_t t
     return {buffer, static_cast<size_t>(end - buffer)};
 }
 
+int CompareStoredNumbers(const StoredNumber& a, const StoredNumber& b) {
+    if (a.isInteger && b.isInteger) return Order(a.integer, b.integer);
+    if (!a.isInteger && !b.isInteger) return Order(a.real, b.real);
+    return a.isInteger ? CompareIntegerReal(a.integer, b.real)
+                       : -CompareIntegerReal(b.integer, a.real);
+}
+
 int ResultTable::Compare(size_t rowA, size_t rowB, size_t column) const {
     std::uint8_t tagA = 0, tagB = 0;
     const ResultPart* partA = nullptr;
@@ -203,14 +233,7 @@ int ResultTable::Compare(size_t rowA, size_t rowB, size_t column) const {
     const int kindA = kind(tagA), kindB = kind(tagB);
     if (kindA != kindB) return kindA < kindB ? -1 : 1;
     if (kindA == 0) return 0;
-    if (kindA == 1) {
-        if (tagA == Part::kTagInteger && tagB == Part::kTagInteger) {
-            const std::int64_t x = IntegerAt(rowA, column), y = IntegerAt(rowB, column);
-            return x < y ? -1 : x > y ? 1 : 0;
-        }
-        const double x = NumberAt(rowA, column), y = NumberAt(rowB, column);
-        return x < y ? -1 : x > y ? 1 : 0;
-    }
+    if (kindA == 1) return CompareStoredNumbers(NumberOf(rowA, column), NumberOf(rowB, column));
     // Date-times of the stored form compare as their packed digits.
     if (tagA == Part::kTagStamp && tagB == Part::kTagStamp) {
         std::int64_t x = 0, y = 0;
@@ -251,15 +274,11 @@ std::vector<std::uint32_t> ResultTable::SortedRows(size_t column, bool ascending
         }
     }
 
-    // Numbers: a long double holds every int64 and every double exactly.
-    std::vector<std::pair<long double, std::uint32_t>> numberKeys;
+    // Numbers keep their stored kind: no floating type holds every int64 on every platform.
+    std::vector<std::pair<StoredNumber, std::uint32_t>> numberKeys;
     numberKeys.reserve(numbers.size());
-    for (std::uint32_t row : numbers) {
-        numberKeys.emplace_back(TypeAt(row, column) == Type::Integer
-                                    ? static_cast<long double>(IntegerAt(row, column))
-                                    : static_cast<long double>(RealAt(row, column)),
-                                row);
-    }
+    for (std::uint32_t row : numbers)
+        numberKeys.emplace_back(NumberOf(row, column), row);
 
     // Texts: date-times order by their packed digits; other texts by the rank of their
     // stored bytes among the column's distinct texts (equal cells are equal texts).
@@ -319,13 +338,14 @@ std::vector<std::uint32_t> ResultTable::SortedRows(size_t column, bool ascending
     }
 
     // Stable sorts keep equal rows in table order, in both directions.
-    auto sortKeys = [ascending](auto& keys) {
-        std::stable_sort(keys.begin(), keys.end(), [ascending](const auto& x, const auto& y) {
-            return ascending ? x.first < y.first : y.first < x.first;
-        });
-    };
-    sortKeys(numberKeys);
-    sortKeys(textKeys);
+    std::stable_sort(numberKeys.begin(), numberKeys.end(),
+                     [ascending](const auto& x, const auto& y) {
+                         const int order = CompareStoredNumbers(x.first, y.first);
+                         return ascending ? order < 0 : order > 0;
+                     });
+    std::stable_sort(textKeys.begin(), textKeys.end(), [ascending](const auto& x, const auto& y) {
+        return ascending ? x.first < y.first : y.first < x.first;
+    });
     rows.clear();
     auto addNumbers = [&] {
         for (const auto& k : numberKeys)

@@ -14,6 +14,17 @@
 
 namespace sorvex {
 
+// A number cell as stored: an integer or a real.
+struct StoredNumber {
+    bool isInteger = true;
+    std::int64_t integer = 0;
+    double real = 0;
+};
+
+// Orders two stored numbers exactly: integers as integers, and an integer against a real
+// by their values, with neither rounded to the other's type. -1, 0 or 1.
+int CompareStoredNumbers(const StoredNumber& a, const StoredNumber& b);
+
 class ResultTable {
 public:
     enum class Type : std::uint8_t { Null, Integer, Real, Text };
@@ -28,6 +39,7 @@ public:
     Type TypeAt(size_t row, size_t column) const;
     std::int64_t IntegerAt(size_t row, size_t column) const; // Integer cells
     double RealAt(size_t row, size_t column) const;          // Real cells
+    StoredNumber NumberOf(size_t row, size_t column) const;  // Integer or Real cells
     std::string TextAt(size_t row, size_t column) const;      // Text cells, UTF-8
     // Any cell as a number (0 for null, texts read as SQLite would) and as display text.
     double NumberAt(size_t row, size_t column) const;

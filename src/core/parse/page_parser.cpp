@@ -277,7 +277,7 @@ PageParser::PageParser(PageParserHost& host, TCountInfo& count, TLinkInfo& link,
 PageParser::~PageParser() = default;
 
 bool PageParser::ParsePageBody(std::string_view body, std::string_view responseCharset) {
-    return ParsePage(DecodePageBody(body, responseCharset));
+    return ParsePage(ResultPageText(body, responseCharset));
 }
 
 bool PageParser::ParsePage(std::string_view pageText) {

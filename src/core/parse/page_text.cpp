@@ -33,6 +33,18 @@ std::string DecodePageBody(std::string_view body, std::string_view responseChars
     return DecodeToUtf8(body, charset);
 }
 
+std::string BodyToText(std::string_view body, std::string_view contentType) {
+    if (body.empty()) return {};
+    return DecodePageBody(body, CharsetFromContentType(contentType));
+}
+
+std::string ResultPageText(std::string_view body, std::string_view responseCharset) {
+    const auto nul = body.find('\0');
+    if (nul != std::string_view::npos) body = body.substr(0, nul);
+    if (body.empty()) return {};
+    return JoinLinesCrLf(DecodePageBody(body, responseCharset));
+}
+
 std::string CutPageConfig(std::string_view text) {
     constexpr std::string_view prefix = "g_page_config = {";
     const auto sameLetter = [](char a, char b) {

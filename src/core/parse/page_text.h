@@ -1,5 +1,7 @@
-// Result-page bodies to UTF-8 text: the charset the response declares, else the one the
-// page declares in a meta tag, else GBK (older pages declare nothing).
+// Response bodies to UTF-8 text: the charset the response declares, else the one the page
+// declares in a meta tag, else GBK (older pages declare nothing). The fetcher and every
+// offline reader of saved pages (the CLI, the fuzz target, the benchmark) decode here, so a
+// page reads the same whichever way it arrives.
 #pragma once
 
 #include <string>
@@ -18,6 +20,14 @@ std::string DeclaredCharset(std::string_view body);
 // The body as UTF-8. responseCharset wins when it is not empty; invalid sequences
 // become U+FFFD. Gives exactly what DecodeToUtf8 gives for the chosen charset.
 std::string DecodePageBody(std::string_view body, std::string_view responseCharset);
+
+// A body as the fetcher hands it on: DecodePageBody with the charset named in a
+// Content-Type header value; "" for an empty body.
+std::string BodyToText(std::string_view body, std::string_view contentType);
+
+// A result page as the search reads it: the bytes up to the first NUL, decoded by
+// DecodePageBody, every line ended with CR LF.
+std::string ResultPageText(std::string_view body, std::string_view responseCharset);
 
 // Group 1 of "(?i)g_page_config = ({.*?});" (dot matching line breaks) in UTF-8 text: from
 // the "{" after the first "g_page_config = " (letter case aside) up to and including the

@@ -26,10 +26,10 @@ void RankRecorder::RecordEntry(const TGoodInfo& info) {
     if (!IsOwnEntry(info, state_, options_)) return;
 
     SqliteDb& db = store_.Recording();
-    if (!insert_ || preparedOn_ != db.Handle()) {
+    if (!insert_ || preparedOn_ != db.Generation()) {
         insert_.reset();
         insert_.emplace(db.Prepare(kInsertSql));
-        preparedOn_ = db.Handle();
+        preparedOn_ = db.Generation();
     }
     // Texts of this system that stay empty: account name, account id, computer address.
     const std::string account;

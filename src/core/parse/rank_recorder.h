@@ -5,6 +5,7 @@
 #include "core/parse/page_parser_host.h"
 #include "core/store/rank_store.h"
 
+#include <cstdint>
 #include <optional>
 
 namespace sorvex {
@@ -27,9 +28,10 @@ private:
     RankStore& store_;
     const TRunState& state_;
     const SearchOptionsView& options_;
-    // Prepared once per connection: the recording connection may be reopened between runs.
+    // Prepared once per connection: the recording connection may be reopened between runs,
+    // and a new connection may well sit at the old one's address.
     std::optional<SqliteStatement> insert_;
-    const void* preparedOn_ = nullptr;
+    std::uint64_t preparedOn_ = 0; // the connection's Generation()
 };
 
 } // namespace sorvex

@@ -1,5 +1,6 @@
-// Lets one copy of the window program run per machine. The first copy holds a
-// machine-wide lock for its whole life; a later copy finds it held and only says so.
+// Lets one copy of the window program run: per machine on Windows (a global named mutex),
+// per account on POSIX (a lock file in the account's private runtime directory). The
+// first copy holds the lock for its whole life; a later copy finds it held and only says so.
 #pragma once
 
 #include <string>
@@ -12,14 +13,17 @@ inline constexpr const char* InstanceGuid = "{85FB1A76-1B49-42A3-C920-F9858EF58C
 class SingleInstance {
 public:
     // Takes the lock named after guid. On POSIX the lock file lives in lockDir (empty:
-    // SORVEX_LOCK_DIR when set, else /tmp), so every account on the machine shares it.
+    // SORVEX_LOCK_DIR when set, else $XDG_RUNTIME_DIR when it is private to this account,
+    // else /tmp/sorvex-<uid>). It is opened without following links, with mode 0600, and
+    // used only when it is a plain file of this account; otherwise nothing is locked and
+    // the program runs as the first copy.
     explicit SingleInstance(const std::string& guid = InstanceGuid,
                             const std::string& lockDir = std::string());
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // Another copy holds the lock, or holds it where this account may not look.
+    // Another copy holds the lock.
     bool AnotherRunning() const { return another_; }
     // This copy owns the lock (false also when the lock could not be made at all: the
     // program then runs as the first copy and has nothing to release).

@@ -64,8 +64,11 @@ std::optional<CookieLine> ParseCookieLine(std::string_view line) {
     const auto fields = SplitTabs(line);
     if (fields.size() < 6 || fields.size() > 7) return std::nullopt;
     std::string_view domain = fields[0];
-    if (!domain.empty() && domain.front() == '.') domain.remove_prefix(1);
-    if (domain.empty()) return std::nullopt;
+    // Every leading dot goes, and no host name starts with "#": the line libcurl is handed
+    // for the cookie must read as this cookie again, not as a comment, another domain, or
+    // another domain's HttpOnly cookie.
+    while (!domain.empty() && domain.front() == '.') domain.remove_prefix(1);
+    if (domain.empty() || domain.front() == '#') return std::nullopt;
     cookie.domain = LowerAscii(domain);
     cookie.tailMatch = TextEquals(fields[1], "TRUE");
     cookie.path = fields[2].empty() ? "/" : std::string(fields[2]);

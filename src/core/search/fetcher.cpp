@@ -1,5 +1,6 @@
 #include "core/search/fetcher.h"
 
+#include "core/parse/page_text.h"
 #include "core/platform/settings.h"
 #include "core/search/browser_cookies.h"
 #include "core/search/http_transfer.h"
@@ -20,12 +21,6 @@ static_assert(
         std::string_view("; SLCC2; .NET CLR 2.0.50727; .NET CLR 3.5.30729; .NET CLR "
                          "3.0.30729; Media Center PC 6.0)")
             .size());
-
-std::string CutAtNul(std::string bytes) {
-    const auto nul = bytes.find('\0');
-    if (nul != std::string::npos) bytes.resize(nul);
-    return bytes;
-}
 
 // A request as the embedded browser sends it: its agent, headers, encodings and limits.
 HttpRequest BrowserRequest(const FetcherOptions& options, std::string url, std::string referer) {
@@ -77,8 +72,7 @@ std::string Fetcher::FetchPage(std::string_view url) {
     auto response = PerformRequest(request, host_);
     host_.pump();
     if (!response.ok) return {};
-    auto bytes = CutAtNul(std::move(response.body));
-    return JoinLinesCrLf(BodyToText(bytes, response.contentType));
+    return ResultPageText(response.body, CharsetFromContentType(response.contentType));
 }
 
 std::string Fetcher::FetchText(std::string_view url, std::string_view referer) {
@@ -170,21 +164,6 @@ bool Fetcher::UrlAnswers(std::string_view url) {
     request.caFile = options_.caFile;
     const auto response = PerformRequest(request, host_);
     return response.ok && (response.status == 200 || response.status == 302);
-}
-
-std::string BodyToText(const std::string& body, const std::string& contentType) {
-    if (body.empty()) return {};
-    return DecodeToUtf8(body, DeclaredCharset(contentType, body));
-}
-
-std::string JoinLinesCrLf(std::string_view text) {
-    std::string joined;
-    joined.reserve(text.size() + text.size() / 64 + 2);
-    ForEachLine(text, [&](std::string_view line) {
-        joined.append(line);
-        joined += "\r\n";
-    });
-    return joined;
 }
 
 } // namespace sorvex

@@ -83,10 +83,4 @@ private:
     CookieStore shared_;
 };
 
-// Body bytes to text: the declared charset (GBK when none) decoded to UTF-8.
-std::string BodyToText(const std::string& body, const std::string& contentType);
-
-// Joins the lines of a text, each ended by CR LF (CR, LF and CR LF all end a line).
-std::string JoinLinesCrLf(std::string_view text);
-
 } // namespace sorvex

@@ -1,8 +1,6 @@
 #include "core/search/http_transfer.h"
 
-#include "core/support/regex.h"
 #include "core/support/run_host.h"
-#include "core/support/text.h"
 
 #include <curl/curl.h>
 
@@ -163,15 +161,6 @@ HttpResponse PerformRequest(const HttpRequest& request, RunHost& host) {
                   !transfer.failed && (result == CURLE_OK || headersDone);
     if (response.ok) response.body = std::move(transfer.body);
     return response;
-}
-
-std::string DeclaredCharset(const std::string& contentType, const std::string& body) {
-    std::string charset = MatchFirstGroup("(?i)charset\\s*=\\s*\"?([A-Za-z0-9_\\-]+)", contentType);
-    if (!charset.empty()) return LowerAscii(charset);
-    // Pages declare it in a <meta> near the top; a 1 KiB look is what browsers allow.
-    const std::string head = body.substr(0, 1024);
-    charset = MatchFirstGroup("(?i)<meta[^>]*charset\\s*=\\s*[\"']?([A-Za-z0-9_\\-]+)", head);
-    return LowerAscii(charset);
 }
 
 } // namespace sorvex

@@ -49,8 +49,4 @@ struct HttpResponse {
 // transfer, which then fails like any other.
 HttpResponse PerformRequest(const HttpRequest& request, RunHost& host);
 
-// The charset a response declares: the Content-Type parameter, else a <meta> charset near
-// the start of the body; "" when neither names one.
-std::string DeclaredCharset(const std::string& contentType, const std::string& body);
-
 } // namespace sorvex

@@ -70,18 +70,12 @@ void SearchRun::RecordEntry(const TGoodInfo& info) {
     if (!info.GoodId.empty() && IsOwnEntry(info, parts_.state, parts_.options)) {
         changes_.NoteOwnEntry(info);
     }
-    if (recording_) parts_.recorder.RecordEntry(info);
+    if (keyword_) parts_.recorder.RecordEntry(info);
 }
 
 void SearchRun::RecordingFailed(const std::string& message) {
-    recording_ = false;
-    // SQLite may already have rolled the transaction back itself (a full disk does);
-    // Rollback only ends one that is still open.
-    try {
-        parts_.store.Rollback();
-    } catch (const DbError&) {
-        // The failure being reported is the one that matters.
-    }
+    // Rolls back what SQLite has not already rolled back itself (a full disk does).
+    keyword_.reset();
     auto& outcome = Outcome();
     if (!outcome.RecordFailed) {
         outcome.RecordFailed = true;
@@ -209,16 +203,14 @@ bool SearchRun::SearchKeyword(const std::string& line) {
     pagingDone_ = false;
     changes_.Start(parts_.store.Recording(), state.RunUserName, state.RunKeyWord,
                    parts_.options.SearchTypeIndex(), keywordStart_);
-    parts_.store.Begin();
-    recording_ = true;
+    keyword_.emplace(parts_.store.Recording());
     try {
         NextUrl();
         pump();
     } catch (...) {
         // A pumped handler that fails here ends the run; the keyword's transaction must not
         // stay open for every later run's begin to trip over.
-        recording_ = false;
-        parts_.store.Rollback();
+        keyword_.reset();
         throw;
     }
     try {
@@ -227,7 +219,7 @@ bool SearchRun::SearchKeyword(const std::string& line) {
         // The keyword's sightings go; the run goes on with its summary and reminder.
         RecordingFailed(e.what());
     }
-    if (recording_) {
+    if (keyword_) {
         try {
             // In the keyword's transaction: the log row exists exactly when its sightings do.
             WriteSearchRun(parts_.store.Recording(), KeywordLog());
@@ -235,10 +227,10 @@ bool SearchRun::SearchKeyword(const std::string& line) {
             RecordingFailed(e.what());
         }
     }
-    if (recording_) {
-        recording_ = false;
+    if (keyword_) {
         try {
-            parts_.store.Commit();
+            keyword_->Commit();
+            keyword_.reset();
         } catch (const DbError& e) {
             // A commit that failed (the file locked too long, the disk full) loses the
             // keyword's sightings: say so, and leave no transaction open behind it.

@@ -9,8 +9,10 @@
 #include "core/parse/search_summary.h"
 #include "core/run/run_state.h"
 #include "core/search/rank_changes.h"
+#include "core/store/sqlite_db.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,7 +129,8 @@ private:
     TDateTime keywordStart_ = 0;
     bool pagingDone_ = false; // the keyword's paging reached its last page
     std::unique_ptr<PageParser> parser_;
-    bool recording_ = false; // the keyword's sightings are still being stored
+    // The keyword's transaction, held while its sightings are still being stored.
+    std::optional<SqliteTransaction> keyword_;
 };
 
 } // namespace sorvex

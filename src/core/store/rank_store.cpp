@@ -74,18 +74,6 @@ void RankStore::OpenAnalysis() {
     analysis_.Exec("PRAGMA cache_size=-32768");
 }
 
-void RankStore::Begin() {
-    recording_.Exec("begin transaction");
-}
-
-void RankStore::Commit() {
-    recording_.Exec("commit transaction");
-}
-
-void RankStore::Rollback() {
-    if (recording_.InTransaction()) recording_.Exec("rollback transaction");
-}
-
 void RankStore::CloseRecording() {
     if (recording_.InTransaction()) {
         throw DbError("the recording connection has an open transaction");
@@ -105,22 +93,11 @@ void RankStore::ConnectRecording() {
 
 void RankStore::RunPendingBatch() {
     runOnConnect_ = false;
-    recording_.Exec("begin transaction");
-    try {
-        for (const auto& statement : pending_)
-            recording_.Exec(statement);
-        recording_.Exec("commit transaction");
-    } catch (...) {
-        // Never leave the batch open: later inserts would then never be committed.
-        if (recording_.InTransaction()) {
-            try {
-                recording_.Exec("rollback transaction");
-            } catch (const DbError&) {
-                // The original failure is the one worth reporting.
-            }
-        }
-        throw;
-    }
+    // A failure rolls the batch back: left open, later inserts would never be committed.
+    SqliteTransaction batch(recording_);
+    for (const auto& statement : pending_)
+        recording_.Exec(statement);
+    batch.Commit();
     executed_.insert(executed_.end(), pending_.begin(), pending_.end());
 }
 

@@ -2,13 +2,12 @@
 //
 // Connections:
 //  - Recording(): creates and upgrades the schema, keeps the KeyWords table and takes the
-//    sightings. The search run wraps each keyword in Begin() ... Commit() (Rollback() on
-//    an error) and the rank recorder inserts its TopInfo rows through Recording() inside
-//    that transaction:
-//        store.Begin();
+//    sightings. The search run wraps each keyword in a transaction (rolled back on an
+//    error) and the rank recorder inserts its TopInfo rows through Recording() inside it:
+//        SqliteTransaction keyword(store.Recording());
 //        auto st = store.Recording().Prepare("insert into TopInfo(GoodId, ...) values(?, ...)");
 //        st.Bind(1, good.GoodId).Bind(2, ...); st.Run();
-//        store.Commit();
+//        keyword.Commit();
 //  - Analysis(): history queries, counts, drop-down lists and deletion; every statement
 //    commits on its own. It opens on first use. Deletion of history rows goes:
 //        store.CloseRecording();            // refused while a run's transaction is open
@@ -60,12 +59,6 @@ public:
     // Opens the analysis connection on first use once the store has opened.
     SqliteDb& Analysis();
     void CloseAnalysis() { analysis_.Close(); }
-
-    // Transactions of the recording connection. Rollback() does nothing when no
-    // transaction is open, so error paths can always call it.
-    void Begin();
-    void Commit();
-    void Rollback();
 
     // Closes the recording connection; throws DbError while a transaction is open on it
     // (closing would silently roll back a run's sightings).

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <climits>
 #include <utility>
 
@@ -16,6 +17,8 @@ namespace {
     if (db != nullptr) throw DbError(sqlite3_errmsg(db));
     throw DbError(sqlite3_errstr(rc));
 }
+
+std::atomic<std::uint64_t> lastGeneration{0};
 
 int TextLength(std::string_view bytes) {
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) throw DbError("string or blob too big");
@@ -142,6 +145,30 @@ std::optional<TDateTime> SqliteStatement::ColumnDateTime(int column) const {
     return TextToDateTime(ColumnRaw(column));
 }
 
+SqliteStatement::Cell SqliteStatement::ColumnCell(int column) const {
+    sqlite3_value* value = sqlite3_column_value(stmt_, column);
+    Cell cell;
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+        cell.kind = Cell::Integer;
+        cell.integer = sqlite3_value_int64(value);
+        break;
+    case SQLITE_FLOAT:
+        cell.kind = Cell::Real;
+        cell.real = sqlite3_value_double(value);
+        break;
+    case SQLITE_NULL:
+        break;
+    default: {
+        cell.kind = Cell::Text;
+        const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
+        const auto size = static_cast<std::size_t>(sqlite3_value_bytes(value));
+        cell.bytes = bytes != nullptr ? std::string_view(bytes, size) : std::string_view();
+    }
+    }
+    return cell;
+}
+
 // ---- SqliteDb ----
 
 SqliteDb::~SqliteDb() {
@@ -149,13 +176,15 @@ SqliteDb::~SqliteDb() {
 }
 
 SqliteDb::SqliteDb(SqliteDb&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)) {}
+    : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)),
+      generation_(std::exchange(other.generation_, 0)) {}
 
 SqliteDb& SqliteDb::operator=(SqliteDb&& other) noexcept {
     if (this != &other) {
         Close();
         db_ = std::exchange(other.db_, nullptr);
         path_ = std::move(other.path_);
+        generation_ = std::exchange(other.generation_, 0);
     }
     return *this;
 }
@@ -180,6 +209,7 @@ void SqliteDb::OpenWith(const std::string& path, int flags) {
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     db_ = db;
     path_ = path;
+    generation_ = ++lastGeneration;
 }
 
 void SqliteDb::Close() {
@@ -187,6 +217,7 @@ void SqliteDb::Close() {
     // close_v2 waits for statements still alive; an open transaction is rolled back.
     sqlite3_close_v2(db_);
     db_ = nullptr;
+    generation_ = 0;
 }
 
 sqlite3* SqliteDb::Require() const {
@@ -219,6 +250,19 @@ bool SqliteDb::InTransaction() const {
     return db_ != nullptr && sqlite3_get_autocommit(db_) == 0;
 }
 
+bool SqliteDb::InReadTransaction() const {
+    return db_ != nullptr && sqlite3_txn_state(db_, "main") == SQLITE_TXN_READ;
+}
+
+std::string SqliteDb::FileName() const {
+    const char* name = sqlite3_db_filename(Require(), "main");
+    return name != nullptr ? std::string(name) : std::string();
+}
+
+void SqliteDb::SetBusyTimeout(int ms) {
+    sqlite3_busy_timeout(Require(), ms);
+}
+
 std::int64_t SqliteDb::LastInsertRowId() const {
     return sqlite3_last_insert_rowid(Require());
 }
@@ -247,6 +291,38 @@ std::vector<std::string> SqliteDb::ColumnNames(std::string_view table) {
     while (st.Step())
         names.push_back(st.ColumnText(1));
     return names;
+}
+
+// ---- SqliteTransaction ----
+
+SqliteTransaction::SqliteTransaction(SqliteDb& db, std::string_view beginSql)
+    : db_(db), generation_(db.Generation()) {
+    db_.Exec(beginSql);
+}
+
+SqliteTransaction::~SqliteTransaction() {
+    if (!Open()) return;
+    try {
+        db_.Exec("rollback transaction");
+    } catch (...) {
+        // Nothing better to do on the way out; whatever failed first is being reported.
+    }
+}
+
+bool SqliteTransaction::Open() const {
+    return !ended_ && db_.Generation() == generation_ && db_.InTransaction();
+}
+
+void SqliteTransaction::Commit() {
+    if (db_.Generation() != generation_) throw DbError("the connection was closed");
+    db_.Exec("commit transaction");
+    ended_ = true;
+}
+
+void SqliteTransaction::Rollback() {
+    if (!Open()) return;
+    db_.Exec("rollback transaction");
+    ended_ = true;
 }
 
 bool ContainsName(const std::vector<std::string>& names, std::string_view name) {

@@ -11,9 +11,14 @@
 // crashing.
 //
 // Typical use:
+//     SqliteTransaction transaction(db);
 //     auto st = db.Prepare("select Idx from KeyWords where UserName=:UserName");
 //     st.Bind(":UserName", name);
 //     while (st.Step()) { auto idx = st.ColumnInt64(0); ... }
+//     transaction.Commit(); // leaving the scope without it rolls back
+//
+// This is the program's only way to SQLite: the store, the recorder, the history queries
+// and their band readers all go through these three types.
 #pragma once
 
 #include "core/support/date_time.h"
@@ -85,6 +90,16 @@ public:
     // A stored date-time text read back; nothing for NULL or a text of another form.
     std::optional<TDateTime> ColumnDateTime(int column) const;
 
+    // One value with its stored type, read with a single lookup (a large history load
+    // reads millions). A blob counts as text; bytes stay valid until the next Step.
+    struct Cell {
+        enum Kind { Integer, Real, Text, Null } kind = Null;
+        std::int64_t integer = 0;
+        double real = 0;
+        std::string_view bytes; // Text: as stored (GBK)
+    };
+    Cell ColumnCell(int column) const;
+
 private:
     void Check(int rc) const;
 
@@ -127,6 +142,17 @@ public:
     // Column names of a table (table_info pragma).
     std::vector<std::string> ColumnNames(std::string_view table);
 
+    // True while this connection holds a transaction that has read but written nothing.
+    bool InReadTransaction() const;
+    // The file's full name as SQLite resolved it; "" for a temporary or in-memory database.
+    std::string FileName() const;
+    void SetBusyTimeout(int ms);
+
+    // Changes with every open, across all connections of the process: statements and
+    // transactions compare it to tell whether they belong to the connection now open.
+    // 0 while closed.
+    std::uint64_t Generation() const { return generation_; }
+
     sqlite3* Handle() const { return db_; }
 
 private:
@@ -135,6 +161,33 @@ private:
 
     sqlite3* db_ = nullptr;
     std::string path_;
+    std::uint64_t generation_ = 0;
+};
+
+// A transaction on one connection: begun by the constructor, ended by Commit() or, when
+// that never happened or failed, rolled back by the destructor. The destructor never
+// throws and leaves alone a transaction SQLite already ended itself (a full disk does)
+// and a connection that was closed or reopened meanwhile.
+class SqliteTransaction {
+public:
+    // beginSql: "begin transaction", or "begin immediate" to take the write lock at once.
+    explicit SqliteTransaction(SqliteDb& db, std::string_view beginSql = "begin transaction");
+    ~SqliteTransaction();
+    SqliteTransaction(const SqliteTransaction&) = delete;
+    SqliteTransaction& operator=(const SqliteTransaction&) = delete;
+
+    // Throws DbError when the commit fails; the transaction then stays for the destructor
+    // (or Rollback) to roll back.
+    void Commit();
+    // Rolls back now; nothing when already ended. Throws DbError when the rollback fails.
+    void Rollback();
+    // True until committed or rolled back.
+    bool Open() const;
+
+private:
+    SqliteDb& db_;
+    std::uint64_t generation_;
+    bool ended_ = false;
 };
 
 // True when name is among names, letters compared without regard to ASCII case.

@@ -2,8 +2,13 @@
 
 #include "core/support/text.h"
 
-#include <iconv.h>
 #include <simdjson.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <iconv.h>
+#endif
 
 #include <cerrno>
 #include <stdexcept>
@@ -36,6 +41,93 @@ std::size_t Utf8SequenceLength(std::string_view text) {
     return len;
 }
 
+#ifdef _WIN32
+// Windows has no iconv: the system's GB18030 code page converts through UTF-16. Runs of
+// well-formed sequences go in one call; a run the system refuses is retried sequence by
+// sequence, so a bad sequence is met where iconv would stop at it.
+class Converter {
+public:
+    Converter(const char* to, const char* /*from*/) : fromGbk_(std::string_view(to) == "UTF-8") {}
+
+    template <typename OnBad> bool Run(std::string_view input, std::string& out, OnBad onBad) {
+        out.clear();
+        out.reserve(input.size() * 3 / 2 + 16);
+        constexpr std::size_t kMaxRun = 1 << 20; // well inside the API's int sizes
+        std::size_t i = 0;
+        while (i < input.size()) {
+            std::size_t run = 0;
+            while (i + run < input.size() && run < kMaxRun) {
+                const std::size_t len = SequenceLength(input.substr(i + run));
+                if (len == 0) break;
+                run += len;
+            }
+            if (run > 0 && Append(input.substr(i, run), out)) {
+                i += run;
+                continue;
+            }
+            const std::size_t len = SequenceLength(input.substr(i));
+            if (len > 0 && Append(input.substr(i, len), out)) {
+                i += len;
+                continue;
+            }
+            const std::size_t skip = onBad(input.substr(i), out);
+            if (skip == 0) return false;
+            i += skip;
+        }
+        return true;
+    }
+
+private:
+    // GB18030 where the system has it (every Windows since XP); GBK otherwise (Wine), which
+    // then refuses the four-byte forms instead of mapping them.
+    static UINT GbPage() {
+        static const UINT page = IsValidCodePage(54936) ? 54936 : 936;
+        return page;
+    }
+
+    // Length of the well-formed sequence at the front, 0 when there is none.
+    std::size_t SequenceLength(std::string_view text) const {
+        if (!fromGbk_) return Utf8SequenceLength(text);
+        const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+        if (at(0) < 0x80) return 1;
+        if (at(0) == 0x80 || at(0) == 0xFF || text.size() < 2) return 0;
+        if (at(1) >= 0x30 && at(1) <= 0x39) {
+            const bool four = text.size() >= 4 && at(2) >= 0x81 && at(2) <= 0xFE && at(3) >= 0x30 &&
+                              at(3) <= 0x39;
+            return four ? 4 : 0;
+        }
+        return at(1) >= 0x40 && at(1) <= 0xFE && at(1) != 0x7F ? 2 : 0;
+    }
+
+    // Appends the converted bytes; false (nothing appended) when the system refuses them.
+    bool Append(std::string_view bytes, std::string& out) const {
+        const UINT fromPage = fromGbk_ ? GbPage() : CP_UTF8;
+        const UINT toPage = fromGbk_ ? CP_UTF8 : GbPage();
+        const int size = static_cast<int>(bytes.size());
+        const int wide =
+            MultiByteToWideChar(fromPage, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+        if (wide <= 0) return false;
+        std::wstring utf16(static_cast<std::size_t>(wide), L'\0');
+        MultiByteToWideChar(fromPage, MB_ERR_INVALID_CHARS, bytes.data(), size, utf16.data(), wide);
+        // UTF-8 refuses lone surrogates. GB18030 maps everything and takes no default
+        // character; GBK says when it had to use one.
+        const DWORD flags = fromGbk_ ? WC_ERR_INVALID_CHARS : 0;
+        BOOL usedDefault = FALSE;
+        BOOL* noteDefault = toPage == 936 ? &usedDefault : nullptr;
+        const int length = WideCharToMultiByte(toPage, flags, utf16.data(), wide, nullptr, 0,
+                                               nullptr, noteDefault);
+        if (length <= 0 || usedDefault) return false;
+        const std::size_t at = out.size();
+        out.resize(at + static_cast<std::size_t>(length));
+        WideCharToMultiByte(toPage, flags, utf16.data(), wide, out.data() + at, length, nullptr,
+                            nullptr);
+        return true;
+    }
+
+    bool fromGbk_;
+};
+
+#else
 // One iconv descriptor per direction and thread, opened on first use.
 class Converter {
 public:
@@ -77,6 +169,8 @@ public:
 private:
     iconv_t cd_;
 };
+
+#endif
 
 Converter& ToGbk() {
     thread_local Converter converter("GB18030", "UTF-8");

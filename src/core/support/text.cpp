@@ -170,4 +170,14 @@ std::string UpperAscii(std::string_view text) {
     return out;
 }
 
+std::string JoinLinesCrLf(std::string_view text) {
+    std::string joined;
+    joined.reserve(text.size() + text.size() / 64 + 2);
+    ForEachLine(text, [&](std::string_view line) {
+        joined.append(line);
+        joined += "\r\n";
+    });
+    return joined;
+}
+
 } // namespace sorvex

@@ -60,4 +60,7 @@ template <typename F> void ForEachLine(std::string_view text, F&& line) {
 // The lines of a text as a list of lines holds them (see ForEachLine).
 std::vector<std::string> TextLines(std::string_view text);
 
+// Joins the lines of a text, each ended by CR LF (CR, LF and CR LF all end a line).
+std::string JoinLinesCrLf(std::string_view text);
+
 } // namespace sorvex

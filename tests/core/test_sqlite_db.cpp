@@ -1,0 +1,104 @@
+// The transaction guard of the SQLite layer: what stays in the file after a commit, an
+// exception, a failed commit and a connection that was reopened under the guard.
+#include "core/store/sqlite_db.h"
+#include "core/support/errors.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace sorvex {
+namespace {
+
+using test::TempDir;
+
+class SqliteTransactionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db.Open(dir.file("guard.db"));
+        // The child rows' check waits for the commit, so a commit can be made to fail.
+        db.Exec("PRAGMA foreign_keys=ON;"
+                "create table parent(id integer primary key);"
+                "create table child(pid integer references parent(id) "
+                "deferrable initially deferred);");
+    }
+
+    int Rows(const char* table) {
+        SqliteDb reader;
+        reader.OpenReadOnly(dir.file("guard.db"));
+        auto st = reader.Prepare(std::string("select count(*) from ") + table);
+        return st.Step() ? st.ColumnInt(0) : -1;
+    }
+
+    TempDir dir;
+    SqliteDb db;
+};
+
+TEST_F(SqliteTransactionTest, CommitKeepsAndAnExceptionRollsBack) {
+    {
+        SqliteTransaction transaction(db);
+        db.Exec("insert into parent values(1)");
+        EXPECT_TRUE(transaction.Open());
+        transaction.Commit();
+        EXPECT_FALSE(transaction.Open());
+    }
+    EXPECT_THROW(
+        {
+            SqliteTransaction transaction(db);
+            db.Exec("insert into parent values(2)");
+            throw std::runtime_error("the page failed half-way");
+        },
+        std::runtime_error);
+    EXPECT_FALSE(db.InTransaction());
+    EXPECT_EQ(Rows("parent"), 1);
+    // Left without a commit and without an exception: rolled back all the same.
+    {
+        SqliteTransaction transaction(db);
+        db.Exec("insert into parent values(3)");
+    }
+    EXPECT_EQ(Rows("parent"), 1);
+}
+
+TEST_F(SqliteTransactionTest, AFailedCommitThrowsAndTheGuardRollsBack) {
+    {
+        SqliteTransaction transaction(db);
+        db.Exec("insert into child values(7)"); // no parent 7
+        try {
+            transaction.Commit();
+            FAIL() << "the commit should fail";
+        } catch (const DbError& e) {
+            EXPECT_NE(std::string(e.what()).find("FOREIGN KEY"), std::string::npos) << e.what();
+        }
+        // The failed commit left the transaction open for the guard to end.
+        EXPECT_TRUE(transaction.Open());
+        EXPECT_TRUE(db.InTransaction());
+    }
+    EXPECT_FALSE(db.InTransaction());
+    EXPECT_EQ(Rows("child"), 0);
+    // The connection goes on taking transactions.
+    SqliteTransaction next(db);
+    db.Exec("insert into parent values(7); insert into child values(7)");
+    next.Commit();
+    EXPECT_EQ(Rows("child"), 1);
+}
+
+TEST_F(SqliteTransactionTest, AReopenedConnectionIsNotTheGuards) {
+    const auto first = db.Generation();
+    SqliteTransaction stale(db);
+    db.Close();
+    EXPECT_EQ(db.Generation(), 0u);
+    db.Open(dir.file("guard.db"));
+    EXPECT_NE(db.Generation(), first);
+    db.Exec("begin; insert into parent values(9)");
+    EXPECT_FALSE(stale.Open());
+    EXPECT_THROW(stale.Commit(), DbError);
+    stale.Rollback(); // not its transaction: left alone
+    EXPECT_TRUE(db.InTransaction());
+    db.Exec("commit");
+    EXPECT_EQ(Rows("parent"), 1);
+}
+
+} // namespace
+} // namespace sorvex
