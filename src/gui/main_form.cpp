@@ -3,6 +3,7 @@
 #include "core/platform/placement_store.h"
 #include "core/reminders/hint_history.h"
 #include "core/platform/program_dir.h"
+#include "core/support/log.h"
 #include "core/support/product.h"
 #include "core/support/text.h"
 #include "core/support/version.h"
@@ -156,6 +157,9 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     // 2. Program directory (and the settings kept there).
     ctx_.ProgramDir = ProgramDir();
     ctx_.Config = LoadSettings(ctx_.ProgramDir);
+    // The trace of unattended searches, in the program directory.
+    StartLog({.program = "sorvex"});
+    SetLogDirectory(ctx_.ProgramDir);
     // 4. Version and title.
     const QString title = Q(ProductTitle) + Q(TitleSlogan) + Q(TitleEdition) +
                           QStringLiteral("V") + Q(ProgramVersion());
@@ -191,8 +195,12 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     run.BucketIdText = "3";
     run.BucketCellText = "79";
     run.SortIndex = 0;
-    // 11. Open (create, upgrade) the ranking store; its failures stay quiet here.
-    ctx_.Store->OpenRankStore();
+    // 11. Open (create, upgrade) the ranking store; its failures stay quiet here (the log
+    // keeps them).
+    if (!ctx_.Store->OpenRankStore()) {
+        LogError("database error: " + ctx_.Store->OpenError() + " (" + ctx_.Store->FilePath() +
+                 ")");
+    }
     // 12. Result-list columns.
     tsSearchSetting->lvListTop->BuildColumns();
     // 13. Keyword lists and boxes. Without a working store this fails; the user learns why
@@ -363,6 +371,7 @@ void TMainForm::FormDestroy() {
     if (ctx_.Store) ctx_.Store->CloseAnalysis();
     ctx_.Keywords.reset();
     ctx_.Store.reset(); // the recording connection last
+    StopLog();
 }
 
 void TMainForm::ShowReminder(const std::string& title, const std::string& text, int tag,
