@@ -1,4 +1,4 @@
-// Connects the search page to the search run of core: the start and stop buttons, the
+// Connects the search page to the search session of core: the start and stop buttons, the
 // status timer tmr1, the automatic-search timer tmrAutoSearch and the bucket sync button.
 // It is the run's window: it shows what the run reports and pumps events for it.
 #pragma once

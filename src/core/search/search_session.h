@@ -84,11 +84,9 @@ public:
     void OnKeywordDone(KeywordDone fn) { keywordDone_.push_back(std::move(fn)); }
 
     SearchRun& Run() { return *run_; }
-    Fetcher& PageFetcher() { return *fetcher_; }
     // The bucket sync's fetcher: the browser's cookies, never the run's.
     Fetcher& SyncFetcher() { return *syncFetcher_; }
     BrowserCookies& Browser() { return *browser_; }
-    bool HoldsLock() const { return lock_.has_value(); }
 
 private:
     // Passes every view call on to the caller's view, tracing keywords and storage
