@@ -7,6 +7,8 @@ find_package(simdjson REQUIRED)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 find_package(Threads REQUIRED)
 find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
+# The log layer (core/support/log.*) is the only user; no other file includes spdlog.
+find_package(spdlog REQUIRED)
 if(SORVEX_BUILD_TESTS OR SORVEX_BUILD_BENCH)
     pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 endif()

@@ -4,20 +4,15 @@
 #include "cli/cli_context.h"
 #include "cli/json_line.h"
 #include "cli/open_store.h"
-#include "core/parse/rank_recorder.h"
 #include "core/parse/summary_panel.h"
-#include "core/platform/file_lock.h"
-#include "core/platform/program_dir.h"
 #include "core/platform/settings.h"
 #include "core/search/auto_search_scheduler.h"
-#include "core/search/browser_cookies.h"
-#include "core/search/fetcher.h"
-#include "core/search/keyword_list.h"
 #include "core/search/listed_search_options.h"
-#include "core/search/search_run.h"
 #include "core/search/search_run_view.h"
+#include "core/search/search_session.h"
 #include "core/search/status_line.h"
 #include "core/store/rank_store.h"
+#include "core/support/run_host.h"
 
 #include <CLI/CLI.hpp>
 
@@ -166,10 +161,8 @@ public:
                                           .Str())
                       .Str());
     }
-    void ShowRunError(std::string_view message) override {
-        failed = true;
-        std::cerr << "database error: " << message << std::endl;
-    }
+    // The session's log puts "database error: <message>" on stderr.
+    void ShowRunError(std::string_view) override { failed = true; }
 
     bool failed = false;  // a page was not read or sightings were lost
     bool stopped = false; // Ctrl-C ended a keyword's paging
@@ -189,9 +182,9 @@ public:
         return state != nullptr && state->Searching && state->StopRequested;
     }
     void pump() override {
-        if (stopSignalled && !stopPressed_ && run != nullptr) {
+        if (stopSignalled && !stopPressed_ && session != nullptr) {
             stopPressed_ = true;
-            run->RequestStop();
+            session->StopSearch();
         }
         const auto now = std::chrono::steady_clock::now();
         if (now >= nextTick_) Tick();
@@ -202,7 +195,7 @@ public:
         nextTick_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(tick.TimerInterval);
     }
 
-    SearchRun* run = nullptr;
+    SearchSession* session = nullptr;
     const TRunState* state = nullptr;
     TStatusLine status;
 
@@ -215,29 +208,35 @@ private:
 void Search(CliContext& context, const SearchOptions& options) {
     const std::string dir = context.ProgramDirectory();
     const Settings settings = LoadSettings(dir);
-    // One search per program directory at a time; a second one waits its turn (before
-    // opening the store, so that two first runs do not both create the file).
-    const std::string lockPath = JoinPath(dir, std::string(RankStore::kFileName) + ".search-lock");
-    auto lock = FileLock::TryLock(lockPath);
-    if (!lock) {
-        std::cerr << "another search is running in " << dir << "; waiting for it to end"
-                  << std::endl;
-        lock = FileLock::Lock(lockPath);
-    }
     RankStore store(dir);
-    OpenStoreOrThrow(store);
-
     TRunState state;
     state.ShowAll = false;
     MemoryKeywordView keywordView;
     KeywordList keywords(store, keywordView, state);
+    ListedSearchOptions searchOptions(keywords, keywordView);
+    PrintedList list;
+    PrintedRunView view;
+    CliHost host;
+    host.state = &state;
+    AutoSearchScheduler scheduler;
+    SearchSession session({dir, settings, state, store, keywords, keywordView, searchOptions, list,
+                           view, host, scheduler});
+    host.session = &session;
+
+    // One search per program directory at a time; a second one waits its turn (before
+    // opening the store, so that two first runs do not both create the file).
+    session.ReserveLock(SearchSession::LockWait::Wait, [&dir] {
+        std::cerr << "another search is running in " << dir << "; waiting for it to end"
+                  << std::endl;
+    });
+    OpenStoreOrThrow(store);
+
     keywords.LoadKeywordList();
     keywordView.wangWang.SetText(options.user);
     keywordView.keyWord.SetText(options.keyword);
     keywordView.maxPage.SetText(options.pages);
     keywordView.allWangWang = options.allUsers;
 
-    ListedSearchOptions searchOptions(keywords, keywordView);
     searchOptions.values.searchTypeIndex = options.searchType;
     searchOptions.values.sortTypeIndex = options.sort;
     searchOptions.values.loc = options.loc;
@@ -245,25 +244,12 @@ void Search(CliContext& context, const SearchOptions& options) {
     searchOptions.values.showPeers = options.showAll;
     state.SortIndex = options.sort;
 
-    PrintedList list;
-    PrintedRunView view;
     view.searchAll = options.allKeywords;
     view.bucketBox = options.bucket;
 
-    CliHost host;
-    host.state = &state;
-    auto browser = MakeSystemBrowserCookies(settings);
-    Fetcher fetcher(host, *browser, FetcherOptions::FromSettings(settings));
-    RankRecorder recorder(store, state, searchOptions);
-    AutoSearchScheduler scheduler;
-    SearchRun run({state, store, keywords, keywordView, searchOptions, list, view, fetcher, recorder,
-                   host, scheduler},
-                  {settings.SearchHost, settings.HomeUrl, settings.PageIntervalMs, settings.RankDrop});
-    host.run = &run;
-
     stopSignalled = false;
     std::signal(SIGINT, OnInterrupt);
-    run.Start();
+    session.StartSearch();
     std::signal(SIGINT, SIG_DFL);
     host.Tick();
 

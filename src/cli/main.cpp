@@ -2,6 +2,7 @@
 #include "cli/cli_context.h"
 #include "core/platform/program_dir.h"
 #include "core/support/errors.h"
+#include "core/support/log.h"
 #include "core/support/version.h"
 
 #include <CLI/CLI.hpp>
@@ -21,6 +22,8 @@ std::string CliContext::ProgramDirectory() const {
 
 int main(int argc, char** argv) {
     using namespace sorvex::cli;
+    // Warnings and errors also reach stderr, as their bare text.
+    sorvex::StartLog({.program = "sorvex-cli", .warningsToStderr = true});
     CLI::App app{"sorvex-cli: search rankings and history without a window"};
     app.set_version_flag("--version", "sorvex-cli " + sorvex::ProgramVersion());
     app.require_subcommand(1);
@@ -40,6 +43,9 @@ int main(int argc, char** argv) {
     RegisterSearchCommand(app, context);
     RegisterUpdateCommand(app, context);
     RegisterRunsCommand(app, context);
+    // Once --dir is known and before any command runs: the log goes to its directory.
+    app.parse_complete_callback(
+        [&context] { sorvex::SetLogDirectory(context.ProgramDirectory()); });
 
     try {
         app.parse(argc, argv);
@@ -50,10 +56,10 @@ int main(int argc, char** argv) {
         std::cerr << e.what() << '\n';
         return 2;
     } catch (const sorvex::DbError& e) {
-        std::cerr << "database error: " << e.what() << '\n';
+        sorvex::LogError(std::string("database error: ") + e.what());
         return 1;
     } catch (const std::exception& e) {
-        std::cerr << "error: " << e.what() << '\n';
+        sorvex::LogError(std::string("error: ") + e.what());
         return 1;
     }
     return context.exitCode;

@@ -3,6 +3,7 @@
 #include "core/platform/placement_store.h"
 #include "core/platform/program_dir.h"
 #include "core/reminders/hint_history.h"
+#include "core/support/log.h"
 #include "core/support/product.h"
 #include "core/support/text.h"
 #include "core/support/version.h"
@@ -153,6 +154,9 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     // The program directory first: the settings and the store live there.
     ctx_.ProgramDir = ProgramDir();
     ctx_.Config = LoadSettings(ctx_.ProgramDir);
+    // The trace of unattended searches, in the program directory.
+    StartLog({.program = "sorvex"});
+    SetLogDirectory(ctx_.ProgramDir);
     // Version and title.
     const QString title = Q(ProductTitle) + Q(TitleSlogan) + Q(TitleEdition) +
                           QStringLiteral("V") + Q(ProgramVersion());
@@ -188,8 +192,12 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     run.BucketIdText = "3";
     run.BucketCellText = "79";
     run.SortIndex = 0;
-    // Open (create, upgrade) the ranking store; its failures stay quiet here.
-    ctx_.Store->OpenRankStore();
+    // Open (create, upgrade) the ranking store; its failures stay quiet here (the log
+    // keeps them).
+    if (!ctx_.Store->OpenRankStore()) {
+        LogError("database error: " + ctx_.Store->OpenError() + " (" + ctx_.Store->FilePath() +
+                 ")");
+    }
     // Result-list columns.
     tsSearchSetting->lvListTop->BuildColumns();
     // Keyword lists and boxes. Without a working store this fails; the user learns why
@@ -360,6 +368,7 @@ void TMainForm::FormDestroy() {
     if (ctx_.Store) ctx_.Store->CloseAnalysis();
     ctx_.Keywords.reset();
     ctx_.Store.reset(); // the recording connection last
+    StopLog();
 }
 
 void TMainForm::ShowReminder(const std::string& title, const std::string& text, int tag,

@@ -1,5 +1,6 @@
 #include "gui/message_box.h"
 
+#include "core/support/log.h"
 #include "core/support/product.h"
 
 #include <QMessageBox>
@@ -46,6 +47,7 @@ bool RunGuarded(QWidget* parent, const std::function<void()>& fn) {
         fn();
         return true;
     } catch (const std::exception& e) {
+        LogError(e.what());
         ShowErrorBox(parent, QString::fromUtf8(e.what()));
     }
     return false;

@@ -1,11 +1,10 @@
 #include "gui/search_controller.h"
 
-#include "core/parse/rank_recorder.h"
 #include "core/search/browser_cookies.h"
 #include "core/search/bucket_choice.h"
 #include "core/search/bucket_sync.h"
 #include "core/search/fetcher.h"
-#include "core/search/search_run.h"
+#include "core/search/search_session.h"
 #include "gui/main_context.h"
 #include "gui/message_box.h"
 #include "gui/qt_text.h"
@@ -43,17 +42,9 @@ TSearchController::TSearchController(TMainContext& ctx, TSearchPage& page, QWidg
 TSearchController::~TSearchController() = default;
 
 void TSearchController::Start() {
-    const Settings& config = ctx_.Config;
-    browser_ = MakeSystemBrowserCookies(config);
-    fetcher_ = std::make_unique<Fetcher>(*this, *browser_, FetcherOptions::FromSettings(config));
-    syncFetcher_ =
-        std::make_unique<Fetcher>(*this, *browser_, FetcherOptions::FromSettings(config));
-    recorder_ = std::make_unique<RankRecorder>(*ctx_.Store, ctx_.Run, page_);
-    run_ = std::make_unique<SearchRun>(
-        SearchRunParts{ctx_.Run, *ctx_.Store, *ctx_.Keywords, page_.KeywordBoxes(), page_,
-                       *page_.lvListTop, *this, *fetcher_, *recorder_, *this, scheduler_},
-        SearchRunSettings{config.SearchHost, config.HomeUrl, config.PageIntervalMs,
-                          config.RankDrop});
+    session_ = std::make_unique<SearchSession>(SearchSessionParts{
+        ctx_.ProgramDir, ctx_.Config, ctx_.Run, *ctx_.Store, *ctx_.Keywords, page_.KeywordBoxes(),
+        page_, *page_.lvListTop, *this, *this, scheduler_});
     connect(page_.btnStart, &QPushButton::clicked, this, &TSearchController::btnStartClick);
     connect(page_.btnStop, &QPushButton::clicked, this, &TSearchController::btnStopClick);
     connect(page_.btnLocalBucketID, &QPushButton::clicked, this,
@@ -75,15 +66,27 @@ void TSearchController::RunWithErrorBox(const std::function<void()>& start) {
 }
 
 void TSearchController::btnStartClick() {
-    if (run_) RunWithErrorBox([this] { run_->Start(); });
+    if (!session_) return;
+    RunWithErrorBox([this] {
+        if (session_->StartSearch() != SearchSession::Start::Busy) return;
+        // Another search of this directory (a scheduled sorvex-cli search) is writing it.
+        PostStatus(kSearchBusyText, true);
+        ShowInfoBox(&window_, ProductCaption(), Q(kSearchBusyText));
+    });
 }
 
 void TSearchController::btnStopClick() {
-    if (run_) run_->RequestStop();
+    if (session_) session_->StopSearch();
 }
 
 void TSearchController::tmrAutoSearchTimer() {
-    if (run_) RunWithErrorBox([this] { run_->AutoSearchTick(); });
+    if (!session_) return;
+    RunWithErrorBox([this] {
+        // Unattended: no box to wait for; the timer tries again after its interval.
+        if (session_->AutoSearchTick() == SearchSession::Start::Busy) {
+            PostStatus(kAutoSearchBusyText, false);
+        }
+    });
 }
 
 void TSearchController::tmr1Timer() {
@@ -101,16 +104,17 @@ void TSearchController::PostStatus(const std::string& text, bool isError) {
 }
 
 void TSearchController::btnLocalBucketIDClick() {
-    if (!syncFetcher_) return;
+    if (!session_) return;
+    Fetcher& syncFetcher = session_->SyncFetcher();
     // The browser's cookies are read afresh for every sync, as for every run.
-    syncFetcher_->SharedCookies().Clear();
-    if (!browser_->SourcePresent()) {
+    syncFetcher.SharedCookies().Clear();
+    if (!session_->Browser().SourcePresent()) {
         PostStatus(kSyncNoCookiesText, true);
         return;
     }
     page_.btnLocalBucketID->setEnabled(false);
     PostStatus(kSyncStartedText, false);
-    const std::string source = syncFetcher_->FetchPage(BucketSyncUrl(ctx_.Config.SearchHost));
+    const std::string source = syncFetcher.FetchPage(BucketSyncUrl(ctx_.Config.SearchHost));
     // The page has arrived (or never will): what a browser reports as a completed document.
     page_.btnLocalBucketID->setEnabled(true);
     page_.embdwbTemp->setPlainText(QString::fromStdString(source));

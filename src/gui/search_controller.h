@@ -1,4 +1,4 @@
-// Connects the search page to the search run of core: the start and stop buttons, the
+// Connects the search page to the search session of core: the start and stop buttons, the
 // status timer tmr1, the automatic-search timer tmrAutoSearch and the bucket sync button.
 // It is the run's window: it shows what the run reports and pumps events for it.
 #pragma once
@@ -20,10 +20,7 @@ class QWidget;
 
 namespace sorvex {
 
-class BrowserCookies;
-class Fetcher;
-class RankRecorder;
-class SearchRun;
+class SearchSession;
 class TSearchPage;
 struct TMainContext;
 
@@ -44,7 +41,7 @@ public:
 
     // "-AUTORUN": the automatic search starts with the timer's created interval.
     void StartAutoRun() { scheduler_.StartAutoRun(); }
-    // Builds the run once the store and the keyword lists exist, and starts tmr1.
+    // Builds the search session once the store and the keyword lists exist, and starts tmr1.
     void Start();
 
     void btnStartClick();
@@ -93,11 +90,7 @@ private:
     ReminderFn reminder_;
     TStatusLine status_;
     AutoSearchScheduler scheduler_;
-    std::unique_ptr<BrowserCookies> browser_;
-    std::unique_ptr<Fetcher> fetcher_;
-    std::unique_ptr<Fetcher> syncFetcher_; // the sync has a browser's cookies, not the run's
-    std::unique_ptr<RankRecorder> recorder_;
-    std::unique_ptr<SearchRun> run_;
+    std::unique_ptr<SearchSession> session_;
     std::string runError_; // the run's first recording failure
 };
 

@@ -3,7 +3,7 @@
 #include "core/parse/summary_panel.h"
 #include "core/search/bucket_sync.h"
 #include "core/search/search_url.h"
-#include "core/store/keyword_list.h"
+#include "core/search/keyword_list.h"
 #include "core/support/text.h"
 #include "gui/history_combo_box.h"
 #include "gui/keyword_boxes.h"

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <simdjson.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <future>
@@ -230,13 +231,55 @@ TEST_F(CliSearch, AFailedPageOrRecordingIsPrintedAndExitsOne) {
     }
     result = RunCli(SearchArgs());
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("database error: no room for sightings\n"), std::string::npos)
-        << result.err;
+    // One line on stderr, and the same in the directory's log.
+    const std::string dbError = "database error: no room for sightings\n";
+    EXPECT_NE(result.err.find(dbError), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find(dbError), result.err.rfind(dbError)) << result.err;
+    EXPECT_NE(dir.ReadFile("sorvex.log").find("] error: " + dbError), std::string::npos);
     lines = Lines(result.out);
     ASSERT_EQ(lines.size(), 5u) << result.out; // counting and printing went on
     EXPECT_EQ(simdjson::minify(Parse(parser, lines[3])["outcome"]),
               R"({"PagesRead":3,"PagesFailed":[],"Stopped":false,)"
               R"("RecordError":"no room for sightings"})");
+}
+
+// The directory's log traces the run: its start, each failed page with the reason, the
+// keyword's outcome, the end; and never a cookie, though cookies went with the requests.
+TEST_F(CliSearch, TheLogTracesTheRunWithoutCookies) {
+    Configure(0);
+    dir.WriteFile("cookies.txt", "127.0.0.1\tFALSE\t/\tFALSE\t0\tsession\tBROWSERSECRET1\n");
+    test::FakeFault cookie;
+    cookie.setCookies = {"tracknick=PAGESECRET2; Path=/"};
+    market.SetPageFault("手卷钢琴", 1, cookie);
+    test::FakeFault down;
+    down.status = 500;
+    market.SetPageFault("手卷钢琴", 3, down);
+    const auto result = RunCli(SearchArgs());
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    const auto pages = market.RequestsTo("/search");
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_NE(pages[0].Header("Cookie").find("BROWSERSECRET1"), std::string::npos);
+    EXPECT_NE(pages[1].Header("Cookie").find("PAGESECRET2"), std::string::npos);
+
+    const std::string log = dir.ReadFile("sorvex.log");
+    for (const char* line : {
+             "sorvex-cli[",
+             "] info: search started: IM name \"琴行\", keyword box \"手卷钢琴\"\n",
+             "] warning: page 3 of \"手卷钢琴\" not read: HTTP status 500\n",
+             "] warning: keyword \"手卷钢琴\": 2 page(s) read, page(s) not read: 3\n",
+             "] info: search ended: incomplete; keywords: \"手卷钢琴\"; ",
+         }) {
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    }
+    for (const char* secret : {"BROWSERSECRET1", "PAGESECRET2", "fakemarket"}) {
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+    }
+    // Warnings also reach stderr, as their bare text, before the last status line.
+    const auto err = Lines(result.err);
+    EXPECT_NE(std::find(err.begin(), err.end(), "page 3 of \"手卷钢琴\" not read: HTTP status 500"),
+              err.end())
+        << result.err;
+    EXPECT_NE(err.back().find("未完成"), std::string::npos) << result.err;
 }
 
 TEST_F(CliSearch, NoOwnGoodsHaveNoRank) {

@@ -38,6 +38,15 @@ HttpRequest BrowserRequest(const FetcherOptions& options, std::string url, std::
     return request;
 }
 
+// A failed page in the words of the outcome's list: what the log says about it.
+std::string FailureReason(const HttpResponse& response) {
+    if (response.stopped) return "stopped";
+    if (response.timedOut) return "no answer within the time limits";
+    if (response.tooLarge) return "body over the size cap";
+    if (response.status >= 400) return "HTTP status " + std::to_string(response.status);
+    return response.error.empty() ? "transfer failed" : response.error;
+}
+
 } // namespace
 
 FetcherOptions FetcherOptions::FromSettings(const Settings& settings) {
@@ -61,6 +70,7 @@ std::string Fetcher::SearchHostName() const {
 }
 
 std::string Fetcher::FetchPage(std::string_view url) {
+    pageFailure_.clear();
     if (url.empty()) return {};
     const std::string address(url);
     ImportBrowserCookies(shared_, browser_, address, kPageCookieBuffer);
@@ -71,7 +81,10 @@ std::string Fetcher::FetchPage(std::string_view url) {
     host_.pump();
     auto response = PerformRequest(request, host_);
     host_.pump();
-    if (!response.ok) return {};
+    if (!response.ok) {
+        pageFailure_ = FailureReason(response);
+        return {};
+    }
     return ResultPageText(response.body, CharsetFromContentType(response.contentType));
 }
 

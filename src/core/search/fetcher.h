@@ -53,6 +53,8 @@ public:
     // the address), browser headers, redirects, gzip/deflate. Stops at the first NUL byte;
     // every line ends with CR LF.
     std::string FetchPage(std::string_view url);
+    // Why the last FetchPage gave nothing ("" when it gave a page), for the log.
+    const std::string& PageFailure() const { return pageFailure_; }
 
     // The home-page visit: like FetchPage with a private cookie store; NUL bytes become
     // 0x14 and the body is otherwise as received.
@@ -81,6 +83,7 @@ private:
     BrowserCookies& browser_;
     FetcherOptions options_;
     CookieStore shared_;
+    std::string pageFailure_;
 };
 
 } // namespace sorvex

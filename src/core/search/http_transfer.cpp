@@ -159,7 +159,11 @@ HttpResponse PerformRequest(const HttpRequest& request, RunHost& host) {
     response.tooLarge = transfer.tooLarge;
     response.ok = !response.timedOut && !response.stopped && !transfer.tooLarge &&
                   !transfer.failed && (result == CURLE_OK || headersDone);
-    if (response.ok) response.body = std::move(transfer.body);
+    if (response.ok) {
+        response.body = std::move(transfer.body);
+    } else if (result != CURLE_OK) {
+        response.error = curl_easy_strerror(result);
+    }
     return response;
 }
 

@@ -43,6 +43,7 @@ struct HttpResponse {
     bool timedOut = false; // ended by the read timeout or the whole-request limit
     bool tooLarge = false; // the body grew past maxBodyBytes
     bool stopped = false;  // ended by the host's stop request
+    std::string error;     // libcurl's words for a failed transfer, for the log
 };
 
 // Never throws out of libcurl's callbacks: a failure inside one (memory) aborts the

@@ -9,6 +9,7 @@
 #include "core/search/search_url.h"
 #include "core/store/rank_store.h"
 #include "core/support/errors.h"
+#include "core/support/log.h"
 #include "core/support/text.h"
 
 #include <algorithm>
@@ -309,6 +310,14 @@ void SearchRun::NextUrl() {
     NextSearchUrl(parts_.state, context, listed);
 }
 
+void SearchRun::LogPageFailure(const std::string& page) const {
+    const auto& state = parts_.state;
+    std::string why = parts_.fetcher.PageFailure();
+    if (why.empty()) why = page.empty() ? "empty answer" : "no page data in the page";
+    LogWarn("page " + std::to_string(state.CurPage) + " of \"" + state.RunKeyWord +
+            "\" not read: " + why);
+}
+
 void SearchRun::PageLoop() {
     auto& state = parts_.state;
     const auto morePages = [&] {
@@ -335,6 +344,7 @@ void SearchRun::PageLoop() {
             ++Outcome().PagesRead;
         } else {
             Outcome().PagesFailed.push_back(state.CurPage);
+            LogPageFailure(page);
         }
         NextUrl();
         pump();

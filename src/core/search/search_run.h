@@ -113,6 +113,8 @@ private:
     // One keyword's steps; false when the run must end.
     bool SearchKeyword(const std::string& line);
     void PageLoop();
+    // The log's line for a page the loop counts as failed.
+    void LogPageFailure(const std::string& page) const;
     void NextUrl();
     // The keyword's run-log row as it stands now.
     TSearchRunLog KeywordLog();

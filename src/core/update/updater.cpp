@@ -4,6 +4,7 @@
 #include "core/platform/settings.h"
 #include "core/search/browser_cookies.h"
 #include "core/store/rank_store.h"
+#include "core/support/log.h"
 #include "core/support/md5.h"
 #include "core/support/product.h"
 #include "core/support/run_host.h"
@@ -97,6 +98,9 @@ std::map<std::string, std::string> ReadLocalList(const std::string& path) {
 }
 
 std::uint32_t Finish(const UpdateNotifyFn& notify, std::uint32_t result) {
+    if (result != kUpdateOk && result != kUpdateRestart && result != kUpdateCancelled) {
+        LogWarn("update check failed: " + UpdateResultName(result));
+    }
     notify({kNotifyFinished, static_cast<std::int64_t>(result), UpdateResultName(result)});
     return result;
 }

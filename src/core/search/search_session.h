@@ -1,0 +1,132 @@
+// One search session of a program directory, made the same way for the window and for
+// sorvex-cli: the browser's cookies, the fetcher, the recorder and the search run over the
+// caller's views, the directory's search lock around every run, and the log's trace of it.
+// The window and the CLI only adapt it: they set the boxes, press its buttons and show
+// what its views are told.
+#pragma once
+
+#include "core/platform/file_lock.h"
+#include "core/search/search_run_view.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sorvex {
+
+class AutoSearchScheduler;
+class BrowserCookies;
+class Fetcher;
+class KeywordList;
+class KeywordView;
+class RankRecorder;
+class RankStore;
+class ResultListView;
+class RunHost;
+class SearchOptionsView;
+class SearchRun;
+struct Settings;
+struct TRunState;
+
+// What the caller owns and the session works with for its whole life.
+struct SearchSessionParts {
+    std::string programDir; // with a trailing separator
+    const Settings& settings;
+    TRunState& state;
+    RankStore& store;
+    KeywordList& keywords;
+    KeywordView& keywordView;
+    const SearchOptionsView& options;
+    ResultListView& list;
+    SearchRunView& view;
+    RunHost& host;
+    AutoSearchScheduler& scheduler;
+};
+
+// What the window shows when another search of its directory holds the lock.
+inline constexpr const char* kSearchBusyText = "另一个搜索正在使用此目录，本次搜索未开始";
+inline constexpr const char* kAutoSearchBusyText = "另一个搜索正在使用此目录，本次自动搜索已跳过";
+
+// The file whose lock a search of the directory holds ("ZoroVuzV3.db.search-lock").
+std::string SearchLockPath(const std::string& programDir);
+
+class SearchSession {
+public:
+    // Started: the start went to the run (which refuses a second start silently).
+    // Busy: another search of this directory holds the lock; nothing was started.
+    enum class Start { Started, Busy };
+    enum class LockWait { Refuse, Wait };
+
+    explicit SearchSession(SearchSessionParts parts);
+    ~SearchSession();
+    SearchSession(const SearchSession&) = delete;
+    SearchSession& operator=(const SearchSession&) = delete;
+
+    // Takes the directory's search lock ahead of the next run, which then keeps it until it
+    // ends. With Wait, onWaiting is called once before a wait for another search's end;
+    // false only for Refuse while another search holds it. The CLI takes it before it
+    // opens the store, so that two first searches do not both create the file.
+    bool ReserveLock(LockWait wait, const std::function<void()>& onWaiting = {});
+
+    // The start button, under the lock (taken here without waiting unless reserved).
+    Start StartSearch();
+    // The automatic-search timer's tick: a run like the button, unless one is going.
+    Start AutoSearchTick();
+    // The stop button.
+    void StopSearch();
+
+    // Told after each keyword whose paging began, once its sightings were committed or
+    // rolled back: with its summary, or stopped (then summary is null).
+    using KeywordDone =
+        std::function<void(const KeywordOutcome& outcome, const TCountInfo* summary)>;
+    void OnKeywordDone(KeywordDone fn) { keywordDone_.push_back(std::move(fn)); }
+
+    SearchRun& Run() { return *run_; }
+    // The bucket sync's fetcher: the browser's cookies, never the run's.
+    Fetcher& SyncFetcher() { return *syncFetcher_; }
+    BrowserCookies& Browser() { return *browser_; }
+
+private:
+    // Passes every view call on to the caller's view, tracing keywords and storage
+    // failures in the log and telling the keyword listeners.
+    class TracedView final : public SearchRunView {
+    public:
+        explicit TracedView(SearchSession& session) : session_(session) {}
+        bool chkSearchAll() const override;
+        std::string BucketBoxText() const override;
+        void SetControlEnabled(RunControl control, bool enabled) override;
+        void ShowSummary(const TCountInfo& count, const TLinkInfo& link,
+                         const KeywordOutcome& outcome) override;
+        void ShowStopped(const KeywordOutcome& outcome) override;
+        void ShowRunError(std::string_view message) override;
+        void ShowReminder(std::string_view title, std::string_view text, int tag,
+                          int kind) override;
+        void ShowAutoSearchMinutes(int minutes) override;
+        void ShowDropped(bool compared, bool hadPreviousRun,
+                         const std::vector<TRankMove>& dropped) override;
+
+    private:
+        SearchSession& session_;
+    };
+
+    // Runs start (the run's button or tick) holding the lock, tracing the run's start and end.
+    Start RunLocked(const char* how, const std::function<void()>& start);
+    void KeywordFinished(const KeywordOutcome& outcome, const TCountInfo* summary);
+
+    SearchSessionParts parts_;
+    TracedView traced_{*this};
+    std::unique_ptr<BrowserCookies> browser_;
+    std::unique_ptr<Fetcher> fetcher_;
+    std::unique_ptr<Fetcher> syncFetcher_;
+    std::unique_ptr<RankRecorder> recorder_;
+    std::unique_ptr<SearchRun> run_;
+    std::optional<FileLock> lock_;
+    std::vector<KeywordDone> keywordDone_;
+};
+
+// The log's line for a keyword: "keyword "x": 3 pages read, complete" and what it lost.
+std::string KeywordLogText(const KeywordOutcome& outcome);
+
+} // namespace sorvex

@@ -1,0 +1,109 @@
+// The search session over the fake marketplace and a real database file: the directory's
+// search lock around each run, and the listeners told after each keyword's commit.
+#include "core/platform/file_lock.h"
+#include "core/platform/settings.h"
+#include "core/search/auto_search_scheduler.h"
+#include "core/search/listed_search_options.h"
+#include "core/search/search_session.h"
+#include "core/search/keyword_list.h"
+#include "core/store/rank_store.h"
+#include "core/support/run_host.h"
+#include "support/fake_market.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace sorvex {
+namespace {
+
+class NoList final : public ResultListView {
+public:
+    void AddListRow(const TListRow&) override {}
+    void ClearList() override {}
+};
+
+class SearchSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::FakeScenario scenario;
+        for (const char* keyword : {"钢琴", "吉他"}) {
+            auto& k = scenario.AddKeyword(keyword);
+            k.Fill(10, "别家", 5000);
+            k.goods[3].nick = "琴行";
+        }
+        market = std::make_unique<test::FakeMarket>(scenario);
+        dir.WriteFile("sorvex.ini",
+                      "[Market]\nSearchHost=" + market->Host() + "\nHomeUrl=" + market->Url("/") +
+                          "\nItemHost=" + market->Host() + "\n[Search]\nPageIntervalMs=0\n");
+        settings = LoadSettings(dir.path());
+        ASSERT_TRUE(store.OpenRankStore()) << store.OpenError();
+        keywords.LoadKeywordList();
+        // Each line of the keyword box is a saved pair of its own.
+        keywordView.wangWang.SetText("琴行");
+        keywordView.maxPage.SetText("最大值");
+        for (const char* keyword : {"钢琴", "吉他"}) {
+            keywordView.keyWord.SetText(keyword);
+            ASSERT_TRUE(keywords.SavePair());
+        }
+        keywordView.keyWord.SetText("钢琴\n吉他");
+        session = std::make_unique<SearchSession>(
+            SearchSessionParts{dir.path(), settings, state, store, keywords, keywordView, options,
+                               list, view, host, scheduler});
+    }
+
+    std::size_t SearchRequests() const { return market->RequestsTo("/search").size(); }
+
+    test::TempDir dir;
+    std::unique_ptr<test::FakeMarket> market;
+    Settings settings;
+    RankStore store{dir.path()};
+    TRunState state;
+    MemoryKeywordView keywordView;
+    KeywordList keywords{store, keywordView, state};
+    ListedSearchOptions options{keywords, keywordView};
+    NoList list;
+    MemorySearchRunView view;
+    NullRunHost host;
+    AutoSearchScheduler scheduler;
+    std::unique_ptr<SearchSession> session;
+};
+
+TEST_F(SearchSessionTest, AnotherHolderOfTheLockKeepsEveryStartOut) {
+    auto held = FileLock::TryLock(SearchLockPath(dir.path()));
+    ASSERT_TRUE(held);
+    EXPECT_EQ(session->StartSearch(), SearchSession::Start::Busy);
+    EXPECT_EQ(session->AutoSearchTick(), SearchSession::Start::Busy);
+    EXPECT_FALSE(session->ReserveLock(SearchSession::LockWait::Refuse));
+    EXPECT_EQ(SearchRequests(), 0u);
+    EXPECT_TRUE(view.outcomes.empty());
+    EXPECT_FALSE(state.Searching);
+
+    held.reset();
+    EXPECT_EQ(session->StartSearch(), SearchSession::Start::Started);
+    EXPECT_EQ(SearchRequests(), 2u);
+    EXPECT_EQ(view.outcomes.size(), 2u);
+    // The run gave the lock back when it ended.
+    EXPECT_TRUE(FileLock::TryLock(SearchLockPath(dir.path())));
+}
+
+TEST_F(SearchSessionTest, ListenersHearEachKeywordOnceItsSightingsAreCommitted) {
+    struct Heard {
+        std::string keyword;
+        bool withSummary = false;
+        long long committed = -1; // the keyword's sightings another connection sees
+        bool operator==(const Heard&) const = default;
+    };
+    std::vector<Heard> heard;
+    RankStore reader(dir.path());
+    ASSERT_TRUE(reader.OpenRankStore());
+    session->OnKeywordDone([&](const KeywordOutcome& outcome, const TCountInfo* summary) {
+        auto st = reader.Analysis().Prepare("select count(*) from TopInfo where KeyWord = ?");
+        st.Bind(1, outcome.KeyWord);
+        heard.push_back({outcome.KeyWord, summary != nullptr, st.Step() ? st.ColumnInt64(0) : -1});
+    });
+    EXPECT_EQ(session->StartSearch(), SearchSession::Start::Started);
+    EXPECT_EQ(heard, (std::vector<Heard>{{"钢琴", true, 1}, {"吉他", true, 1}}));
+}
+
+} // namespace
+} // namespace sorvex
