@@ -78,9 +78,9 @@ SearchSession::Start SearchSession::RunLocked(const char* how, const std::functi
         std::optional<FileLock>& lock;
         ~Release() { lock.reset(); }
     } release{lock_};
-    const std::string user = parts_.keywordView.cbbWangWang().Text();
+    const std::string user = parts_.keywordView.UserNameBox().Text();
     LogInfo(std::string(how) + " started: IM name \"" + user + "\", keyword box \"" +
-            parts_.keywordView.cbbKeyWord().Text() + "\"");
+            parts_.keywordView.KeyWordBox().Text() + "\"");
     const TDateTime runStart = parts_.state.RunStartTime; // a run that happens sets it anew
     try {
         start();
@@ -135,8 +135,8 @@ void SearchSession::KeywordFinished(const KeywordOutcome& outcome, const TCountI
         fn(outcome, summary);
 }
 
-bool SearchSession::TracedView::chkSearchAll() const {
-    return session_.parts_.view.chkSearchAll();
+bool SearchSession::TracedView::AllKeyWordsTicked() const {
+    return session_.parts_.view.AllKeyWordsTicked();
 }
 
 std::string SearchSession::TracedView::BucketBoxText() const {

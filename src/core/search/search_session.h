@@ -94,7 +94,7 @@ private:
     class TracedView final : public SearchRunView {
     public:
         explicit TracedView(SearchSession& session) : session_(session) {}
-        bool chkSearchAll() const override;
+        bool AllKeyWordsTicked() const override;
         std::string BucketBoxText() const override;
         void SetControlEnabled(RunControl control, bool enabled) override;
         void ShowSummary(const TCountInfo& count, const TLinkInfo& link,
