@@ -163,7 +163,8 @@ SqliteStatement::Cell SqliteStatement::ColumnCell(int column) const {
         cell.kind = Cell::Text;
         const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
         const auto size = static_cast<std::size_t>(sqlite3_value_bytes(value));
-        cell.bytes = bytes != nullptr ? std::string_view(bytes, size) : std::string_view();
+        // An empty value has no bytes at all; readers may still copy from the pointer.
+        cell.bytes = bytes != nullptr ? std::string_view(bytes, size) : std::string_view("");
     }
     }
     return cell;
