@@ -4,6 +4,7 @@
 #include "cli/cli_context.h"
 #include "cli/json_line.h"
 #include "cli/open_store.h"
+#include "cli/search_box_options.h"
 #include "core/parse/entry_owner.h"
 #include "core/parse/page_parser.h"
 #include "core/parse/rank_recorder.h"
@@ -31,12 +32,7 @@ struct ParseOptions {
     std::string keyword;
     int page = 1;
     int runGoodCount = 0;
-    bool allUsers = false;
-    bool showAll = false;
-    int searchType = 0;
-    int sort = 0;
-    std::string loc = "所在地";
-    std::string category = "全部";
+    SearchBoxOptions boxes;
     std::string charset;
     bool record = false;
 };
@@ -104,22 +100,16 @@ void RunParse(CliContext& context, const ParseOptions& o) {
     host.state.RunKeyWord = Trim(o.keyword);
     host.state.CurPage = o.page;
     host.state.RunGoodCount = o.runGoodCount;
-    host.state.SortIndex = o.sort;
-    host.options.searchTypeIndex = o.searchType;
-    host.options.sortTypeIndex = o.sort;
-    host.options.loc = o.loc;
-    host.options.category = o.category;
-    host.options.showPeers = o.showAll;
-    host.options.allWangWang = o.allUsers;
+    o.boxes.ApplyTo(host.options, host.state);
 
     // The store is opened only when it is needed, so a plain parse leaves no file behind.
     std::optional<RankStore> store;
     const std::string dir = context.ProgramDirectory();
-    if (o.record || (o.allUsers && std::filesystem::exists(dir + RankStore::kFileName))) {
+    if (o.record || (o.boxes.allUsers && std::filesystem::exists(dir + RankStore::kFileName))) {
         store.emplace(dir);
         OpenStoreOrThrow(*store);
     }
-    if (o.allUsers && store) {
+    if (o.boxes.allUsers && store) {
         MemoryKeywordView view;
         TRunState listState;
         KeywordList keywords(*store, view, listState);
@@ -163,14 +153,7 @@ void RegisterParseCommand(CLI::App& app, CliContext& context) {
     cmd->add_option("--run-good-count", options->runGoodCount,
                     "Entries counted on earlier pages (RunGoodCount)")
         ->check(CLI::Range(0, INT_MAX));
-    cmd->add_flag("--all-users", options->allUsers,
-                  "\"采集全部旺旺\": every monitored IM name counts as own");
-    cmd->add_flag("--show-all", options->showAll, "\"搜索时显示同行\": list every entry");
-    cmd->add_option("--search-type", options->searchType, "Search type index")
-        ->check(CLI::Range(0, 3));
-    cmd->add_option("--sort", options->sort, "Sort index")->check(CLI::Range(0, 5));
-    cmd->add_option("--loc", options->loc, "Text of the location box");
-    cmd->add_option("--category", options->category, "Text of the category box");
+    options->boxes.Register(*cmd);
     cmd->add_option("--charset", options->charset,
                     "Charset of the bytes; default: the page's declaration, else GBK")
         ->check(CLI::IsMember({"gbk", "utf-8"}, CLI::ignore_case));

@@ -4,6 +4,7 @@
 #include "cli/cli_context.h"
 #include "cli/json_line.h"
 #include "cli/open_store.h"
+#include "cli/search_box_options.h"
 #include "core/parse/summary_panel.h"
 #include "core/platform/settings.h"
 #include "core/search/auto_search_scheduler.h"
@@ -31,12 +32,7 @@ struct SearchOptions {
     std::string keyword;
     std::string pages = "最大值";
     bool allKeywords = false;
-    bool allUsers = false;
-    bool showAll = false;
-    int searchType = 0;
-    int sort = 0;
-    std::string loc = "所在地";
-    std::string category = "全部";
+    SearchBoxOptions boxes;
     std::string bucket = "随机";
 };
 
@@ -235,14 +231,8 @@ void Search(CliContext& context, const SearchOptions& options) {
     keywordView.wangWang.SetText(options.user);
     keywordView.keyWord.SetText(options.keyword);
     keywordView.maxPage.SetText(options.pages);
-    keywordView.allWangWang = options.allUsers;
-
-    searchOptions.values.searchTypeIndex = options.searchType;
-    searchOptions.values.sortTypeIndex = options.sort;
-    searchOptions.values.loc = options.loc;
-    searchOptions.values.category = options.category;
-    searchOptions.values.showPeers = options.showAll;
-    state.SortIndex = options.sort;
+    keywordView.allWangWang = options.boxes.allUsers;
+    options.boxes.ApplyTo(searchOptions.values, state);
 
     view.searchAll = options.allKeywords;
     view.bucketBox = options.bucket;
@@ -272,13 +262,7 @@ void RegisterSearchCommand(CLI::App& app, CliContext& context) {
     cmd->add_option("--keyword", o->keyword, "Keyword (the keyword box)")->required();
     cmd->add_option("--pages", o->pages, "Max-pages box text (default 最大值)");
     cmd->add_flag("--all-keywords", o->allKeywords, "采集全部关键字");
-    cmd->add_flag("--all-users", o->allUsers, "采集全部旺旺");
-    cmd->add_flag("--show-all", o->showAll, "搜索时显示同行");
-    cmd->add_option("--search-type", o->searchType, "0 所有宝贝, 1 天猫, 2 二手, 3 商城搜索")
-        ->check(CLI::Range(0, 3));
-    cmd->add_option("--sort", o->sort, "0 综合 .. 5 价格↑ (recorded only)")->check(CLI::Range(0, 5));
-    cmd->add_option("--loc", o->loc, "Location box text (recorded only)");
-    cmd->add_option("--category", o->category, "Category box text (recorded only)");
+    o->boxes.Register(*cmd);
     cmd->add_option("--bucket", o->bucket, "Bucket box text (default 随机)");
     cmd->callback([&context, o] { Search(context, *o); });
 }
