@@ -4,6 +4,8 @@
 #include "cli/cli_context.h"
 #include "cli/json_line.h"
 #include "cli/open_store.h"
+#include "core/alerts/alert_sender.h"
+#include "core/alerts/keyword_alerts.h"
 #include "core/parse/rank_recorder.h"
 #include "core/parse/summary_panel.h"
 #include "core/platform/file_lock.h"
@@ -260,11 +262,17 @@ void Search(CliContext& context, const SearchOptions& options) {
                    host, scheduler},
                   {settings.SearchHost, settings.HomeUrl, settings.PageIntervalMs, settings.RankDrop});
     host.run = &run;
+    // Alerts go out on their own thread; failures are reported on stderr.
+    AlertSender alertSender([](const std::string& message) { std::cerr << message << std::endl; });
+    KeywordAlerts alerts(store, alertSender, settings.AlertChannels,
+                         TAlertRules::FromSettings(settings));
+    run.SetKeywordObserver(&alerts);
 
     stopSignalled = false;
     std::signal(SIGINT, OnInterrupt);
     run.btnStartClick();
     std::signal(SIGINT, SIG_DFL);
+    alertSender.Wait(); // bounded by each send's time limit
     host.Tick();
 
     if (!keywordView.errors.empty()) {

@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
     RegisterSearchCommand(app, context);
     RegisterUpdateCommand(app, context);
     RegisterRunsCommand(app, context);
+    RegisterAlertsCommand(app, context);
 
     try {
         app.parse(argc, argv);

@@ -7,6 +7,7 @@
 #include "core/parse/page_parser.h"
 #include "core/parse/page_parser_host.h"
 #include "core/parse/search_summary.h"
+#include "core/search/keyword_observer.h"
 #include "core/search/rank_changes.h"
 #include "core/search/run_state.h"
 
@@ -73,6 +74,8 @@ public:
     const TLinkInfo& LinkInfo() const { return link_; }
     // What each keyword of the current (or last) run saw, in order.
     const std::vector<KeywordOutcome>& Outcomes() const { return parts_.state.Outcomes; }
+    // Told after each keyword that reached its summary; none when null.
+    void SetKeywordObserver(KeywordObserver* observer) { observer_ = observer; }
 
     // The reminder text after a keyword.
     static std::string ReminderText(const std::string& keyword, std::uint32_t ownCount,
@@ -128,6 +131,7 @@ private:
     bool pagingDone_ = false; // the keyword's paging reached its last page
     std::unique_ptr<PageParser> parser_;
     bool recording_ = false; // the keyword's sightings are still being stored
+    KeywordObserver* observer_ = nullptr;
 };
 
 // The lines of a text as a list of lines holds them: CR, LF and CR LF end a line, and a
