@@ -6,6 +6,7 @@
 #include "core/search/bucket_sync.h"
 #include "core/search/fetcher.h"
 #include "core/search/search_run.h"
+#include "gui/alert_controller.h"
 #include "gui/main_context.h"
 #include "gui/message_box.h"
 #include "gui/result_list.h"
@@ -61,6 +62,9 @@ void TSearchController::Start() {
                        *page_.lvListTop, *this, *fetcher_, *recorder_, *this, scheduler_},
         SearchRunSettings{config.SearchHost, config.HomeUrl, config.PageIntervalMs,
                           config.RankDrop});
+    alerts_ = std::make_unique<TAlertController>(
+        ctx_, *run_, *page_.btnAlertChannels, window_,
+        [this](const std::string& text, bool isError) { PostStatus(text, isError); });
     connect(page_.btnStart, &QPushButton::clicked, this, &TSearchController::btnStartClick);
     connect(page_.btnStop, &QPushButton::clicked, this, &TSearchController::btnStopClick);
     connect(page_.btnLocalBucketID, &QPushButton::clicked, this,

@@ -21,6 +21,7 @@ class QWidget;
 namespace sorvex {
 
 class BrowserCookies;
+class TAlertController;
 class Fetcher;
 class RankRecorder;
 class SearchRun;
@@ -98,6 +99,7 @@ private:
     std::unique_ptr<Fetcher> syncFetcher_; // the sync has a browser's cookies, not the run's
     std::unique_ptr<RankRecorder> recorder_;
     std::unique_ptr<SearchRun> run_;
+    std::unique_ptr<TAlertController> alerts_; // observes run_: goes before it
     std::string runError_; // the run's first recording failure
 };
 
