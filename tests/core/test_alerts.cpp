@@ -150,13 +150,8 @@ TEST(AlertPost, RobotAnswersJudged) {
 }
 
 TEST(AlertPost, UnreachableRobotFailsWithItsHostOnly) {
-    int port = 0;
-    {
-        test::FakeMarket gone;
-        port = gone.port();
-    }
-    const TAlertChannel channel{1, AlertKind::WeCom,
-                                "http://127.0.0.1:" + std::to_string(port) + "/send?key=k", ""};
+    // Nothing listens on the discard port of this machine.
+    const TAlertChannel channel{1, AlertKind::WeCom, "http://127.0.0.1:9/send?key=k", ""};
     const auto result = SendAlert(channel, BuildAlertPost(channel, "t", "{}", kUnixMs), 2000);
     EXPECT_FALSE(result.Ok);
     EXPECT_EQ(AlertFailureText(result), "提醒发送失败（127.0.0.1）：无法连接");
