@@ -36,5 +36,6 @@ void RegisterUrlCommand(CLI::App& app, CliContext& context);
 void RegisterSearchCommand(CLI::App& app, CliContext& context);
 void RegisterUpdateCommand(CLI::App& app, CliContext& context);
 void RegisterRunsCommand(CLI::App& app, CliContext& context);
+void RegisterAlertsCommand(CLI::App& app, CliContext& context);
 
 } // namespace sorvex::cli

@@ -4,7 +4,8 @@
 #include "cli/cli_context.h"
 #include "cli/json_line.h"
 #include "cli/open_store.h"
-#include "cli/search_box_options.h"
+#include "core/alerts/alert_sender.h"
+#include "core/alerts/keyword_alerts.h"
 #include "core/parse/summary_panel.h"
 #include "core/platform/settings.h"
 #include "core/search/auto_search_scheduler.h"
@@ -13,6 +14,7 @@
 #include "core/search/search_session.h"
 #include "core/search/status_line.h"
 #include "core/store/rank_store.h"
+#include "core/support/log.h"
 #include "core/support/run_host.h"
 
 #include <CLI/CLI.hpp>
@@ -237,10 +239,18 @@ void Search(CliContext& context, const SearchOptions& options) {
     view.searchAll = options.allKeywords;
     view.bucketBox = options.bucket;
 
+    // Alerts go out on their own thread after each keyword's commit; a failure is logged
+    // (and so shown on stderr), never a reason to stop the run.
+    AlertSender alertSender([](const std::string& message) { LogWarn(message); });
+    KeywordAlerts alerts(store, alertSender, settings.AlertChannels,
+                         TAlertRules::FromSettings(settings));
+    session.Run().SetKeywordObserver(&alerts);
+
     stopSignalled = false;
     std::signal(SIGINT, OnInterrupt);
     session.StartSearch();
     std::signal(SIGINT, SIG_DFL);
+    alertSender.Wait(); // bounded by each send's time limit
     host.Tick();
 
     if (!keywordView.errors.empty()) {

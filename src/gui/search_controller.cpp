@@ -5,6 +5,7 @@
 #include "core/search/bucket_sync.h"
 #include "core/search/fetcher.h"
 #include "core/search/search_session.h"
+#include "gui/alert_controller.h"
 #include "gui/main_context.h"
 #include "gui/message_box.h"
 #include "gui/qt_text.h"
@@ -45,6 +46,9 @@ void TSearchController::Start() {
     session_ = std::make_unique<SearchSession>(SearchSessionParts{
         ctx_.ProgramDir, ctx_.Config, ctx_.Run, *ctx_.Store, *ctx_.Keywords, page_.KeywordBoxes(),
         page_, *page_.lvListTop, *this, *this, scheduler_});
+    alerts_ = std::make_unique<TAlertController>(
+        ctx_, session_->Run(), *page_.btnAlertChannels, window_,
+        [this](const std::string& text, bool isError) { PostStatus(text, isError); });
     connect(page_.btnStart, &QPushButton::clicked, this, &TSearchController::btnStartClick);
     connect(page_.btnStop, &QPushButton::clicked, this, &TSearchController::btnStopClick);
     connect(page_.btnLocalBucketID, &QPushButton::clicked, this,

@@ -21,6 +21,7 @@ class QWidget;
 namespace sorvex {
 
 class SearchSession;
+class TAlertController;
 class TSearchPage;
 struct TMainContext;
 
@@ -91,6 +92,7 @@ private:
     TStatusLine status_;
     AutoSearchScheduler scheduler_;
     std::unique_ptr<SearchSession> session_;
+    std::unique_ptr<TAlertController> alerts_; // observes the session's run: goes before it
     std::string runError_; // the run's first recording failure
 };
 

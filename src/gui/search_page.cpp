@@ -177,6 +177,8 @@ QWidget* TSearchPage::BuildBottomPanel() {
     lblLastSearchTime->setMinimumWidth(140);
     row->addWidget(lblLastSearchTime);
     row->addStretch(1);
+    btnAlertChannels = Named(new QPushButton(QStringLiteral("提醒通道…"), panel), "btnAlertChannels");
+    row->addWidget(btnAlertChannels);
     bsknchckrdbxAutoStartSystem =
         Named(new QCheckBox(QStringLiteral("开机自动启动"), panel), "bsknchckrdbxAutoStartSystem");
     row->addWidget(bsknchckrdbxAutoStartSystem);

@@ -60,6 +60,7 @@ public:
     // Bottom panel.
     QSpinBox* bsSkinSpinEdit1 = nullptr;
     QCheckBox* chkAutoSearch = nullptr;
+    QPushButton* btnAlertChannels = nullptr; // the alert channels dialog
     QLabel* lblNextSearch = nullptr; // "下次搜索 HH:MM" while the automatic search is on
     QLabel* lblLastSearchTime = nullptr;
     QCheckBox* bsknchckrdbxAutoStartSystem = nullptr;

@@ -6,7 +6,9 @@
 //   /           the home page; sets the scenario's home cookies
 //   /item.htm   a goods page (?id=nid)
 //   any path of scenario.routes: that response (faults: statuses, redirects, cookies,
-//               gzip/deflate, NUL bytes, stalls, slow bodies)
+//               gzip/deflate, NUL bytes, stalls, slow bodies), to any method: a route
+//               answering like a chat robot (RobotAnswer, StalledAnswer) records each
+//               POST with its body
 #pragma once
 
 #include "support/fake_scenario.h"
@@ -35,6 +37,7 @@ struct FakeRequest {
     std::multimap<std::string, std::string> params; // decoded query values (raw bytes)
     std::vector<std::pair<std::string, std::string>> headers; // as received, by name
     std::chrono::steady_clock::time_point at;                 // when it arrived
+    std::string body;                                         // as received (POST)
 
     // First value of a header (name ignoring case), "" when absent.
     std::string Header(const std::string& name) const;
@@ -51,6 +54,11 @@ struct FakeTls {
 // Writes a self-signed certificate for 127.0.0.1 into dir (cert.pem, key.pem) with the
 // openssl tool; throws std::runtime_error when that fails.
 FakeTls MakeSelfSignedCertificate(const std::string& dir);
+
+// A route's answer as a robot gives it: that JSON with that status.
+FakeFault RobotAnswer(const std::string& json, int status = 200);
+// A route that takes the request and then sends nothing for ms milliseconds.
+FakeFault StalledAnswer(int ms);
 
 class FakeMarket {
 public:

@@ -1,9 +1,12 @@
 #include "core/platform/settings.h"
 
+#include "core/platform/alert_channel.h"
+
 #include "core/platform/program_dir.h"
 #include "core/support/text.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #define SI_NO_CONVERSION
 #define SI_IMPLEMENTATION
@@ -25,6 +28,45 @@ std::string Read(const CSimpleIniA& ini, const char* section, const char* key,
         }
     }
     return Trim(text);
+}
+
+// A whole number of at least 0 from [Alerts], else the fallback.
+int ReadCount(const CSimpleIniA& ini, const char* key, int fallback) {
+    const std::string text = Read(ini, "Alerts", key, "");
+    return IsInteger(text) && ToIntDef(text, -1) >= 0 ? ToIntDef(text, fallback) : fallback;
+}
+
+// N of a section named "AlertN" (N from 1), else 0.
+int AlertSectionNumber(std::string_view name) {
+    constexpr std::string_view prefix = "Alert";
+    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return 0;
+    const std::string_view digits = name.substr(prefix.size());
+    if (digits.size() > 6 || digits.front() == '0' ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        return 0;
+    }
+    return ToIntDef(digits, 0);
+}
+
+std::vector<TAlertChannel> ReadAlertChannels(const CSimpleIniA& ini) {
+    std::vector<TAlertChannel> channels;
+    CSimpleIniA::TNamesDepend sections;
+    ini.GetAllSections(sections);
+    for (const auto& section : sections) {
+        const int number = AlertSectionNumber(section.pItem);
+        if (number == 0) continue;
+        const auto kind = AlertKindFromName(Read(ini, section.pItem, "Kind", ""));
+        TAlertChannel channel;
+        channel.Number = number;
+        channel.Url = Read(ini, section.pItem, "Url", "");
+        channel.Secret = Read(ini, section.pItem, "Secret", "");
+        if (!kind || channel.Url.empty()) continue;
+        channel.Kind = *kind;
+        channels.push_back(std::move(channel));
+    }
+    std::sort(channels.begin(), channels.end(),
+              [](const auto& a, const auto& b) { return a.Number < b.Number; });
+    return channels;
 }
 
 } // namespace
@@ -53,6 +95,9 @@ Settings LoadSettings(const std::string& programDir) {
     }
     const std::string rankDrop = Read(ini, "Alerts", "RankDrop", "");
     if (IsInteger(rankDrop) && ToIntDef(rankDrop, -1) >= 0) s.RankDrop = ToIntDef(rankDrop, 10);
+    s.RankRise = ReadCount(ini, "RankRise", s.RankRise);
+    s.FailStreak = ReadCount(ini, "FailStreak", s.FailStreak);
+    s.AlertChannels = ReadAlertChannels(ini);
     s.CookieFile = Read(ini, "Cookies", "File", s.CookieFile);
     s.CaFile = Read(ini, "Cookies", "CaFile", s.CaFile);
     s.SiteUrl = Read(ini, "Maker", "SiteUrl", "");
@@ -63,6 +108,47 @@ Settings LoadSettings(const std::string& programDir) {
     s.UpdateListUrl = Read(ini, "Maker", "UpdateListUrl", "");
     s.UpdateKey = Read(ini, "Maker", "UpdateKey", s.UpdateKey);
     return s;
+}
+
+std::vector<TAlertChannel> LoadAlertChannels(const std::string& programDir) {
+    CSimpleIniA ini;
+    ini.SetUnicode(true);
+    if (ini.LoadFile(JoinPath(programDir, "sorvex.ini").c_str()) < 0) return {};
+    return ReadAlertChannels(ini);
+}
+
+bool SaveAlertChannels(const std::string& programDir, std::vector<TAlertChannel>& channels) {
+    const std::string path = JoinPath(programDir, "sorvex.ini");
+    CSimpleIniA ini;
+    ini.SetUnicode(true);
+    // A missing file starts empty; any other failure must not overwrite what is there.
+    if (const SI_Error loaded = ini.LoadFile(path.c_str()); loaded < 0 && loaded != SI_FILE) {
+        return false;
+    }
+    CSimpleIniA::TNamesDepend sections;
+    ini.GetAllSections(sections);
+    std::vector<std::string> old;
+    for (const auto& section : sections) {
+        if (AlertSectionNumber(section.pItem) != 0) old.emplace_back(section.pItem);
+    }
+    for (const auto& name : old)
+        ini.Delete(name.c_str(), nullptr);
+    int number = 0;
+    for (auto& channel : channels) {
+        channel.Number = ++number;
+        const std::string section = "Alert" + std::to_string(number);
+        ini.SetValue(section.c_str(), "Kind", AlertKindName(channel.Kind));
+        ini.SetValue(section.c_str(), "Url", channel.Url.c_str());
+        if (!channel.Secret.empty())
+            ini.SetValue(section.c_str(), "Secret", channel.Secret.c_str());
+    }
+    if (ini.SaveFile(path.c_str(), false) < 0) return false;
+    // The file now holds robot secrets and access tokens: the owner's to read only.
+    std::error_code ignored;
+    std::filesystem::permissions(
+        path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+        std::filesystem::perm_options::replace, ignored);
+    return true;
 }
 
 } // namespace sorvex

@@ -1,7 +1,10 @@
 // The configuration file sorvex.ini in the program directory.
 #pragma once
 
+#include "core/platform/alert_channel.h"
+
 #include <string>
+#include <vector>
 
 namespace sorvex {
 
@@ -20,6 +23,13 @@ struct Settings {
     // [Alerts]: an own goods falling this many places or dropping out raises a change
     // alert after a complete search; 0 = off.
     int RankDrop = 10;
+    // An own goods entering the first page having climbed at least this many places
+    // raises an alert line for the alert channels; 0 = off.
+    int RankRise = 0;
+    // A keyword incomplete in this many runs in a row raises one alert; 0 = off.
+    int FailStreak = 3;
+    // [Alert1], [Alert2], ...: where alerts are posted; none = nothing is sent.
+    std::vector<TAlertChannel> AlertChannels;
     // [Cookies] (paths as written; see CookieFilePath)
     std::string CookieFile = "cookies.txt";
     std::string CaFile;

@@ -96,10 +96,18 @@ HttpResponse PerformRequest(const HttpRequest& request, RunHost& host) {
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(e, CURLOPT_FAILONERROR, request.failOnHttpError ? 1L : 0L);
-    if (!request.userAgent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, request.userAgent.c_str());
+    if (!request.userAgent.empty())
+        curl_easy_setopt(e, CURLOPT_USERAGENT, request.userAgent.c_str());
     if (!request.referer.empty()) curl_easy_setopt(e, CURLOPT_REFERER, request.referer.c_str());
     if (!request.acceptEncoding.empty()) {
         curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, request.acceptEncoding.c_str());
+    }
+    if (request.postBody) {
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.postBody->size()));
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.postBody->data());
+        // A redirect must not turn the POST into a GET that loses the body.
+        curl_easy_setopt(e, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
     }
     if (!request.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, request.caFile.c_str());
     if (request.cookieShare != nullptr) {

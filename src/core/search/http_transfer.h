@@ -1,8 +1,9 @@
-// One HTTP GET on a fresh libcurl handle, driven through the multi interface so that the
+// One HTTP GET (or POST) on a fresh libcurl handle, driven through the multi interface so that the
 // host is pumped while the request waits for the network.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ struct HttpRequest {
     int totalTimeoutMs = kRequestTimeoutMs;   // longest whole request; 0: none
     std::size_t maxBodyBytes = kMaxBodyBytes; // a larger decoded body fails the request
     std::string caFile;                // extra CA certificates besides the system's
+    std::optional<std::string> postBody; // POST with this body (type in headers); else GET
 };
 
 struct HttpResponse {

@@ -108,4 +108,22 @@ std::vector<TRankMove> RankChanges::Falls(std::int32_t threshold) const {
     return moves;
 }
 
+std::vector<TRankMove> RankChanges::Rises(std::int32_t threshold) const {
+    std::vector<TRankMove> moves;
+    if (!previous_ || threshold <= 0) return moves;
+    for (const auto& [id, rank] : now_) {
+        if (rank.PageIdx != 1) continue;
+        const auto it = before_.ByGoods.find(id);
+        if (it == before_.ByGoods.end()) {
+            // Not seen last time at all: further down than any climb we could measure.
+            moves.push_back({id, rank.GoodName, 0, rank.GoodIdx});
+        } else if (it->second.PageIdx > 1 && it->second.GoodIdx - rank.GoodIdx >= threshold) {
+            moves.push_back({id, rank.GoodName, it->second.GoodIdx, rank.GoodIdx});
+        }
+    }
+    std::sort(moves.begin(), moves.end(),
+              [](const TRankMove& a, const TRankMove& b) { return a.GoodIdx < b.GoodIdx; });
+    return moves;
+}
+
 } // namespace sorvex

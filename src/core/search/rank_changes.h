@@ -63,6 +63,10 @@ public:
     std::vector<TRankMove> Dropped(std::int32_t pageLimit) const;
     // Own goods that moved down by at least threshold places (none for threshold <= 0).
     std::vector<TRankMove> Falls(std::int32_t threshold) const;
+    // Own goods now on the first page that were on a later page of the previous complete
+    // run and climbed at least threshold places, or were not in it at all (PrevGoodIdx 0);
+    // none for threshold <= 0.
+    std::vector<TRankMove> Rises(std::int32_t threshold) const;
 
 private:
     std::optional<TSearchRunLog> previous_;

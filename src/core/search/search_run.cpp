@@ -264,6 +264,7 @@ bool SearchRun::SearchKeyword(const std::string& line) {
                                  IncompleteNote(Outcome()),
                              0, kReminderKind);
     ShowRankChanges(Outcome().Complete());
+    if (observer_ != nullptr) observer_->KeywordDone({KeywordLog(), Outcome(), changes_});
     return true;
 }
 

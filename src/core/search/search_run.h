@@ -8,6 +8,7 @@
 #include "core/parse/page_parser_host.h"
 #include "core/parse/search_summary.h"
 #include "core/run/run_state.h"
+#include "core/search/keyword_observer.h"
 #include "core/search/rank_changes.h"
 #include "core/store/sqlite_db.h"
 
@@ -75,6 +76,8 @@ public:
     const TLinkInfo& LinkInfo() const { return link_; }
     // What each keyword of the current (or last) run saw, in order.
     const std::vector<KeywordOutcome>& Outcomes() const { return parts_.state.Outcomes; }
+    // Told after each keyword that reached its summary; none when null.
+    void SetKeywordObserver(KeywordObserver* observer) { observer_ = observer; }
 
     // The reminder text after a keyword.
     static std::string ReminderText(const std::string& keyword, std::uint32_t ownCount,
@@ -133,6 +136,7 @@ private:
     std::unique_ptr<PageParser> parser_;
     // The keyword's transaction, held while its sightings are still being stored.
     std::optional<SqliteTransaction> keyword_;
+    KeywordObserver* observer_ = nullptr;
 };
 
 } // namespace sorvex

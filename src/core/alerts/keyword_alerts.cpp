@@ -1,0 +1,148 @@
+#include "core/alerts/keyword_alerts.h"
+
+#include "core/alerts/alert_sender.h"
+#include "core/platform/settings.h"
+#include "core/store/rank_store.h"
+#include "core/support/errors.h"
+
+#include <chrono>
+
+namespace sorvex {
+namespace {
+
+enum class RunState { Complete, Failed, Unreachable, StoppedOnly };
+
+RunState StateOf(const std::vector<std::int32_t>& pagesFailed, bool recordFailed,
+                 std::int32_t pagesRead, bool stopped) {
+    if (!pagesFailed.empty() && pagesRead == 0) return RunState::Unreachable;
+    if (!pagesFailed.empty() || recordFailed) return RunState::Failed;
+    return stopped ? RunState::StoppedOnly : RunState::Complete;
+}
+
+bool Incomplete(RunState state) {
+    return state == RunState::Failed || state == RunState::Unreachable;
+}
+
+TAlertLine MoveLine(AlertLineKind kind, const TRankMove& move) {
+    TAlertLine line;
+    line.Kind = kind;
+    line.GoodId = move.GoodId;
+    line.GoodName = move.GoodName;
+    line.PrevGoodIdx = move.PrevGoodIdx;
+    line.GoodIdx = move.GoodIdx;
+    return line;
+}
+
+} // namespace
+
+TAlertRules TAlertRules::FromSettings(const Settings& settings) {
+    return {settings.RankDrop, settings.RankRise, settings.FailStreak};
+}
+
+std::vector<TAlertLine> TroubleLines(const std::vector<TSearchRunLog>& earlier,
+                                     const KeywordOutcome& now, int failStreak) {
+    // The earlier runs that count, newest first.
+    std::vector<RunState> before;
+    for (auto it = earlier.rbegin(); it != earlier.rend(); ++it) {
+        const RunState state =
+            StateOf(it->PagesFailed, it->RecordFailed, it->PagesRead, it->Stopped);
+        if (state != RunState::StoppedOnly) before.push_back(state);
+    }
+    std::size_t streakBefore = 0; // incomplete runs right before this one
+    bool unreachableInStreak = false;
+    while (streakBefore < before.size() && Incomplete(before[streakBefore])) {
+        unreachableInStreak = unreachableInStreak || before[streakBefore] == RunState::Unreachable;
+        ++streakBefore;
+    }
+
+    std::vector<TAlertLine> lines;
+    const RunState state = StateOf(now.PagesFailed, now.RecordFailed, now.PagesRead, now.Stopped);
+    const auto limit = static_cast<std::size_t>(failStreak > 0 ? failStreak : 0);
+    if (Incomplete(state)) {
+        if (limit > 0 && streakBefore + 1 == limit) {
+            TAlertLine line;
+            line.Kind = AlertLineKind::FailStreak;
+            line.Runs = failStreak;
+            lines.push_back(line);
+        }
+        const bool readBefore = before.empty() || before.front() != RunState::Unreachable;
+        if (state == RunState::Unreachable && readBefore) {
+            lines.push_back({AlertLineKind::Unreachable, {}, {}, 0, 0, 0});
+        }
+    } else if (state == RunState::Complete && streakBefore > 0 &&
+               ((limit > 0 && streakBefore >= limit) || unreachableInStreak)) {
+        lines.push_back({AlertLineKind::Recovered, {}, {}, 0, 0, 0});
+    }
+    return lines;
+}
+
+std::vector<TAlertLine> RankLines(const RankChanges& changes, std::int32_t pageLimit,
+                                  const TAlertRules& rules) {
+    std::vector<TAlertLine> lines;
+    if (rules.RankDrop > 0) {
+        for (const auto& move : changes.Falls(rules.RankDrop)) {
+            lines.push_back(MoveLine(AlertLineKind::Fall, move));
+        }
+        for (const auto& move : changes.Dropped(pageLimit)) {
+            lines.push_back(MoveLine(AlertLineKind::Dropped, move));
+        }
+    }
+    for (const auto& move : changes.Rises(rules.RankRise)) {
+        lines.push_back(MoveLine(AlertLineKind::Rise, move));
+    }
+    return lines;
+}
+
+std::int64_t UnixMsNow() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+KeywordAlerts::KeywordAlerts(RankStore& store, AlertSender& sender,
+                             std::vector<TAlertChannel> channels, TAlertRules rules)
+    : unixMs(UnixMsNow), store_(store), sender_(sender), channels_(std::move(channels)),
+      rules_(rules) {}
+
+void KeywordAlerts::SetChannels(std::vector<TAlertChannel> channels) {
+    channels_ = std::move(channels);
+}
+
+void KeywordAlerts::KeywordDone(const TKeywordDone& done) {
+    if (channels_.empty()) return; // no channel: not even the run log is read
+    const TSearchRunLog& log = done.Log;
+    TKeywordAlert alert;
+    alert.UserName = log.UserName;
+    alert.KeyWord = log.KeyWord;
+    alert.Time = log.EndTime;
+    alert.PageLimit = log.PageLimit;
+    alert.Outcome = done.Outcome;
+    alert.OwnCount = log.OwnCount;
+    alert.AllCount = log.EntriesRead;
+    alert.HighTop = log.BestRank;
+    // Never a rank line after an incomplete search: an unread page is no fall.
+    if (done.Outcome.Complete()) alert.Lines = RankLines(done.Changes, log.PageLimit, rules_);
+
+    TRunLogFilter filter;
+    filter.UserName = log.UserName;
+    filter.KeyWord = log.KeyWord;
+    filter.SearchType = log.SearchType;
+    filter.To = log.StartTime;
+    std::vector<TSearchRunLog> earlier;
+    try {
+        earlier = ReadSearchRuns(store_.Recording(), filter);
+    } catch (const DbError&) {
+        // Without the log there is no streak to tell; the rank lines still go.
+    }
+    for (auto& line : TroubleLines(earlier, done.Outcome, rules_.FailStreak)) {
+        alert.Lines.push_back(std::move(line));
+    }
+    if (alert.Lines.empty()) return;
+
+    const std::string text = AlertText(alert);
+    const std::string json = AlertJson(alert);
+    const std::int64_t ms = unixMs();
+    for (const auto& channel : channels_)
+        sender_.Post(channel, BuildAlertPost(channel, text, json, ms));
+}
+
+} // namespace sorvex

@@ -1,0 +1,232 @@
+// Alerts from real searches: a scripted sequence of runs against the fake marketplace on
+// a real database file, each alert posted to a fake robot. Which lines each search's
+// message holds (none after an incomplete run but the monitor's own trouble, the streak
+// and the recovery once each), a stalled robot, and no channel at all.
+#include "core/alerts/alert_sender.h"
+#include "core/alerts/keyword_alerts.h"
+#include "core/parse/rank_recorder.h"
+#include "core/search/auto_search_scheduler.h"
+#include "core/search/browser_cookies.h"
+#include "core/search/fetcher.h"
+#include "core/search/listed_search_options.h"
+#include "core/search/search_run.h"
+#include "core/search/search_run_view.h"
+#include "core/search/keyword_list.h"
+#include "core/store/rank_store.h"
+#include "support/fake_market.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+#include <regex>
+
+namespace sorvex {
+namespace {
+
+constexpr const char* kOwn = "琴行";
+constexpr const char* kKeyword = "钢琴";
+
+// 12 goods, 4 a page; own goods id -> rank.
+test::FakeScenario Ranks(const std::map<std::string, int>& own) {
+    test::FakeScenario scenario;
+    auto& k = scenario.AddKeyword(kKeyword, 4);
+    std::map<int, std::string> at;
+    for (const auto& [id, rank] : own)
+        at[rank] = id;
+    for (int rank = 1; rank <= 12; ++rank) {
+        const auto it = at.find(rank);
+        k.Add(it != at.end() ? test::Good(it->second, kOwn, "钢琴 " + it->second)
+                             : test::Good(std::to_string(9000 + rank), "别家"));
+    }
+    return scenario;
+}
+
+class NullList final : public ResultListView {
+public:
+    void AddListRow(const TListRow&) override {}
+    void ClearList() override {}
+};
+
+// What happened, in order, across the run's thread and the sender's.
+struct Events {
+    void Add(std::string e) {
+        std::lock_guard lock(mutex);
+        list.push_back(std::move(e));
+    }
+    std::vector<std::string> Get() {
+        std::lock_guard lock(mutex);
+        return list;
+    }
+    std::mutex mutex;
+    std::vector<std::string> list;
+};
+
+class EventView final : public MemorySearchRunView {
+public:
+    explicit EventView(Events& events) : events_(events) {}
+    void ShowSummary(const TCountInfo& count, const TLinkInfo& link,
+                     const KeywordOutcome& outcome) override {
+        MemorySearchRunView::ShowSummary(count, link, outcome);
+        events_.Add("summary");
+    }
+
+private:
+    Events& events_;
+};
+
+class AlertRuns : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(store.OpenRankStore()) << store.OpenError();
+        keywords.LoadKeywordList();
+        FetcherOptions fetchOptions;
+        fetchOptions.searchHost = market.Host();
+        fetcher = std::make_unique<Fetcher>(host, browser, fetchOptions);
+        run = std::make_unique<SearchRun>(SearchRunParts{state, store, keywords, keywordView,
+                                                         options, list, view, *fetcher, recorder,
+                                                         host, scheduler},
+                                          SearchRunSettings{market.Host(), market.Url("/"), 0, 5});
+    }
+
+    // Posts to a webhook channel at /hook of the robot from now on.
+    void Listen(TAlertRules rules, int timeLimitMs = 3000, bool withChannel = true) {
+        sender = std::make_unique<AlertSender>([this](const std::string& m) { events.Add(m); },
+                                               timeLimitMs);
+        std::vector<TAlertChannel> channels;
+        if (withChannel) channels.push_back({1, AlertKind::Webhook, robot.Url("/hook?t=1"), ""});
+        alerts = std::make_unique<KeywordAlerts>(store, *sender, channels, rules);
+        run->SetKeywordObserver(alerts.get());
+    }
+
+    // One search with a page limit of 3; failedPage 1 fails every result page.
+    void Search(const std::map<std::string, int>& own, int failedPage = 0) {
+        auto scenario = Ranks(own);
+        test::FakeFault fault;
+        fault.status = 500;
+        if (failedPage == 1) {
+            scenario.routes["/search"] = fault; // every result page, whatever its offset
+        } else if (failedPage > 1) {
+            scenario.Find(kKeyword)->pageFaults[failedPage] = fault;
+        }
+        market.SetScenario(scenario);
+        keywordView.wangWang.SetText(kOwn);
+        keywordView.keyWord.SetText(kKeyword);
+        keywordView.maxPage.SetText("3");
+        run->btnStartClick();
+    }
+
+    // The line kinds of each message the robot received since the last call.
+    std::vector<std::vector<std::string>> Posted() {
+        sender->Wait();
+        std::vector<std::vector<std::string>> messages;
+        static const std::regex kind("\"kind\":\"([a-z-]+)\"");
+        for (const auto& r : robot.RequestsTo("/hook")) {
+            auto& kinds = messages.emplace_back();
+            for (std::sregex_iterator it(r.body.begin(), r.body.end(), kind), end; it != end;
+                 ++it) {
+                kinds.push_back((*it)[1]);
+            }
+        }
+        robot.ClearRequests();
+        return messages;
+    }
+
+    test::FakeMarket market;
+    test::FakeMarket robot;
+    test::TempDir dir;
+    RankStore store{dir.path()};
+    MemoryKeywordView keywordView;
+    TRunState state;
+    KeywordList keywords{store, keywordView, state};
+    ListedSearchOptions options{keywords, keywordView};
+    NullList list;
+    Events events;
+    EventView view{events};
+    NoBrowserCookies browser;
+    NullRunHost host;
+    RankRecorder recorder{store, state, options};
+    AutoSearchScheduler scheduler;
+    std::unique_ptr<Fetcher> fetcher;
+    std::unique_ptr<SearchRun> run;
+    std::unique_ptr<AlertSender> sender;
+    std::unique_ptr<KeywordAlerts> alerts;
+};
+
+using Messages = std::vector<std::vector<std::string>>;
+
+TEST_F(AlertRuns, ScriptedSequenceSendsEachLineOnce) {
+    robot.SetRoute("/hook", test::RobotAnswer("{}"));
+    Listen({5, 3, 3});
+    const std::map<std::string, int> start = {{"A", 8}, {"B", 3}, {"C", 11}};
+    const std::map<std::string, int> moved = {{"A", 2}, {"B", 10}}; // A climbs, B falls, C out
+    struct Step {
+        const char* what;
+        std::map<std::string, int> own;
+        int failedPage;
+        Messages expected;
+    };
+    const Step steps[] = {
+        {"first run: nothing to compare", start, 0, {}},
+        {"A onto page 1, B falls, C drops out", moved, 0, {{"fall", "dropped", "rise"}}},
+        {"incomplete 1: B back up, no rank line", start, 2, {}},
+        {"incomplete 2", moved, 2, {}},
+        {"incomplete 3: the streak, once", start, 2, {{"fail-streak"}}},
+        {"incomplete 4: nothing more", moved, 2, {}},
+        {"complete: back to normal", moved, 0, {{"recovered"}}},
+        {"complete again: quiet", moved, 0, {}},
+        {"no page read: unreachable", moved, 1, {{"unreachable"}}},
+        {"still unreachable: quiet", moved, 1, {}},
+        {"readable again", moved, 0, {{"recovered"}}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        Search(step.own, step.failedPage);
+        EXPECT_EQ(Posted(), step.expected);
+    }
+    EXPECT_EQ(events.Get().size(), std::size(steps)); // summaries only: no send failed
+}
+
+TEST_F(AlertRuns, MessageNamesKeywordSellerAndGoods) {
+    robot.SetRoute("/hook", test::RobotAnswer("{}"));
+    Listen({5, 0, 3});
+    Search({{"A", 1}});
+    Search({{"A", 9}});
+    sender->Wait();
+    const auto posted = robot.RequestsTo("/hook");
+    ASSERT_EQ(posted.size(), 1u);
+    const std::string& body = posted[0].body;
+    for (const char* part :
+         {R"("alert":"keyword")", R"("UserName":"琴行")", R"("KeyWord":"钢琴")", R"("PageLimit":3)",
+          R"("OwnCount":1)", R"("HighTop":9)", R"("PagesFailed":[])", R"("GoodId":"A")",
+          R"("PrevGoodIdx":1)", R"("GoodIdx":9)", "“钢琴 A”从第1名降到第9名"}) {
+        EXPECT_NE(body.find(part), std::string::npos) << part << " in " << body;
+    }
+}
+
+TEST_F(AlertRuns, StalledRobotIsGivenUpWhileTheRunGoesOn) {
+    robot.SetRoute("/hook", test::StalledAnswer(60000));
+    Listen({5, 0, 1}, 500); // a single incomplete run is alert enough
+    Search({{"A", 1}}, 2);
+    // The run is over and its summary out while the robot still holds the request.
+    EXPECT_FALSE(state.Searching);
+    EXPECT_EQ(events.Get(), std::vector<std::string>{"summary"});
+    sender->Wait();
+    EXPECT_EQ(events.Get(),
+              (std::vector<std::string>{"summary", "提醒发送失败（127.0.0.1）：超时"}));
+    EXPECT_EQ(robot.RequestsTo("/hook").size(), 2u); // one retry
+}
+
+TEST_F(AlertRuns, NothingSentWithoutAChannel) {
+    robot.SetRoute("/hook", test::RobotAnswer("{}"));
+    Listen({1, 1, 1}, 3000, false);
+    Search({{"A", 1}});
+    Search({{"A", 9}});
+    Search({{"A", 9}}, 1);
+    sender->Wait();
+    EXPECT_TRUE(robot.Requests().empty());
+}
+
+} // namespace
+} // namespace sorvex
