@@ -114,7 +114,7 @@ protected:
         keywordView.wangWang.SetText(kOwn);
         keywordView.keyWord.SetText(kKeyword);
         keywordView.maxPage.SetText("3");
-        run->btnStartClick();
+        run->Start();
     }
 
     // The line kinds of each message the robot received since the last call.
