@@ -3,9 +3,10 @@
 #include "core/platform/file_lock.h"
 #include "core/platform/settings.h"
 #include "core/search/auto_search_scheduler.h"
-#include "core/search/listed_search_options.h"
-#include "core/search/search_session.h"
 #include "core/search/keyword_list.h"
+#include "core/search/listed_search_options.h"
+#include "core/search/search_run.h"
+#include "core/search/search_session.h"
 #include "core/store/rank_store.h"
 #include "core/support/run_host.h"
 #include "support/fake_market.h"
@@ -86,23 +87,27 @@ TEST_F(SearchSessionTest, AnotherHolderOfTheLockKeepsEveryStartOut) {
     EXPECT_TRUE(FileLock::TryLock(SearchLockPath(dir.path())));
 }
 
-TEST_F(SearchSessionTest, ListenersHearEachKeywordOnceItsSightingsAreCommitted) {
+TEST_F(SearchSessionTest, TheRunsListenerHearsEachKeywordOnceItsSightingsAreCommitted) {
     struct Heard {
         std::string keyword;
-        bool withSummary = false;
         long long committed = -1; // the keyword's sightings another connection sees
         bool operator==(const Heard&) const = default;
     };
-    std::vector<Heard> heard;
+    struct Listener final : KeywordObserver {
+        RankStore* reader = nullptr;
+        std::vector<Heard> heard;
+        void KeywordDone(const TKeywordDone& done) override {
+            auto st = reader->Analysis().Prepare("select count(*) from TopInfo where KeyWord = ?");
+            st.Bind(1, done.Outcome.KeyWord);
+            heard.push_back({done.Outcome.KeyWord, st.Step() ? st.ColumnInt64(0) : -1});
+        }
+    } listener;
     RankStore reader(dir.path());
     ASSERT_TRUE(reader.OpenRankStore());
-    session->OnKeywordDone([&](const KeywordOutcome& outcome, const TCountInfo* summary) {
-        auto st = reader.Analysis().Prepare("select count(*) from TopInfo where KeyWord = ?");
-        st.Bind(1, outcome.KeyWord);
-        heard.push_back({outcome.KeyWord, summary != nullptr, st.Step() ? st.ColumnInt64(0) : -1});
-    });
+    listener.reader = &reader;
+    session->Run().SetKeywordObserver(&listener);
     EXPECT_EQ(session->StartSearch(), SearchSession::Start::Started);
-    EXPECT_EQ(heard, (std::vector<Heard>{{"钢琴", true, 1}, {"吉他", true, 1}}));
+    EXPECT_EQ(listener.heard, (std::vector<Heard>{{"钢琴", 1}, {"吉他", 1}}));
 }
 
 } // namespace

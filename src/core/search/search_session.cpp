@@ -6,8 +6,8 @@
 #include "core/search/auto_search_scheduler.h"
 #include "core/search/browser_cookies.h"
 #include "core/search/fetcher.h"
-#include "core/search/search_run.h"
 #include "core/search/keyword_view.h"
+#include "core/search/search_run.h"
 #include "core/store/rank_store.h"
 #include "core/support/log.h"
 
@@ -124,15 +124,13 @@ void SearchSession::StopSearch() {
     run_->RequestStop();
 }
 
-void SearchSession::KeywordFinished(const KeywordOutcome& outcome, const TCountInfo* summary) {
+void SearchSession::KeywordFinished(const KeywordOutcome& outcome) {
     const std::string text = KeywordLogText(outcome);
     if (outcome.Failed()) {
         LogWarn(text);
     } else {
         LogInfo(text);
     }
-    for (const auto& fn : keywordDone_)
-        fn(outcome, summary);
 }
 
 bool SearchSession::TracedView::AllKeyWordsTicked() const {
@@ -150,12 +148,12 @@ void SearchSession::TracedView::SetControlEnabled(RunControl control, bool enabl
 void SearchSession::TracedView::ShowSummary(const TCountInfo& count, const TLinkInfo& link,
                                             const KeywordOutcome& outcome) {
     session_.parts_.view.ShowSummary(count, link, outcome);
-    session_.KeywordFinished(outcome, &count);
+    session_.KeywordFinished(outcome);
 }
 
 void SearchSession::TracedView::ShowStopped(const KeywordOutcome& outcome) {
     session_.parts_.view.ShowStopped(outcome);
-    session_.KeywordFinished(outcome, nullptr);
+    session_.KeywordFinished(outcome);
 }
 
 void SearchSession::TracedView::ShowRunError(std::string_view message) {

@@ -77,12 +77,8 @@ public:
     // The stop button.
     void StopSearch();
 
-    // Told after each keyword whose paging began, once its sightings were committed or
-    // rolled back: with its summary, or stopped (then summary is null).
-    using KeywordDone =
-        std::function<void(const KeywordOutcome& outcome, const TCountInfo* summary)>;
-    void OnKeywordDone(KeywordDone fn) { keywordDone_.push_back(std::move(fn)); }
-
+    // The run itself; a listener for each keyword's end (the alerts) is set on it with
+    // SetKeywordObserver, and is told after the keyword's commit.
     SearchRun& Run() { return *run_; }
     // The bucket sync's fetcher: the browser's cookies, never the run's.
     Fetcher& SyncFetcher() { return *syncFetcher_; }
@@ -90,7 +86,7 @@ public:
 
 private:
     // Passes every view call on to the caller's view, tracing keywords and storage
-    // failures in the log and telling the keyword listeners.
+    // failures in the log.
     class TracedView final : public SearchRunView {
     public:
         explicit TracedView(SearchSession& session) : session_(session) {}
@@ -113,7 +109,7 @@ private:
 
     // Runs start (the run's button or tick) holding the lock, tracing the run's start and end.
     Start RunLocked(const char* how, const std::function<void()>& start);
-    void KeywordFinished(const KeywordOutcome& outcome, const TCountInfo* summary);
+    void KeywordFinished(const KeywordOutcome& outcome);
 
     SearchSessionParts parts_;
     TracedView traced_{*this};
@@ -123,7 +119,6 @@ private:
     std::unique_ptr<RankRecorder> recorder_;
     std::unique_ptr<SearchRun> run_;
     std::optional<FileLock> lock_;
-    std::vector<KeywordDone> keywordDone_;
 };
 
 // The log's line for a keyword: "keyword "x": 3 pages read, complete" and what it lost.
