@@ -8,11 +8,12 @@
 #include "core/search/auto_search_scheduler.h"
 #include "core/search/browser_cookies.h"
 #include "core/search/fetcher.h"
+#include "core/search/keyword_list.h"
 #include "core/search/listed_search_options.h"
 #include "core/search/search_run.h"
 #include "core/search/search_run_view.h"
-#include "core/search/keyword_list.h"
 #include "core/store/rank_store.h"
+#include "ranked_scenario.h"
 #include "support/fake_market.h"
 #include "support/temp_dir.h"
 
@@ -25,23 +26,8 @@
 namespace sorvex {
 namespace {
 
-constexpr const char* kOwn = "琴行";
-constexpr const char* kKeyword = "钢琴";
-
-// 12 goods, 4 a page; own goods id -> rank.
-test::FakeScenario Ranks(const std::map<std::string, int>& own) {
-    test::FakeScenario scenario;
-    auto& k = scenario.AddKeyword(kKeyword, 4);
-    std::map<int, std::string> at;
-    for (const auto& [id, rank] : own)
-        at[rank] = id;
-    for (int rank = 1; rank <= 12; ++rank) {
-        const auto it = at.find(rank);
-        k.Add(it != at.end() ? test::Good(it->second, kOwn, "钢琴 " + it->second)
-                             : test::Good(std::to_string(9000 + rank), "别家"));
-    }
-    return scenario;
-}
+constexpr const char* kOwn = test::kRankedOwn;
+constexpr const char* kKeyword = test::kRankedKeyword;
 
 class NullList final : public ResultListView {
 public:
@@ -102,7 +88,7 @@ protected:
 
     // One search with a page limit of 3; failedPage 1 fails every result page.
     void Search(const std::map<std::string, int>& own, int failedPage = 0) {
-        auto scenario = Ranks(own);
+        auto scenario = test::RankedScenario(own);
         test::FakeFault fault;
         fault.status = 500;
         if (failedPage == 1) {

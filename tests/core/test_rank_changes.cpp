@@ -13,6 +13,7 @@
 #include "core/search/search_run.h"
 #include "core/search/search_run_view.h"
 #include "core/store/rank_store.h"
+#include "ranked_scenario.h"
 #include "support/fake_market.h"
 #include "support/temp_dir.h"
 
@@ -23,23 +24,8 @@
 namespace sorvex {
 namespace {
 
-constexpr const char* kOwn = "琴行";
-constexpr const char* kKeyword = "钢琴";
-
-// 12 goods, 4 a page; own goods id -> rank.
-test::FakeScenario Ranks(const std::map<std::string, int>& own) {
-    test::FakeScenario scenario;
-    auto& k = scenario.AddKeyword(kKeyword, 4);
-    std::map<int, std::string> at;
-    for (const auto& [id, rank] : own)
-        at[rank] = id;
-    for (int rank = 1; rank <= 12; ++rank) {
-        const auto it = at.find(rank);
-        k.Add(it != at.end() ? test::Good(it->second, kOwn, "钢琴 " + it->second)
-                             : test::Good(std::to_string(9000 + rank), "别家"));
-    }
-    return scenario;
-}
+constexpr const char* kOwn = test::kRankedOwn;
+constexpr const char* kKeyword = test::kRankedKeyword;
 
 class CollectedList final : public ResultListView {
 public:
@@ -78,7 +64,7 @@ protected:
     // One search of the keyword with a page limit of 3; returns its own rows.
     std::vector<Row> Search(const std::map<std::string, int>& own, int failedPage = 0,
                             bool stopAfterPageOne = false) {
-        auto scenario = Ranks(own);
+        auto scenario = test::RankedScenario(own);
         if (failedPage > 0) {
             test::FakeFault fault;
             fault.status = 500;
@@ -229,7 +215,7 @@ TEST_F(RankChangesRun, AlertFollowsTheSetting) {
         SearchRun searchRun({state, s, k, keywordView, o, list, view, *fetcher, r, host, scheduler},
                             {market.Host(), market.Url("/"), 0, c.rankDrop});
         for (const int rank : {2, 11}) {
-            market.SetScenario(Ranks({{"A", rank}}));
+            market.SetScenario(test::RankedScenario({{"A", rank}}));
             keywordView.wangWang.SetText(kOwn);
             keywordView.keyWord.SetText(kKeyword);
             keywordView.maxPage.SetText("3");
