@@ -6,6 +6,7 @@
 // The file is made once in SORVEX_BENCH_DIR (default /tmp/sorvex-bench-history) with
 // gen_history_db's generator and kept for later runs.
 #include "core/history/history_query.h"
+#include "core/history/history_stream.h"
 #include "core/run/run_state.h"
 #include "core/store/rank_store.h"
 #include "support/history_db_generator.h"
@@ -86,6 +87,33 @@ void BM_DefaultFilter(benchmark::State& state) {
     state.counters["goods"] = static_cast<double>(result.GoodCount);
 }
 BENCHMARK(BM_DefaultFilter)->Unit(benchmark::kMillisecond);
+
+THistoryFilterBoxes DefaultBoxes() {
+    THistoryFilterBoxes boxes;
+    boxes.UserName = Contents().UserNames[0];
+    boxes.SearchTypeIndex = 1;
+    boxes.StartDate = TodayDate() - 7;
+    boxes.EndDate = TodayDate() + 1;
+    return boxes;
+}
+
+// The command line's way through the same filter: the rows a batch at a time, then the
+// goods count, all in one snapshot (the store is opened once, outside the loop).
+void BM_StreamDefaultFilter(benchmark::State& state) {
+    RankStore store(FullDir());
+    if (!store.OpenRankStore()) return state.SkipWithError(store.OpenError().c_str());
+    std::int64_t rows = 0, goods = 0;
+    for (auto _ : state) {
+        HistoryRowStream stream(store, HistoryRowStream::Query::History, DefaultBoxes());
+        while (stream.Next().RowCount() > 0) {
+        }
+        rows = stream.RowsRead();
+        goods = stream.GoodCount();
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["goods"] = static_cast<double>(goods);
+}
+BENCHMARK(BM_StreamDefaultFilter)->Unit(benchmark::kMillisecond);
 
 // Every row into the in-memory result, as the grid holds it.
 void BM_LoadEveryRow(benchmark::State& state) {

@@ -2,12 +2,13 @@
 #include "cli/cli_context.h"
 #include "cli/history_options.h"
 #include "cli/open_store.h"
-#include "core/history/history_query.h"
+#include "core/history/history_stream.h"
 #include "core/store/rank_store.h"
 
 #include <CLI/CLI.hpp>
 
 #include <memory>
+#include <optional>
 
 namespace sorvex::cli {
 
@@ -19,16 +20,14 @@ void RegisterHistoryCommand(CLI::App& app, CliContext& context) {
     cmd->callback([options, &context] {
         const THistoryFilterBoxes boxes = options->Boxes();
         RankStore store(context.ProgramDirectory());
-        OpenStoreOrThrow(store);
-        THistoryResult result;
+        OpenStoreForReadingOrThrow(store);
+        std::optional<HistoryRowStream> rows;
         try {
-            result = QueryHistory(store, boxes);
+            rows.emplace(store, HistoryRowStream::Query::History, boxes);
         } catch (const HistoryFilterError& e) {
             throw UsageError(e.what());
         }
-        PrintResult(options->format, HistoryTitles(), result,
-                    "{\"RecordCount\":" + std::to_string(result.RecordCount) +
-                        ",\"GoodCount\":" + std::to_string(result.GoodCount) + "}");
+        PrintRows(options->format, HistoryTitles(), *rows);
     });
 }
 

@@ -2,7 +2,7 @@
 #include "cli/cli_context.h"
 #include "cli/history_options.h"
 #include "cli/open_store.h"
-#include "core/history/history_query.h"
+#include "core/history/history_stream.h"
 #include "core/store/rank_store.h"
 
 #include <CLI/CLI.hpp>
@@ -20,10 +20,9 @@ void RegisterNeverShownCommand(CLI::App& app, CliContext& context) {
     cmd->callback([options, &context] {
         const THistoryFilterBoxes boxes = options->Boxes();
         RankStore store(context.ProgramDirectory());
-        OpenStoreOrThrow(store);
-        const THistoryResult result = QueryNeverShown(store, boxes);
-        PrintResult(options->format, NeverShownTitles(), result,
-                    "{\"RecordCount\":" + std::to_string(result.RecordCount) + "}");
+        OpenStoreForReadingOrThrow(store);
+        HistoryRowStream rows(store, HistoryRowStream::Query::NeverShown, boxes);
+        PrintRows(options->format, NeverShownTitles(), rows);
     });
 }
 

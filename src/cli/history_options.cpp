@@ -2,11 +2,18 @@
 
 #include "cli/cli_context.h"
 #include "core/history/history_query.h"
+#include "core/history/history_stream.h"
 #include "core/history/result_format.h"
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <iostream>
+
+#include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace sorvex::cli {
 namespace {
@@ -65,26 +72,53 @@ void AddFormatOption(CLI::App& cmd, HistoryOptions& options) {
         ->check(CLI::IsMember({"json", "csv", "table"}));
 }
 
-void PrintResult(const std::string& format, const std::vector<std::string>& titles,
-                 const THistoryResult& result, const std::string& summaryJson) {
-    if (!result.Status.empty()) std::cerr << result.Status << '\n';
-    const ResultTable& rows = result.Rows;
+void PrintRows(const std::string& format, const std::vector<std::string>& titles,
+               HistoryRowStream& rows) {
+#ifdef __GLIBC__
+    // Every batch allocates and frees the same sizes: keep the freed memory for the next
+    // batch instead of handing it back to the system and faulting it in again.
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
+#endif
+    // Whole blocks to a pipe or a file: a line per write call costs more than the rows.
+    static char buffer[1 << 16];
+    if (isatty(fileno(stdout)) == 0) std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    std::ostream& out = std::cout;
+    const bool history = rows.Fields() == HistoryFields();
+    auto eachBatch = [&rows](auto write) {
+        for (ResultTable batch = rows.Next(); batch.RowCount() > 0; batch = rows.Next())
+            write(batch);
+    };
     if (format == "csv") {
-        WriteCsv(std::cout, titles, rows);
+        out << CsvLine(titles);
+        eachBatch([&](const ResultTable& batch) { WriteCsvRows(out, batch); });
     } else if (format == "table") {
-        WriteAlignedTable(std::cout, titles, rows);
-        std::cout << "记录数: " << result.RecordCount << "  宝贝总数: " << result.GoodCount
-                  << '\n';
+        std::vector<size_t> widths = AlignedTitleWidths(titles);
+        eachBatch([&](const ResultTable& batch) { WidenAlignedColumns(widths, batch); });
+        rows.Rewind();
+        WriteAlignedTitles(out, widths, titles);
+        eachBatch([&](const ResultTable& batch) { WriteAlignedRows(out, widths, batch); });
+        out << "记录数: " << rows.RowsRead() << "  宝贝总数: " << rows.GoodCount() << '\n';
     } else {
-        std::string line;
-        for (size_t r = 0; r < rows.RowCount(); ++r) {
-            line = JsonRow(rows, r);
-            line += '\n';
-            std::cout << line;
-        }
-        std::cout << summaryJson << '\n';
+        const std::vector<std::string> keys = JsonKeys(rows.Fields());
+        std::string lines;
+        eachBatch([&](const ResultTable& batch) {
+            lines.clear();
+            for (size_t r = 0; r < batch.RowCount(); ++r) {
+                AppendJsonRow(lines, batch, r, keys);
+                lines += '\n';
+            }
+            out << lines;
+        });
+        out << "{\"RecordCount\":" << rows.RowsRead();
+        if (history) out << ",\"GoodCount\":" << rows.GoodCount();
+        out << "}\n";
     }
-    std::cout.flush();
+    out.flush();
+    if (history) {
+        const std::string_view status = HistoryStatus(rows.RowsRead());
+        if (!status.empty()) std::cerr << status << '\n';
+    }
 }
 
 } // namespace sorvex::cli

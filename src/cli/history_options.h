@@ -40,14 +40,16 @@ void AddFormatOption(CLI::App& cmd, HistoryOptions& options);
 } // namespace sorvex::cli
 
 namespace sorvex {
-struct THistoryResult;
+class HistoryRowStream;
 } // namespace sorvex
 
 namespace sorvex::cli {
 
-// Prints the rows in the chosen format; json ends with `summaryJson` as its last line,
-// table with a line of the counts.
-void PrintResult(const std::string& format, const std::vector<std::string>& titles,
-                 const THistoryResult& result, const std::string& summaryJson);
+// Prints the stream's rows in the chosen format as they are read: json ends with a line
+// of the counts ({"RecordCount":..,"GoodCount":..}, the goods count only for the history
+// query), table with "记录数: ..  宝贝总数: .." after a first pass that measures the
+// columns. The history query's status message goes to stderr once the rows are counted.
+void PrintRows(const std::string& format, const std::vector<std::string>& titles,
+               HistoryRowStream& rows);
 
 } // namespace sorvex::cli

@@ -10,4 +10,10 @@ void OpenStoreOrThrow(RankStore& store) {
     }
 }
 
+void OpenStoreForReadingOrThrow(RankStore& store) {
+    if (!store.OpenForReading()) {
+        throw DbError(store.OpenError() + " (" + store.FilePath() + ")");
+    }
+}
+
 } // namespace sorvex::cli

@@ -97,6 +97,12 @@ TEST_F(HistoryBands, RowsAreExactlyTheStatementsWhicheverWayTheyAreRead) {
         }
         // Below the size that pays for bands, one connection reads.
         EXPECT_LE(ReadHistoryRows(db, c.boxes).PartCount(), 1u) << c.label;
+        // The one statement a stream reads with: a walk where bands would be read, the
+        // filter by Idx otherwise.
+        for (const std::int64_t minRows : {std::int64_t{1000}, kBandedLoadMinRows}) {
+            auto one = PrepareBound(db, HistoryReadStatement(db, c.boxes, minRows));
+            ExpectSameRows(ReadAll(one, HistoryFields()), expected, c.label);
+        }
     }
     db.Exec("commit");
 

@@ -1,5 +1,7 @@
 #include "core/history/bound_query.h"
 
+#include <cstdint>
+#include <utility>
 #include <variant>
 
 namespace sorvex {
@@ -14,9 +16,14 @@ SqliteStatement PrepareBound(SqliteDb& db, const TSqlStatement& statement) {
 }
 
 ResultTable ReadAll(SqliteStatement& statement, std::vector<std::string> columns) {
+    return ReadRows(statement, std::move(columns), SIZE_MAX);
+}
+
+ResultTable ReadRows(SqliteStatement& statement, std::vector<std::string> columns,
+                     std::size_t maxRows) {
     auto part = std::make_unique<ResultPart>(columns.size());
     const int count = statement.ColumnCount();
-    while (statement.Step()) {
+    for (std::size_t row = 0; row < maxRows && statement.Step(); ++row) {
         for (int c = 0; c < count; ++c) {
             const SqliteStatement::Cell cell = statement.ColumnCell(c);
             switch (cell.kind) {

@@ -6,6 +6,7 @@
 #include "core/history/result_table.h"
 #include "core/store/sqlite_db.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,10 @@ SqliteStatement PrepareBound(SqliteDb& db, const TSqlStatement& statement);
 
 // Every row into a table, each value with its stored type.
 ResultTable ReadAll(SqliteStatement& statement, std::vector<std::string> columns);
+// The statement's next rows, at most maxRows of them, into a table. Fewer rows mean the
+// statement has ended: stepping it once more would start it again.
+ResultTable ReadRows(SqliteStatement& statement, std::vector<std::string> columns,
+                     std::size_t maxRows);
 // The first column of the first row as a number (0 without a row).
 std::int64_t ReadCount(SqliteStatement& statement);
 // The first column of every row, decoded.

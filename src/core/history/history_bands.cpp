@@ -104,35 +104,50 @@ bool OthersSeeWhatItSees(SqliteDb& db) {
     return mode.ColumnRaw(0) != "wal";
 }
 
+// True when the rows are best read by walking the table down its Idx range: it spans at
+// least minRows Idx values and the filter would walk the whole table anyway, or its
+// indexes would lead to rows one by one for an eighth of the span or more.
+bool WalkPays(SqliteDb& db, const THistoryFilterBoxes& boxes, const TSqlStatement& filter,
+              std::int64_t low, std::int64_t high, std::int64_t minRows) {
+    if (!SpansAtLeast(low, high, minRows)) return false;
+    // Less one, the span of two int64 values fits an unsigned one.
+    const std::uint64_t span = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low);
+    const auto enough =
+        static_cast<std::int64_t>(std::max<std::uint64_t>(span / kManyRowsShare, 1));
+    return filter.Sql.empty() || ScansTable(db, HistoryStatement(filter)) ||
+           IndexLeadsToMany(db, boxes, enough);
+}
+
 } // namespace
 
 ResultTable ReadHistoryRows(SqliteDb& db, const THistoryFilterBoxes& boxes, std::int64_t minRows) {
     const TSqlStatement filter = BuildHistoryFilter(boxes);
     const unsigned workers = std::min(std::thread::hardware_concurrency(), kMaxWorkers);
     std::int64_t low = 0, high = 0;
-    if (workers >= 2 && IdxRange(db, low, high) && SpansAtLeast(low, high, minRows) &&
-        OthersSeeWhatItSees(db)) {
-        // Less one, the span of two int64 values fits an unsigned one.
-        const std::uint64_t span =
-            static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low);
-        const auto enough =
-            static_cast<std::int64_t>(std::max<std::uint64_t>(span / kManyRowsShare, 1));
-        if (filter.Sql.empty() || ScansTable(db, HistoryStatement(filter)) ||
-            IndexLeadsToMany(db, boxes, enough)) {
-            const std::string file = db.FileName();
-            if (!file.empty()) {
-                if (auto rows = ReadHistoryBands(file, filter, low, high, workers)) {
-                    return std::move(*rows);
-                }
+    if (IdxRange(db, low, high) && WalkPays(db, boxes, filter, low, high, minRows)) {
+        const std::string file = db.FileName();
+        if (workers >= 2 && !file.empty() && OthersSeeWhatItSees(db)) {
+            if (auto rows = ReadHistoryBands(file, filter, low, high, workers)) {
+                return std::move(*rows);
             }
-            // The bands could not be read (a writer waiting to commit, say): one walk over
-            // the whole Idx range here, still cheaper than the index for this many rows.
-            auto rows = PrepareBound(db, BandStatement(filter, low, high));
-            return ReadAll(rows, HistoryFields());
         }
+        // One core, or the bands could not be read (a writer waiting to commit, say): one
+        // walk over the whole Idx range here, still cheaper than the index for this many rows.
+        auto rows = PrepareBound(db, BandStatement(filter, low, high));
+        return ReadAll(rows, HistoryFields());
     }
-    auto rows = PrepareBound(db, HistoryStatement(filter));
+    auto rows = PrepareBound(db, HistoryByIdxStatement(filter));
     return ReadAll(rows, HistoryFields());
+}
+
+TSqlStatement HistoryReadStatement(SqliteDb& db, const THistoryFilterBoxes& boxes,
+                                   std::int64_t minRows) {
+    const TSqlStatement filter = BuildHistoryFilter(boxes);
+    std::int64_t low = 0, high = 0;
+    if (IdxRange(db, low, high) && WalkPays(db, boxes, filter, low, high, minRows)) {
+        return BandStatement(filter, low, high);
+    }
+    return HistoryByIdxStatement(filter);
 }
 
 std::optional<ResultTable> ReadHistoryBands(const std::string& path, const TSqlStatement& filter,

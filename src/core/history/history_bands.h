@@ -28,6 +28,13 @@ inline constexpr std::int64_t kBandedLoadMinRows = 200000;
 ResultTable ReadHistoryRows(SqliteDb& db, const THistoryFilterBoxes& boxes,
                             std::int64_t minRows = kBandedLoadMinRows);
 
+// The statement reading the history rows on one connection, in the history statement's
+// order and with its rows: when ReadHistoryRows would read bands, one walk down the whole
+// Idx range, whose rows come out as they are read, with no sort first; otherwise the
+// history statement itself.
+TSqlStatement HistoryReadStatement(SqliteDb& db, const THistoryFilterBoxes& boxes,
+                                   std::int64_t minRows = kBandedLoadMinRows);
+
 // The rows with low <= Idx <= high in bands read on `workers` connections to the file;
 // nothing when a connection could not read (a writer waiting to commit holds the lock,
 // say) — the caller then reads the rows itself.

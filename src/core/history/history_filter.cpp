@@ -128,6 +128,14 @@ TSqlStatement HistoryStatement(const TSqlStatement& filter) {
             filter.Values};
 }
 
+TSqlStatement HistoryByIdxStatement(const TSqlStatement& filter) {
+    if (filter.Sql.empty()) return HistoryStatement(filter);
+    return {"select " + Join(HistoryFields(), ", ") +
+                " from topinfo where idx in (select idx from topinfo " + filter.Sql +
+                ") order by idx desc",
+            filter.Values};
+}
+
 TSqlStatement HistoryGoodCountStatement(const TSqlStatement& filter) {
     return {"select count(distinct goodid) as count from topinfo " + filter.Sql, filter.Values};
 }

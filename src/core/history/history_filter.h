@@ -73,6 +73,11 @@ const std::vector<std::string>& NeverShownTitles();
 
 // "select <27 fields> from topinfo <clause> order by idx desc"
 TSqlStatement HistoryStatement(const TSqlStatement& filter);
+// The same rows in the same order, read faster when an index serves the filter: the
+// filter picks the Idx values first, so that SQLite sorts numbers rather than whole rows
+// and then reads each row once, in order (Idx is the table's key). An empty clause gives
+// HistoryStatement.
+TSqlStatement HistoryByIdxStatement(const TSqlStatement& filter);
 // "select count(distinct goodid) as count from topinfo <clause>"
 TSqlStatement HistoryGoodCountStatement(const TSqlStatement& filter);
 // "select count(*) from topinfo <clause>": what a deletion would remove.

@@ -36,14 +36,16 @@ THistoryResult QueryHistory(RankStore& store, const THistoryFilterBoxes& boxes) 
     THistoryResult result;
     result.Rows = ReadHistoryRows(db, boxes);
     result.RecordCount = static_cast<std::int64_t>(result.Rows.RowCount());
-    if (result.RecordCount == 0) {
-        result.Status = kNoHistoryMessage;
-    } else if (result.RecordCount > kManyHistoryRows) {
-        result.Status = kTooManyHistoryMessage;
-    }
+    result.Status = HistoryStatus(result.RecordCount);
     auto goods = PrepareBound(db, HistoryGoodCountStatement(filter));
     result.GoodCount = ReadCount(goods);
     return result;
+}
+
+std::string_view HistoryStatus(std::int64_t recordCount) {
+    if (recordCount == 0) return kNoHistoryMessage;
+    if (recordCount > kManyHistoryRows) return kTooManyHistoryMessage;
+    return {};
 }
 
 THistoryResult QueryNeverShown(RankStore& store, const THistoryFilterBoxes& boxes) {

@@ -24,6 +24,10 @@ inline constexpr std::string_view kTooManyHistoryMessage =
 // Above this many rows the second message is posted; every row is loaded all the same.
 inline constexpr std::int64_t kManyHistoryRows = 5000;
 
+// The status message for a history query of this many rows: kNoHistoryMessage for none,
+// kTooManyHistoryMessage above kManyHistoryRows, else empty.
+std::string_view HistoryStatus(std::int64_t recordCount);
+
 // Refusal of a deletion while a search run is going.
 inline constexpr std::string_view kDeleteDuringRunMessage =
     "正在搜索，请停止搜索后再删除记录！";

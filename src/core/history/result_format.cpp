@@ -1,7 +1,6 @@
 #include "core/history/result_format.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -29,12 +28,16 @@ bool IsWide(char32_t cp) {
            (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x20000 && cp <= 0x3FFFD);
 }
 
+char AsciiLower(char ch) {
+    return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+}
+
+// Column names compared without regard to ASCII case (asked for every cell written: no
+// locale lookups).
 bool SameLetters(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        const auto la = static_cast<char>(std::tolower(static_cast<unsigned char>(a[i])));
-        const auto lb = static_cast<char>(std::tolower(static_cast<unsigned char>(b[i])));
-        if (la != lb) return false;
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
     }
     return true;
 }
@@ -129,15 +132,33 @@ std::string JsonCell(const ResultTable& table, size_t row, size_t column) {
 }
 
 std::string JsonRow(const ResultTable& table, size_t row) {
-    std::string out = "{";
+    std::string out;
+    AppendJsonRow(out, table, row, JsonKeys(table.Columns()));
+    return out;
+}
+
+std::vector<std::string> JsonKeys(const std::vector<std::string>& columns) {
+    std::vector<std::string> keys;
+    for (const auto& column : columns) {
+        keys.push_back(JsonString(column));
+        keys.back() += ':';
+    }
+    return keys;
+}
+
+void AppendJsonRow(std::string& out, const ResultTable& table, size_t row,
+                   const std::vector<std::string>& keys) {
+    out += '{';
     for (size_t c = 0; c < table.ColumnCount(); ++c) {
         if (c > 0) out += ',';
-        out += JsonString(table.Columns()[c]);
-        out += ':';
-        out += JsonCell(table, row, c);
+        out += keys[c];
+        if (table.TypeAt(row, c) == ResultTable::Type::Text) {
+            AppendJsonString(out, table.TextAt(row, c));
+        } else {
+            out += JsonCell(table, row, c);
+        }
     }
     out += '}';
-    return out;
 }
 
 std::string CsvField(std::string_view text) {
@@ -164,6 +185,11 @@ std::string CsvLine(const std::vector<std::string>& fields) {
 void WriteCsv(std::ostream& out, const std::vector<std::string>& titles, const ResultTable& table,
               const std::vector<size_t>& order, const std::vector<std::string>& fields) {
     out << CsvLine(titles);
+    WriteCsvRows(out, table, order, fields);
+}
+
+void WriteCsvRows(std::ostream& out, const ResultTable& table, const std::vector<size_t>& order,
+                  const std::vector<std::string>& fields) {
     std::vector<size_t> columns;
     if (fields.empty()) {
         for (size_t c = 0; c < table.ColumnCount(); ++c)
@@ -191,33 +217,60 @@ size_t DisplayWidth(std::string_view utf8) {
     return width;
 }
 
-void WriteAlignedTable(std::ostream& out, const std::vector<std::string>& titles,
-                       const ResultTable& table) {
+std::vector<size_t> AlignedTitleWidths(const std::vector<std::string>& titles) {
     std::vector<size_t> widths(titles.size());
     for (size_t c = 0; c < titles.size(); ++c)
         widths[c] = DisplayWidth(titles[c]);
-    for (size_t r = 0; r < table.RowCount(); ++r) {
-        for (size_t c = 0; c < widths.size() && c < table.ColumnCount(); ++c) {
+    return widths;
+}
+
+void WidenAlignedColumns(std::vector<size_t>& widths, const ResultTable& rows) {
+    for (size_t r = 0; r < rows.RowCount(); ++r) {
+        for (size_t c = 0; c < widths.size() && c < rows.ColumnCount(); ++c) {
             widths[c] =
-                std::max(widths[c], DisplayWidth(EscapeControls(GridCellText(table, r, c))));
+                std::max(widths[c], DisplayWidth(EscapeControls(GridCellText(rows, r, c))));
         }
     }
-    auto line = [&](auto cellText) {
-        std::string text;
-        for (size_t c = 0; c < widths.size(); ++c) {
-            const std::string cell = cellText(c);
-            text += cell;
-            if (c + 1 < widths.size()) text.append(widths[c] - DisplayWidth(cell) + 2, ' ');
-        }
-        text.erase(text.find_last_not_of(' ') + 1);
-        out << text << '\n';
-    };
-    line([&](size_t c) { return EscapeControls(titles[c]); });
-    for (size_t r = 0; r < table.RowCount(); ++r) {
-        line([&](size_t c) {
-            return c < table.ColumnCount() ? EscapeControls(GridCellText(table, r, c)) : "";
+}
+
+namespace {
+
+// One line of cells padded to the widths, trailing blanks cut.
+template <typename CellText>
+void WriteAlignedLine(std::ostream& out, const std::vector<size_t>& widths, CellText cellText) {
+    std::string text;
+    for (size_t c = 0; c < widths.size(); ++c) {
+        const std::string cell = cellText(c);
+        text += cell;
+        if (c + 1 < widths.size()) text.append(widths[c] - DisplayWidth(cell) + 2, ' ');
+    }
+    text.erase(text.find_last_not_of(' ') + 1);
+    text += '\n';
+    out << text;
+}
+
+} // namespace
+
+void WriteAlignedTitles(std::ostream& out, const std::vector<size_t>& widths,
+                        const std::vector<std::string>& titles) {
+    WriteAlignedLine(out, widths, [&](size_t c) { return EscapeControls(titles[c]); });
+}
+
+void WriteAlignedRows(std::ostream& out, const std::vector<size_t>& widths,
+                      const ResultTable& rows) {
+    for (size_t r = 0; r < rows.RowCount(); ++r) {
+        WriteAlignedLine(out, widths, [&](size_t c) {
+            return c < rows.ColumnCount() ? EscapeControls(GridCellText(rows, r, c)) : "";
         });
     }
+}
+
+void WriteAlignedTable(std::ostream& out, const std::vector<std::string>& titles,
+                       const ResultTable& table) {
+    std::vector<size_t> widths = AlignedTitleWidths(titles);
+    WidenAlignedColumns(widths, table);
+    WriteAlignedTitles(out, widths, titles);
+    WriteAlignedRows(out, widths, table);
 }
 
 } // namespace sorvex

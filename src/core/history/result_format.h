@@ -17,6 +17,11 @@ namespace sorvex {
 std::string JsonCell(const ResultTable& table, size_t row, size_t column);
 // One row as a JSON object keyed by the table's column names.
 std::string JsonRow(const ResultTable& table, size_t row);
+// The same object appended to out; keys: JsonKeys of the table's columns.
+void AppendJsonRow(std::string& out, const ResultTable& table, size_t row,
+                   const std::vector<std::string>& keys);
+// Each column name as a JSON key: its string literal and a colon.
+std::vector<std::string> JsonKeys(const std::vector<std::string>& columns);
 
 // True for the columns that hold date-times (DateTime, ListTime, LeftTime, CreateTime).
 bool IsDateTimeColumn(std::string_view name);
@@ -39,6 +44,9 @@ std::string CsvLine(const std::vector<std::string>& fields);
 // cells when the table has no such column); with no fields, the table's columns in order.
 void WriteCsv(std::ostream& out, const std::vector<std::string>& titles, const ResultTable& table,
               const std::vector<size_t>& order = {}, const std::vector<std::string>& fields = {});
+// WriteCsv without the header line: for rows written a batch at a time.
+void WriteCsvRows(std::ostream& out, const ResultTable& table, const std::vector<size_t>& order = {},
+                  const std::vector<std::string>& fields = {});
 
 // Columns a text takes in a terminal: 2 for East Asian wide characters, else 1.
 size_t DisplayWidth(std::string_view utf8);
@@ -46,5 +54,14 @@ size_t DisplayWidth(std::string_view utf8);
 // columns, one line each.
 void WriteAlignedTable(std::ostream& out, const std::vector<std::string>& titles,
                        const ResultTable& table);
+// The same table for rows that come in batches: the widths start with the titles' and
+// every batch widens them; then the title line and each batch's lines are written with
+// the final widths.
+std::vector<size_t> AlignedTitleWidths(const std::vector<std::string>& titles);
+void WidenAlignedColumns(std::vector<size_t>& widths, const ResultTable& rows);
+void WriteAlignedTitles(std::ostream& out, const std::vector<size_t>& widths,
+                        const std::vector<std::string>& titles);
+void WriteAlignedRows(std::ostream& out, const std::vector<size_t>& widths,
+                      const ResultTable& rows);
 
 } // namespace sorvex

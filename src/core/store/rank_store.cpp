@@ -62,6 +62,33 @@ bool RankStore::OpenRankStore() {
     }
 }
 
+bool RankStore::OpenForReading() {
+    openError_.clear();
+    created_ = false;
+    std::error_code ec;
+    const std::u8string u8path(path_.begin(), path_.end()); // the path is UTF-8
+    if (!std::filesystem::exists(std::filesystem::path(u8path), ec)) return OpenRankStore();
+    try {
+        recording_.Close();
+        analysis_.Close();
+        analysisPath_ = path_;
+        OpenAnalysis();
+        // SQLite's own default: the big cache serves a window asking of the same rows again
+        // and again; a reader that reads once would only pay a page fault per page kept.
+        analysis_.Exec("PRAGMA cache_size=-2000");
+        if (!analysis_.TableNames().empty() && UpgradeStatements(analysis_).empty()) {
+            EnsureHistoryIndexes(analysis_);
+            EnsureRunLog(analysis_);
+            return true;
+        }
+    } catch (const std::exception&) {
+        // Whatever went wrong, the full open below reports it.
+    }
+    analysis_.Close();
+    analysisPath_.clear();
+    return OpenRankStore();
+}
+
 SqliteDb& RankStore::Analysis() {
     if (!analysis_.IsOpen() && !analysisPath_.empty()) OpenAnalysis();
     return analysis_;

@@ -49,6 +49,11 @@ public:
     // failure, with SQLite's message in OpenError(); the steps after the failure are
     // skipped and later operations fail with DbError.
     bool OpenRankStore();
+    // For a caller that only reads: a file that needs no upgrade is opened on the analysis
+    // connection alone (the history indexes and the run log are made when missing, as
+    // OpenRankStore makes them); anything else goes through OpenRankStore. The recording
+    // connection stays closed until ConnectRecording.
+    bool OpenForReading();
     const std::string& OpenError() const { return openError_; }
     // True when the last OpenRankStore() found no file (or a file without any table).
     bool Created() const { return created_; }

@@ -1,0 +1,77 @@
+// The rows of a history or never-shown query read a batch at a time, for writers that put
+// them out as they come: whoever writes a year of sightings holds one batch, never the
+// year. Rows, order and counts are those of QueryHistory and QueryNeverShown.
+#pragma once
+
+#include "core/history/history_filter.h"
+#include "core/history/result_table.h"
+#include "core/store/sqlite_db.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace sorvex {
+
+class RankStore;
+
+// A thread of the stream's own reads the batches a few ahead of the caller, so that
+// SQLite's reading and the caller's writing run side by side; the stream's connection is
+// only ever used by one thread at a time.
+class HistoryRowStream {
+public:
+    enum class Query { History, NeverShown };
+    static constexpr std::size_t kBatchRows = 256;
+    static constexpr std::size_t kBatchesAhead = 4;
+
+    // Checks the filter (HistoryFilterError before any SQL) and takes a read snapshot of
+    // the file that lasts as long as the stream: the rows, a second pass over them and
+    // the goods count all see one state of the file. Throws DbError on database failures.
+    HistoryRowStream(RankStore& store, Query query, const THistoryFilterBoxes& boxes,
+                     std::size_t batchRows = kBatchRows);
+    ~HistoryRowStream();
+    HistoryRowStream(const HistoryRowStream&) = delete;
+    HistoryRowStream& operator=(const HistoryRowStream&) = delete;
+
+    const std::vector<std::string>& Fields() const;
+    // The next rows in the query's order; an empty table once every row was read. A read
+    // that failed throws here (DbError), after the rows read before it.
+    ResultTable Next();
+    // Starts again at the first row, in the same snapshot.
+    void Rewind();
+    // Rows read since the first row (or the last Rewind).
+    std::int64_t RowsRead() const { return rowsRead_; }
+    // The goods count of the history query's filter (宝贝总数); 0 for the never-shown one.
+    std::int64_t GoodCount();
+
+private:
+    SqliteStatement Begin(const THistoryFilterBoxes& boxes);
+    void StartReading();
+    // Stops the reading thread and waits for it; the statement stays where it stopped.
+    void StopReading();
+    void ReadAhead();
+
+    SqliteDb& db_;
+    Query query_;
+    std::size_t batchRows_;
+    TSqlStatement filter_;
+    std::optional<SqliteTransaction> snapshot_;
+    SqliteStatement rows_;
+    std::int64_t rowsRead_ = 0;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<ResultTable> ready_; // read, not yet handed out
+    bool readerDone_ = false;       // every row read, or a read failed
+    bool stop_ = false;
+    std::exception_ptr failure_;
+    std::thread reader_;
+};
+
+} // namespace sorvex
