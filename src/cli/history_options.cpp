@@ -85,6 +85,7 @@ void PrintRows(const std::string& format, const std::vector<std::string>& titles
     if (isatty(fileno(stdout)) == 0) std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     std::ostream& out = std::cout;
     const bool history = rows.Fields() == HistoryFields();
+    if (format != "csv") rows.CountGoodsAhead();
     auto eachBatch = [&rows](auto write) {
         for (ResultTable batch = rows.Next(); batch.RowCount() > 0; batch = rows.Next())
             write(batch);

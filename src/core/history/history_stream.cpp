@@ -79,8 +79,23 @@ void HistoryRowStream::ReadAhead() {
             readerDone_ = last;
         }
         changed_.notify_all();
-        if (last) return;
+        if (last) {
+            if (!failure && countGoodsAhead_ && !goodCount_) {
+                try {
+                    goodCount_ = ReadGoodCount();
+                } catch (...) {
+                    // GoodCount asks again on the caller's thread, which then reports it.
+                }
+            }
+            return;
+        }
     }
+}
+
+std::int64_t HistoryRowStream::ReadGoodCount() {
+    if (query_ != Query::History) return 0;
+    auto goods = PrepareBound(db_, HistoryGoodCountStatement(filter_));
+    return ReadCount(goods);
 }
 
 ResultTable HistoryRowStream::Next() {
@@ -108,10 +123,9 @@ void HistoryRowStream::Rewind() {
 }
 
 std::int64_t HistoryRowStream::GoodCount() {
-    if (query_ != Query::History) return 0;
     StopReading(); // the connection is this thread's again
-    auto goods = PrepareBound(db_, HistoryGoodCountStatement(filter_));
-    return ReadCount(goods);
+    if (!goodCount_) goodCount_ = ReadGoodCount();
+    return *goodCount_;
 }
 
 } // namespace sorvex

@@ -49,6 +49,9 @@ public:
     std::int64_t RowsRead() const { return rowsRead_; }
     // The goods count of the history query's filter (宝贝总数); 0 for the never-shown one.
     std::int64_t GoodCount();
+    // Asks the reading thread to count the goods as soon as it has read the last row,
+    // while the caller is still writing rows out. Before the first Next.
+    void CountGoodsAhead() { countGoodsAhead_ = true; }
 
 private:
     SqliteStatement Begin(const THistoryFilterBoxes& boxes);
@@ -56,6 +59,7 @@ private:
     // Stops the reading thread and waits for it; the statement stays where it stopped.
     void StopReading();
     void ReadAhead();
+    std::int64_t ReadGoodCount();
 
     SqliteDb& db_;
     Query query_;
@@ -69,6 +73,8 @@ private:
     std::condition_variable changed_;
     std::deque<ResultTable> ready_; // read, not yet handed out
     bool readerDone_ = false;       // every row read, or a read failed
+    bool countGoodsAhead_ = false;
+    std::optional<std::int64_t> goodCount_; // the same in every pass of the snapshot
     bool stop_ = false;
     std::exception_ptr failure_;
     std::thread reader_;
