@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <utility>
 
 #include <unistd.h>
 #ifdef __GLIBC__
@@ -86,9 +87,14 @@ void PrintRows(const std::string& format, const std::vector<std::string>& titles
     std::ostream& out = std::cout;
     const bool history = rows.Fields() == HistoryFields();
     if (format != "csv") rows.CountGoodsAhead();
-    auto eachBatch = [&rows](auto write) {
-        for (ResultTable batch = rows.Next(); batch.RowCount() > 0; batch = rows.Next())
+    // The first batch goes out at once: whoever reads the output sees the first rows as
+    // soon as they are read, not when the buffer is full.
+    auto eachBatch = [&rows, &out](auto write) {
+        bool first = true;
+        for (ResultTable batch = rows.Next(); batch.RowCount() > 0; batch = rows.Next()) {
             write(batch);
+            if (std::exchange(first, false)) out.flush();
+        }
     };
     if (format == "csv") {
         out << CsvLine(titles);
