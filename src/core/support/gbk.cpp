@@ -12,6 +12,7 @@
 #endif
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -177,10 +178,12 @@ bool InRange(unsigned b, unsigned low, unsigned high) {
     return b >= low && b <= high;
 }
 
+std::size_t TwoByteIndex(unsigned lead, unsigned trail) {
+    return (lead - 0x81) * gbk_table::kTrailCount + (trail - 0x40) - (trail > 0x7F ? 1 : 0);
+}
+
 std::uint32_t TwoByteCodePoint(unsigned lead, unsigned trail) {
-    const std::size_t index =
-        (lead - 0x81) * gbk_table::kTrailCount + (trail - 0x40) - (trail > 0x7F ? 1 : 0);
-    const std::uint16_t cp = gbk_table::kTwoByte[index];
+    const std::uint16_t cp = gbk_table::kTwoByte[TwoByteIndex(lead, trail)];
     if (cp != 0) return cp;
     const auto code = static_cast<std::uint16_t>(lead << 8 | trail);
     for (std::size_t i = 0; i < gbk_table::kTwoByteWideCount; ++i) {
@@ -243,11 +246,26 @@ char* PutUtf8(std::uint32_t cp, char* out) {
     return out;
 }
 
+// The first byte from p on that is not ASCII, or end. Pages are mostly ASCII markup, so
+// the bytes are looked at 32 and then 8 at a time.
 const unsigned char* SkipAscii(const unsigned char* p, const unsigned char* end) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    while (end - p >= 32) {
+        std::uint64_t words[4];
+        std::memcpy(words, p, sizeof words);
+        if ((words[0] | words[1] | words[2] | words[3]) & kHigh) break;
+        p += 32;
+    }
     while (end - p >= 8) {
         std::uint64_t word;
         std::memcpy(&word, p, sizeof word);
-        if (word & 0x8080808080808080ull) break;
+        const std::uint64_t high = word & kHigh;
+        if (high != 0) {
+            if constexpr (std::endian::native == std::endian::little) {
+                return p + std::countr_zero(high) / 8;
+            }
+            break;
+        }
         p += 8;
     }
     while (p < end && *p < 0x80)
@@ -279,6 +297,19 @@ template <bool Strict> bool DecodeGb(std::string_view bytes, std::string& out) {
                 if (end - p > 1 && p[1] < 0x80) break;
                 *put++ = static_cast<char>(*p++);
                 continue;
+            }
+            // Most characters: a two-byte code for a code point of three UTF-8 bytes.
+            if (end - p >= 2 && InRange(p[0], 0x81, 0xFE) && InRange(p[1], 0x40, 0xFE) &&
+                p[1] != 0x7F) {
+                const unsigned cp = gbk_table::kTwoByte[TwoByteIndex(p[0], p[1])];
+                if (cp >= 0x800) {
+                    put[0] = static_cast<char>(0xE0 | cp >> 12);
+                    put[1] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+                    put[2] = static_cast<char>(0x80 | (cp & 0x3F));
+                    put += 3;
+                    p += 2;
+                    continue;
+                }
             }
             const TDecoded decoded = DecodeSequence(p, static_cast<std::size_t>(end - p));
             if (decoded.length == 0) {
