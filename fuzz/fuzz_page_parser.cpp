@@ -46,7 +46,7 @@ void ParseOnce(std::string_view body, std::string_view charset, bool allNames) {
 } // namespace
 
 void CheckFastPaths(std::string_view body) {
-    // The run-by-run GBK decoding must give what decoding the whole text at once gives.
+    // Valid GBK reads the same through the lenient and the strict decoding.
     if (const auto whole = GbkToUtf8Strict(body); whole && *whole != GbkToUtf8(body)) {
         __builtin_trap();
     }
