@@ -75,8 +75,8 @@ private:
     using Cell = ResultPart::Cell;
 
     ResultPart& Last();
-    // The part holding a row, with the row's first cell index in it.
-    const ResultPart& Locate(size_t row, size_t& firstCell) const;
+    // The part holding a row, with the row's number in it.
+    const ResultPart& Locate(size_t row, size_t& partRow) const;
     const Cell& CellAt(size_t row, size_t column, std::uint8_t& tag) const;
     const Cell& CellAt(size_t row, size_t column, std::uint8_t& tag,
                        const ResultPart*& part) const;
