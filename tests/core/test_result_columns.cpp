@@ -48,10 +48,10 @@ int Sign(bool less, bool greater) {
 // real, which is then a whole number (or 2^63, above every integer).
 int IntegerAgainstReal(std::int64_t i, double r) {
     const auto near = static_cast<double>(i);
-    if (near != r) return Sign(near < r, near > r);
+    if (near != r) return Sign(near<r, near> r);
     if (r >= 9223372036854775808.0) return -1;
     const auto whole = static_cast<std::int64_t>(r);
-    return Sign(i < whole, i > whole);
+    return Sign(i<whole, i> whole);
 }
 
 // The grid's rule: NULL first, then numbers by exact value, then texts by stored bytes.
@@ -61,11 +61,11 @@ int RefCompare(const RefCell& a, const RefCell& b) {
     };
     if (rank(a) != rank(b)) return Sign(rank(a) < rank(b), rank(a) > rank(b));
     if (a.kind == RefCell::Null) return 0;
-    if (a.kind == RefCell::Text) return Sign(a.gbk < b.gbk, a.gbk > b.gbk);
+    if (a.kind == RefCell::Text) return Sign(a.gbk<b.gbk, a.gbk> b.gbk);
     if (a.kind == RefCell::Integer && b.kind == RefCell::Integer)
-        return Sign(a.integer < b.integer, a.integer > b.integer);
+        return Sign(a.integer<b.integer, a.integer> b.integer);
     if (a.kind == RefCell::Real && b.kind == RefCell::Real)
-        return Sign(a.real < b.real, a.real > b.real);
+        return Sign(a.real<b.real, a.real> b.real);
     if (a.kind == RefCell::Integer) return IntegerAgainstReal(a.integer, b.real);
     return -IntegerAgainstReal(b.integer, a.real);
 }

@@ -7,9 +7,15 @@ namespace {
 
 constexpr size_t kFirstChunkSize = 256;
 
+// Every bit of the value reaches the low bits the slots are picked by: reals often end in
+// zero bits, and a plain multiply left them all in one run of slots.
 size_t HashOf(std::uint8_t tag, std::uint64_t value) {
-    std::uint64_t h = (value ^ (std::uint64_t{tag} << 56 | tag)) * 0x9E3779B97F4A7C15ULL;
-    return static_cast<size_t>(h ^ (h >> 29));
+    std::uint64_t h = value ^ (std::uint64_t{tag} << 59);
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ULL;
+    return static_cast<size_t>(h ^ (h >> 33));
 }
 
 } // namespace
@@ -136,8 +142,8 @@ void ResultColumn::Finish() {
 
 size_t ResultColumn::MemoryBytes() const {
     return sizeof(*this) + values_.capacity() * sizeof(Cell) + valueTags_.capacity() +
-           slots_.capacity() * sizeof(std::uint32_t) + codes_.MemoryBytes() +
-           tags_.MemoryBytes() + cells_.MemoryBytes();
+           slots_.capacity() * sizeof(std::uint32_t) + codes_.MemoryBytes() + tags_.MemoryBytes() +
+           cells_.MemoryBytes();
 }
 
 } // namespace sorvex
