@@ -196,8 +196,8 @@ TEST(ResultColumns, EveryCellComesBackAsAdded) {
         if (row % 101 == 0) return specials[row / 101 % specials.size()];
         switch (column) {
         case 0: // 66,667 distinct values in 200,000 rows: 4-byte codes
-            return row % 2 ? Int(static_cast<std::int64_t>(row / 3))
-                           : Real(static_cast<double>(row / 3) + 0.25);
+            return row % 2 ? Int(static_cast<std::int64_t>(row / 6))
+                           : Real(static_cast<double>(row / 6) + 0.25);
         case 1: // distinct per row after a few thousand repeats: plain values
             return row < 5000 ? Text("店" + std::to_string(row % 9))
                               : Text(std::to_string(row) + " 号");
