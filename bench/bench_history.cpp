@@ -4,7 +4,8 @@
 //
 //   bench_history [--benchmark_filter=...]
 // The file is made once in SORVEX_BENCH_DIR (default /tmp/sorvex-bench-history) with
-// gen_history_db's generator and kept for later runs.
+// gen_history_db's generator and kept for later runs; SORVEX_BENCH_ROWS sets its rows
+// (default 1,000,000; 5,000,000 is a year of 20 keywords searched hourly).
 #include "core/history/history_query.h"
 #include "core/history/history_stream.h"
 #include "core/run/run_state.h"
@@ -24,7 +25,10 @@ namespace {
 using namespace sorvex;
 namespace fs = std::filesystem;
 
-constexpr std::int64_t kRows = 1000000;
+std::int64_t Rows() {
+    const char* env = std::getenv("SORVEX_BENCH_ROWS");
+    return env && *env ? std::atoll(env) : 1000000;
+}
 
 std::string BenchDir() {
     const char* env = std::getenv("SORVEX_BENCH_DIR");
@@ -38,7 +42,7 @@ const test::THistoryDbContents& Contents() {
         const std::string marker = dir + "contents.txt";
         fs::create_directories(dir);
         test::THistoryDbOptions options;
-        options.Rows = kRows;
+        options.Rows = Rows();
         if (!fs::exists(marker) || !fs::exists(dir + RankStore::kFileName)) {
             fs::remove(dir + RankStore::kFileName);
             test::GenerateHistoryDb(dir, options);
@@ -198,8 +202,7 @@ void BM_DeleteHalfAndVacuumShell(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         const std::string dir = FreshCopy();
-        const std::string command =
-            "sqlite3 " + dir + RankStore::kFileName + " \"" + sql + "\"";
+        const std::string command = "sqlite3 " + dir + RankStore::kFileName + " \"" + sql + "\"";
         state.ResumeTiming();
         if (std::system(command.c_str()) != 0) return state.SkipWithError("sqlite3 failed");
     }

@@ -1,16 +1,12 @@
 #include "core/history/result_part.h"
 
-#include "core/platform/large_block.h"
 #include "core/support/gbk.h"
 #include "core/support/text.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <new>
 #include <string>
-#include <type_traits>
 
 namespace sorvex {
 namespace {
@@ -65,72 +61,40 @@ bool PackDigits(std::string_view text, std::int64_t& packed) {
 }
 
 ResultPart::ResultPart(size_t columnCount)
-    : columnCount_(std::max<size_t>(columnCount, 1)), lastText_(columnCount_, 0) {}
+    : columnCount_(std::max<size_t>(columnCount, 1)), columns_(columnCount_),
+      lastText_(columnCount_, 0) {}
 
-ResultPart::~ResultPart() {
-    for (const Block& block : blocks_)
-        FreeBlock(block);
-}
-
-ResultPart::Block ResultPart::NewBlock(size_t capacity) {
-    static_assert(std::is_trivially_default_constructible_v<Cell>);
-    auto tags = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
-    void* cells = capacity == kBlockSize ? AllocateLargeBlock(capacity * sizeof(Cell))
-                                         : std::malloc(capacity * sizeof(Cell));
-    if (cells == nullptr) throw std::bad_alloc();
-    return {static_cast<Cell*>(cells), tags.release(), capacity};
-}
-
-void ResultPart::FreeBlock(const Block& block) {
-    if (block.capacity == kBlockSize) {
-        FreeLargeBlock(block.cells, block.capacity * sizeof(Cell));
-    } else {
-        std::free(block.cells);
-    }
-    delete[] block.tags;
-}
-
-void ResultPart::Grow() {
-    blocks_.reserve(blocks_.size() + 1);
-    if (!blocks_.empty() && blocks_.back().capacity < kBlockSize) {
-        Block& block = blocks_.back();
-        const Block bigger = NewBlock(block.capacity * 2);
-        std::memcpy(bigger.cells, block.cells, block.capacity * sizeof(Cell));
-        std::memcpy(bigger.tags, block.tags, block.capacity);
-        FreeBlock(block);
-        block = bigger;
-    } else {
-        blocks_.push_back(NewBlock(blocks_.empty() ? kFirstBlockSize : kBlockSize));
-    }
-    cellsAt_ = blocks_.back().cells;
-    tagsAt_ = blocks_.back().tags;
-    cellLimit_ = (blocks_.size() - 1) * kBlockSize + blocks_.back().capacity;
-}
+ResultPart::~ResultPart() = default;
 
 void ResultPart::AddNull() {
-    NextCell(kTagNull).fill(0);
+    Put(kTagNull, Cell{});
 }
 
 void ResultPart::AddInteger(std::int64_t value) {
-    std::memcpy(NextCell(kTagInteger).data(), &value, sizeof value);
+    Cell cell;
+    std::memcpy(cell.data(), &value, sizeof value);
+    Put(kTagInteger, cell);
 }
 
 void ResultPart::AddReal(double value) {
-    std::memcpy(NextCell(kTagReal).data(), &value, sizeof value);
+    Cell cell;
+    std::memcpy(cell.data(), &value, sizeof value);
+    Put(kTagReal, cell);
 }
 
 void ResultPart::AddGbkText(std::string_view gbk) {
     // Short ASCII texts (scores, ratios, small ids) need neither decoding nor the
     // dictionary: GBK and UTF-8 agree on them.
     if (gbk.size() <= kInline && IsAscii(gbk)) {
-        Cell& cell = NextCell(static_cast<std::uint8_t>(kTagInline + gbk.size()));
-        std::memcpy(cell.data(), gbk.data(), gbk.size());
+        Cell cell{}; // the unused bytes zero: equal texts are equal cells
+        if (!gbk.empty()) std::memcpy(cell.data(), gbk.data(), gbk.size());
+        Put(static_cast<std::uint8_t>(kTagInline + gbk.size()), cell);
         return;
     }
     // Date-times and goods ids are mostly distinct per row: keep them as numbers instead
     // of growing the dictionary by a text per row.
     if (AddPacked(gbk)) return;
-    std::uint32_t& last = lastText_[cellCount_ % columnCount_];
+    std::uint32_t& last = lastText_[column_];
     std::uint32_t id = 0;
     if (last != 0 && RawText(texts_[last - 1]) == gbk) {
         id = last - 1;
@@ -138,7 +102,9 @@ void ResultPart::AddGbkText(std::string_view gbk) {
         id = Intern(gbk);
         last = id + 1;
     }
-    std::memcpy(NextCell(kTagText).data(), &id, sizeof id);
+    Cell cell{};
+    std::memcpy(cell.data(), &id, sizeof id);
+    Put(kTagText, cell);
 }
 
 bool ResultPart::AddPacked(std::string_view text) {
@@ -152,7 +118,9 @@ bool ResultPart::AddPacked(std::string_view text) {
     } else {
         return false;
     }
-    std::memcpy(NextCell(tag).data(), &packed, sizeof packed);
+    Cell cell;
+    std::memcpy(cell.data(), &packed, sizeof packed);
+    Put(tag, cell);
     return true;
 }
 
@@ -173,7 +141,11 @@ const char* ResultPart::Store(std::string_view text, std::string_view raw) {
 }
 
 void ResultPart::GrowSlots() {
-    std::vector<std::uint32_t> slots(slots_.empty() ? 1024 : slots_.size() * 2, 0);
+    // Twice the texts at least: after Finish the slots are rebuilt from nothing.
+    size_t size = std::max<size_t>(1024, slots_.size() * 2);
+    while (size < (texts_.size() + 1) * 2)
+        size *= 2;
+    std::vector<std::uint32_t> slots(size, 0);
     const size_t mask = slots.size() - 1;
     for (std::uint32_t id = 0; id < texts_.size(); ++id) {
         size_t at = std::hash<std::string_view>{}(RawText(texts_[id])) & mask;
@@ -210,12 +182,19 @@ std::uint32_t ResultPart::Intern(std::string_view raw) {
     return id;
 }
 
+void ResultPart::Finish() {
+    for (ResultColumn& column : columns_)
+        column.Finish();
+    std::vector<std::uint32_t>().swap(slots_);
+    texts_.shrink_to_fit();
+}
+
 size_t ResultPart::MemoryBytes() const {
-    size_t cells = 0;
-    for (const Block& block : blocks_)
-        cells += block.capacity;
-    return cells * (sizeof(Cell) + 1) + arenaBytes_ + texts_.capacity() * sizeof(TextEntry) +
-           slots_.capacity() * sizeof(std::uint32_t);
+    size_t bytes = arenaBytes_ + texts_.capacity() * sizeof(TextEntry) +
+                   slots_.capacity() * sizeof(std::uint32_t);
+    for (const ResultColumn& column : columns_)
+        bytes += column.MemoryBytes();
+    return bytes;
 }
 
 } // namespace sorvex

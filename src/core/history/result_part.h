@@ -1,7 +1,9 @@
-// A run of consecutive rows of a ResultTable, filled by one thread: its cells, their type
-// tags and its own text dictionary. A large load fills several parts at once and joins
-// them without copying a cell.
+// A run of consecutive rows of a ResultTable, filled by one thread: its columns and its
+// own text dictionary. A large load fills several parts at once and joins them without
+// copying a cell.
 #pragma once
+
+#include "core/history/result_column.h"
 
 #include <array>
 #include <cstdint>
@@ -33,6 +35,7 @@ public:
     ResultPart& operator=(const ResultPart&) = delete;
 
     size_t CellCount() const { return cellCount_; }
+    size_t RowCount() const { return cellCount_ / columnCount_; }
 
     // Cells are appended row by row, left to right.
     void AddNull();
@@ -41,10 +44,8 @@ public:
     // A text in the file's GBK bytes; decoded for display (invalid bytes become U+FFFD).
     void AddGbkText(std::string_view gbk);
 
-    const Cell& CellAt(size_t index, std::uint8_t& tag) const {
-        const Block& block = blocks_[index >> kBlockBits];
-        tag = block.tags[index & (kBlockSize - 1)];
-        return block.cells[index & (kBlockSize - 1)];
+    const Cell& CellAt(size_t row, size_t column, std::uint8_t& tag) const {
+        return columns_[column].At(row, tag);
     }
     // A dictionary text: decoded (UTF-8) and as stored (GBK).
     std::string_view DecodedText(std::uint32_t id) const {
@@ -52,43 +53,27 @@ public:
     }
     std::string_view RawText(std::uint32_t id) const { return RawText(texts_[id]); }
 
-    // Bytes held by the part (cells, tags, texts and the text dictionary).
+    // Gives back what only adding cells needs (lookup tables, room to grow) once the part
+    // is whole; cells added afterwards still work.
+    void Finish();
+    // Bytes held by the part (columns, texts and the text dictionary).
     size_t MemoryBytes() const;
 
 private:
     // Text chunks start small and double up to this size.
     static constexpr size_t kFirstChunkSize = size_t{64} << 10;
     static constexpr size_t kChunkSize = size_t{1} << 20;
-    // A whole block's cells fill one huge page exactly; its tags live apart. A part's first
-    // block starts small and doubles until it is whole, so a handful of rows costs
-    // kilobytes, not megabytes.
-    static constexpr size_t kBlockBits = 18;
-    static constexpr size_t kBlockSize = size_t{1} << kBlockBits;
-    static constexpr size_t kFirstBlockSize = size_t{1} << 12;
-    static_assert(kBlockSize * sizeof(Cell) % (size_t{2} << 20) == 0);
-
-    struct Block {
-        Cell* cells;
-        std::uint8_t* tags;
-        size_t capacity;
-    };
     struct TextEntry {
         const char* data; // the decoded text, then the raw bytes unless they are the same
         std::uint32_t length;
         std::uint32_t rawLength; // 0 when the raw bytes are the decoded text
     };
 
-    Cell& NextCell(std::uint8_t tag) {
-        if (cellCount_ == cellLimit_) Grow();
-        const size_t index = cellCount_ & (kBlockSize - 1);
-        tagsAt_[index] = tag;
+    void Put(std::uint8_t tag, const Cell& cell) {
+        columns_[column_].Add(tag, cell);
         ++cellCount_;
-        return cellsAt_[index];
+        if (++column_ == columnCount_) column_ = 0;
     }
-    // Room for the next cell: the first block doubled, or a new whole block.
-    void Grow();
-    static Block NewBlock(size_t capacity);
-    static void FreeBlock(const Block& block);
     bool AddPacked(std::string_view text);
     std::uint32_t Intern(std::string_view raw);
     static std::string_view RawText(const TextEntry& e) {
@@ -99,12 +84,9 @@ private:
     void GrowSlots();
 
     size_t columnCount_;
-    std::vector<Block> blocks_; // owned: freed by the destructor
+    std::vector<ResultColumn> columns_;
     size_t cellCount_ = 0;
-    size_t cellLimit_ = 0; // cells the blocks have room for
-    // The block being filled.
-    Cell* cellsAt_ = nullptr;
-    std::uint8_t* tagsAt_ = nullptr;
+    size_t column_ = 0; // the column of the next cell
     // Texts live in chunks that never move, so views of them stay valid.
     std::vector<std::unique_ptr<char[]>> chunks_;
     size_t chunkUsed_ = 0;

@@ -36,7 +36,7 @@ ResultTable::ResultTable(std::vector<std::string> columns) : columns_(std::move(
 
 size_t ResultTable::RowCount() const {
     if (parts_.empty() || columns_.empty()) return 0;
-    return partFirstRow_.back() + parts_.back()->CellCount() / columns_.size();
+    return partFirstRow_.back() + parts_.back()->RowCount();
 }
 
 ResultPart& ResultTable::Last() {
@@ -88,26 +88,27 @@ void ResultTable::Append(std::unique_ptr<ResultPart> part) {
         parts_.pop_back();
         partFirstRow_.pop_back();
     }
+    part->Finish();
     parts_.push_back(std::move(part));
     partFirstRow_.push_back(first);
 }
 
-const ResultPart& ResultTable::Locate(size_t row, size_t& firstCell) const {
+const ResultPart& ResultTable::Locate(size_t row, size_t& partRow) const {
     size_t k = 0;
     if (parts_.size() > 1) {
         k = static_cast<size_t>(std::upper_bound(partFirstRow_.begin(), partFirstRow_.end(), row) -
                                 partFirstRow_.begin()) -
             1;
     }
-    firstCell = (row - partFirstRow_[k]) * columns_.size();
+    partRow = row - partFirstRow_[k];
     return *parts_[k];
 }
 
 const ResultTable::Cell& ResultTable::CellAt(size_t row, size_t column, std::uint8_t& tag,
                                              const ResultPart*& part) const {
-    size_t first = 0;
-    part = &Locate(row, first);
-    return part->CellAt(first + column, tag);
+    size_t partRow = 0;
+    part = &Locate(row, partRow);
+    return part->CellAt(partRow, column, tag);
 }
 
 const ResultTable::Cell& ResultTable::CellAt(size_t row, size_t column, std::uint8_t& tag) const {

@@ -40,7 +40,7 @@ public:
     std::int64_t IntegerAt(size_t row, size_t column) const; // Integer cells
     double RealAt(size_t row, size_t column) const;          // Real cells
     StoredNumber NumberOf(size_t row, size_t column) const;  // Integer or Real cells
-    std::string TextAt(size_t row, size_t column) const;      // Text cells, UTF-8
+    std::string TextAt(size_t row, size_t column) const;     // Text cells, UTF-8
     // Any cell as a number (0 for null, texts read as SQLite would) and as display text.
     double NumberAt(size_t row, size_t column) const;
     std::string DisplayText(size_t row, size_t column) const;
@@ -75,14 +75,13 @@ private:
     using Cell = ResultPart::Cell;
 
     ResultPart& Last();
-    // The part holding a row, with the row's first cell index in it.
-    const ResultPart& Locate(size_t row, size_t& firstCell) const;
+    // The part holding a row, with the row's number in it.
+    const ResultPart& Locate(size_t row, size_t& partRow) const;
     const Cell& CellAt(size_t row, size_t column, std::uint8_t& tag) const;
-    const Cell& CellAt(size_t row, size_t column, std::uint8_t& tag,
-                       const ResultPart*& part) const;
+    const Cell& CellAt(size_t row, size_t column, std::uint8_t& tag, const ResultPart*& part) const;
     // A text cell's stored bytes; packed forms are written into buffer.
-    static std::string_view RawCellText(const ResultPart& part, std::uint8_t tag,
-                                        const Cell& cell, char (&buffer)[32]);
+    static std::string_view RawCellText(const ResultPart& part, std::uint8_t tag, const Cell& cell,
+                                        char (&buffer)[32]);
 
     std::vector<std::string> columns_;
     std::vector<std::unique_ptr<ResultPart>> parts_;
