@@ -1,6 +1,9 @@
 // The history page on a year of sightings (1,000,000 rows), offscreen: from a query to the
 // painted grid, for the start-up filter and for every row, and a title click that sorts
-// every loaded row and repaints.
+// every loaded row and repaints. The rows load on a thread of their own while the window's
+// event loop turns; between the query and the painted grid, "stall_ms" is the longest wall
+// time between two turns of the loop and "busy_ms" the most CPU time the window's thread
+// spent between two turns (the part that is its own work, not waiting for a core).
 //
 //   bench_gui_history
 // Uses the file bench_history makes (SORVEX_BENCH_DIR, default /tmp/sorvex-bench-history);
@@ -19,9 +22,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QPushButton>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <utility>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -52,11 +60,58 @@ struct Page {
         page.bsSkinDateEditStart->setDate(page.bsSkinDateEditEnd->date());
     }
     void Paint() { page.dbgrdCount->viewport()->repaint(); }
+    // The query, the event loop until its rows arrived, and the repaint. Returns the
+    // longest time between two turns of the event loop meanwhile: wall time (which on a
+    // busy machine includes waiting for a core) and the window thread's own CPU time.
+    std::pair<double, double> QueryAndPaint() {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, longest = 0;
+        double lastCpu = ThreadCpuMs(), longestCpu = 0;
+        auto turn = [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+            const double cpu = ThreadCpuMs();
+            longestCpu = std::max(longestCpu, cpu - lastCpu);
+            lastCpu = cpu;
+        };
+        // A beat every millisecond shows each turn without spinning a core the loading
+        // threads need.
+        QTimer beat;
+        beat.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&beat, &QTimer::timeout, turn);
+        beat.start(1);
+        page.QueryHistory();
+        turn();
+        while (page.Loading())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        Paint();
+        turn();
+        return {static_cast<double>(longest) / 1e6, longestCpu};
+    }
+    static double ThreadCpuMs() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+    }
 
     TMainContext ctx;
     PlainSearchOptions options;
     THistoryPage page;
 };
+
+// The process's peak resident memory so far, in MB (Linux; 0 elsewhere).
+double PeakRssMb() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) return 0;
+    char line[256];
+    long kb = 0;
+    while (std::fgets(line, sizeof line, status) != nullptr)
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+    std::fclose(status);
+    return static_cast<double>(kb) / 1024.0;
+}
 
 Page& ThePage() {
     static Page page;
@@ -68,31 +123,43 @@ void BM_QueryToPaintedGrid_DefaultFilter(benchmark::State& state) {
     p.page.cbbCountSearchType->setCurrentIndex(1);
     p.page.cbbCountName->setEditText(QStringLiteral("小米旗舰店"));
     p.page.btnLastWeek->click(); // also queries once
+    double stall = 0, busy = 0;
     for (auto _ : state) {
-        p.page.QueryHistory();
-        p.Paint();
+        const auto [wall, cpu] = p.QueryAndPaint();
+        stall = std::max(stall, wall);
+        busy = std::max(busy, cpu);
     }
     state.counters["rows"] = p.page.GridModel->rowCount();
+    state.counters["stall_ms"] = stall;
+    state.counters["busy_ms"] = busy;
 }
-BENCHMARK(BM_QueryToPaintedGrid_DefaultFilter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryToPaintedGrid_DefaultFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_QueryToPaintedGrid_EveryRow(benchmark::State& state) {
     Page& p = ThePage();
     p.ShowEveryRow();
+    double stall = 0, busy = 0;
     for (auto _ : state) {
-        p.page.QueryHistory();
-        p.Paint();
+        const auto [wall, cpu] = p.QueryAndPaint();
+        stall = std::max(stall, wall);
+        busy = std::max(busy, cpu);
     }
     state.counters["rows"] = p.page.GridModel->rowCount();
+    state.counters["stall_ms"] = stall;
+    state.counters["busy_ms"] = busy;
+    state.counters["peak_rss_mb"] = PeakRssMb();
 }
-BENCHMARK(BM_QueryToPaintedGrid_EveryRow)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_QueryToPaintedGrid_EveryRow)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 // A title click on every loaded row: the in-memory sort and the repaint.
 void BM_SortByTitle(benchmark::State& state) {
     Page& p = ThePage();
     if (p.page.GridModel->rowCount() < 1000000) {
         p.ShowEveryRow();
-        p.page.QueryHistory();
+        p.QueryAndPaint();
     }
     const int column = static_cast<int>(state.range(0));
     for (auto _ : state) {

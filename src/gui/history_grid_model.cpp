@@ -6,6 +6,8 @@
 
 #include <QFont>
 
+#include <utility>
+
 namespace sorvex {
 const QString THistoryGridModel::kAscendingMark = QStringLiteral("▲");
 const QString THistoryGridModel::kDescendingMark = QStringLiteral("▼");
@@ -52,14 +54,15 @@ QString THistoryGridModel::CellText(size_t tableRow, int column) const {
     return source == kNoSource ? QString() : Q(GridCellText(rows_, tableRow, source));
 }
 
-void THistoryGridModel::SetRows(ResultTable rows) {
+ResultTable THistoryGridModel::SetRows(ResultTable rows) {
     beginResetModel();
-    rows_ = std::move(rows);
+    ResultTable before = std::exchange(rows_, std::move(rows));
     BindColumns();
     order_.clear();
     descending_ = false; // ascending with no sort field
     markedColumn_ = -1;
     endResetModel();
+    return before;
 }
 
 void THistoryGridModel::dbgrdCountTitleClick(int column) {

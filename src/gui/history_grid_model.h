@@ -32,7 +32,9 @@ public:
     const std::vector<TColumn>& Layout() const { return columns_; }
 
     // A new query's rows, unsorted: the next title click sorts descending.
-    void SetRows(ResultTable rows);
+    // Returns the rows shown before, for the caller to free where it suits (a table of
+    // millions of rows takes a noticeable part of a second to free).
+    ResultTable SetRows(ResultTable rows);
     const ResultTable& Rows() const { return rows_; }
 
     // The title click: reverses the dataset's direction and sorts by the column.

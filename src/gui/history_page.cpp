@@ -1,6 +1,7 @@
 #include "gui/history_page.h"
 
 #include "core/history/history_dates.h"
+#include "core/history/history_load.h"
 #include "core/history/history_query.h"
 #include "core/history/result_format.h"
 #include "core/parse/search_options_view.h"
@@ -13,6 +14,7 @@
 #include "gui/history_combo_box.h"
 #include "gui/history_grid.h"
 #include "gui/history_grid_model.h"
+#include "gui/history_loader.h"
 #include "gui/main_context.h"
 #include "gui/message_box.h"
 #include "gui/qt_text.h"
@@ -28,14 +30,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <fstream>
+#include <utility>
 
 namespace sorvex {
 namespace {
@@ -65,6 +71,8 @@ QDate ToDate(TDateTime value) {
 
 const QString THistoryPage::kDeleteQuestion =
     QStringLiteral("将删除所有查询到的记录，选择“是”继续，“否”返回！");
+const QString THistoryPage::kLoadingText = QStringLiteral("正在查询...");
+const QString THistoryPage::kLoadStoppedText = QStringLiteral("查询已取消");
 
 THistoryPage::THistoryPage(QWidget* parent) : QWidget(parent) {
     setupUi(this);
@@ -80,6 +88,11 @@ THistoryPage::THistoryPage(QWidget* parent) : QWidget(parent) {
         {btnCountReflash2, 2}};
     for (const auto& [button, tag] : tags)
         button->setProperty("tag", tag);
+    loader_ = new THistoryLoader(
+        [this](THistoryResult result, std::exception_ptr error) {
+            LoadArrived(loadNeverShown_, std::move(result), error);
+        },
+        this);
     BuildGrid();
     Connect();
     AskExportPath = [this] {
@@ -88,7 +101,13 @@ THistoryPage::THistoryPage(QWidget* parent) : QWidget(parent) {
     };
 }
 
-THistoryPage::~THistoryPage() = default;
+THistoryPage::~THistoryPage() {
+    // The window closing: the load stops at once rather than being waited for.
+    StopLoadingAndWait();
+    // The boxes destroyed after this still signal (a list closing up): nothing may query
+    // or post any more.
+    ctx_ = nullptr;
+}
 
 void THistoryPage::BuildGrid() {
     QVBoxLayout* layout = pageLayout;
@@ -109,6 +128,10 @@ void THistoryPage::BuildGrid() {
     bottom->addWidget(new QLabel(QStringLiteral("记录数"), this));
     bsknlblRecordCount = Named(new TClickLabel(QStringLiteral("0"), this), "bsknlblRecordCount");
     bottom->addWidget(bsknlblRecordCount);
+    bottom->addSpacing(20);
+    lblLoading = Named(new QLabel(kLoadingText, this), "lblLoading");
+    lblLoading->setVisible(false);
+    bottom->addWidget(lblLoading);
     bottom->addStretch(1);
     layout->addLayout(bottom);
 
@@ -131,12 +154,16 @@ void THistoryPage::Connect() {
     }
     connect(bsSkinDateEditStart, &QDateEdit::dateChanged, this,
             [this] { bsSkinDateEditStartDateChange(); });
-    connect(btnRibbonRefresh, &QPushButton::clicked, this,
-            guarded([this] { btnCountReflashClick(btnRibbonRefresh); }));
-    connect(btnCountReflash0, &QToolButton::clicked, this,
-            guarded([this] { btnCountReflashClick(btnCountReflash0); }));
-    connect(btnCountReflash2, &QToolButton::clicked, this,
-            guarded([this] { btnCountReflashClick(btnCountReflash2); }));
+    // While a load goes, the refresh buttons read "取消" and stop it.
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+             btnRibbonRefresh, btnCountReflash0, btnCountReflash2}) {
+        connect(b, &QAbstractButton::clicked, this, guarded([this, b] {
+                    if (!StopLoading()) btnCountReflashClick(b);
+                }));
+    }
+    auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    stop->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(stop, &QShortcut::activated, this, [this] { StopLoading(); });
     connect(cbbCountKey, &TDropDownComboBox::closedUp, this,
             guarded([this] { btnCountReflashClick(cbbCountKey); }));
     connect(cbbCountSearchType, &QComboBox::activated, this,
@@ -169,7 +196,10 @@ void THistoryPage::Connect() {
     }
     connect(btnExport, &QPushButton::clicked, this, [this] { btnExportClick(); });
     connect(bsknlblRecordCount, &TClickLabel::clicked, this, guarded([this] {
-                if (ctx_ != nullptr && ctx_->Store) ctx_->Store->RequestGoodInfoCount();
+                if (ctx_ == nullptr || !ctx_->Store) return;
+                // Reconnecting may change the file's schema: no load may hold it meanwhile.
+                StopLoadingAndWait();
+                ctx_->Store->RequestGoodInfoCount();
             }));
     connect(dbgrdCount, &QTableView::doubleClicked, this, [this] { dbgrdCountDblClick(); });
     connect(dbgrdCount, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -205,6 +235,14 @@ void THistoryPage::Bind(TMainContext& ctx, const SearchOptionsView& searchOption
     bsSkinDateEditEnd->setDate(today.addDays(1));
     bsSkinDateEditStart->setDate(today.addDays(-7));
     LayOutHistoryGrid();
+    // A commit of the search run waits for every reader of the file: rather than the
+    // window waiting for the load (or the commit failing after its timeout), the load
+    // gives way and starts again once the commit is through.
+    if (ctx.Store) {
+        ctx.Store->OnRecordingWait([page = QPointer<THistoryPage>(this)] {
+            if (page) page->GiveWayToRecording();
+        });
+    }
     // The wheel rule holds for the whole program, so it watches every event.
     qApp->installEventFilter(this);
 }
@@ -226,6 +264,8 @@ THistoryFilterBoxes THistoryPage::FilterBoxes() const {
 }
 
 void THistoryPage::LayOutHistoryGrid() {
+    // Rows read for the other layout must not land in this one.
+    StopLoading();
     const bool neverShown = chkNoShow->isChecked();
     GridModel->SetLayout(neverShown);
     bsknlblRecordCount->setText(QStringLiteral("0"));
@@ -239,32 +279,101 @@ void THistoryPage::PostStatus(const std::string& text, bool isError) {
 
 void THistoryPage::QueryHistory() {
     if (ctx_ == nullptr || !ctx_->Store) return;
-    THistoryResult result;
-    try {
-        result = sorvex::QueryHistory(*ctx_->Store, FilterBoxes());
-    } catch (const HistoryFilterError& e) {
-        ShowErrorBox(this, Q(e.what()));
-        return;
-    }
-    GridModel->SetRows(std::move(result.Rows));
-    bsknlblRecordCount->setText(QString::number(result.RecordCount));
-    if (!result.Status.empty()) PostStatus(result.Status, true);
-    dbgrdCount->viewport()->update();
-    QCoreApplication::processEvents();
-    lblGoodCount->setText(QString::number(result.GoodCount));
+    StartLoad(false);
 }
 
 void THistoryPage::QueryNeverShown() {
-    lblGoodCount->setText(QStringLiteral("0"));
-    if (!chkNoShow->isChecked() || ctx_ == nullptr || !ctx_->Store) return;
-    THistoryResult result = sorvex::QueryNeverShown(*ctx_->Store, FilterBoxes());
-    GridModel->SetRows(std::move(result.Rows));
+    if (ctx_ == nullptr || !ctx_->Store) return;
+    if (!chkNoShow->isChecked()) {
+        lblGoodCount->setText(QStringLiteral("0"));
+        return;
+    }
+    StartLoad(true);
+}
+
+void THistoryPage::StartLoad(bool neverShown) {
+    deletedText_.clear();
+    restartPending_ = false;
+    // A store that failed to open refuses the query here, as every other use of it does.
+    if (!ctx_->Store->Analysis().IsOpen()) throw DbError("the ranking database is not open");
+    const std::string path = ctx_->Store->FilePath();
+    const THistoryFilterBoxes boxes = FilterBoxes();
+    loadNeverShown_ = neverShown;
+    loader_->Start([path, boxes, neverShown](const std::atomic<bool>& stop) {
+        return neverShown ? LoadNeverShown(path, boxes, stop) : LoadHistory(path, boxes, stop);
+    });
+    ShowLoading(true);
+    PostStatus(S(kLoadingText), false);
+}
+
+void THistoryPage::LoadArrived(bool neverShown, THistoryResult result, std::exception_ptr error) {
+    ShowLoading(false);
+    if (error) {
+        // As when the query ran here: a refused value in its box, anything else in the
+        // program's error box.
+        try {
+            std::rethrow_exception(error);
+        } catch (const HistoryFilterError& e) {
+            ShowErrorBox(this, Q(e.what()));
+        } catch (...) {
+            RunGuarded(this, [error] { std::rethrow_exception(error); });
+        }
+        return;
+    }
+    loader_->Discard(GridModel->SetRows(std::move(result.Rows)));
     bsknlblRecordCount->setText(QString::number(result.RecordCount));
+    lblGoodCount->setText(QString::number(result.GoodCount));
+    if (!neverShown && !result.Status.empty()) PostStatus(result.Status, true);
+    if (!deletedText_.empty()) PostStatus(std::exchange(deletedText_, {}), false);
     dbgrdCount->viewport()->update();
-    QCoreApplication::processEvents();
+}
+
+bool THistoryPage::Loading() const {
+    return loader_->Busy() || restartPending_;
+}
+
+void THistoryPage::GiveWayToRecording() {
+    const bool wasLoading = loader_->Busy();
+    // Also the threads of stopped loads that are still winding down.
+    loader_->StopAndWait();
+    if (!wasLoading || restartPending_) return;
+    restartPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (!std::exchange(restartPending_, false)) return;
+        RunGuarded(this, [this] { RefreshHistory(); });
+    });
+}
+
+bool THistoryPage::StopLoading() {
+    const bool restarting = std::exchange(restartPending_, false);
+    if (!loader_->Stop() && !restarting) return false;
+    ShowLoading(false);
+    PostStatus(S(kLoadStoppedText), false);
+    return true;
+}
+
+void THistoryPage::StopLoadingAndWait() {
+    const bool wasLoading = loader_->Busy() || std::exchange(restartPending_, false);
+    loader_->StopAndWait();
+    if (wasLoading) ShowLoading(false);
+}
+
+void THistoryPage::ShowLoading(bool loading) {
+    const QString text = loading ? QStringLiteral("取消") : QStringLiteral("刷新");
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+             btnRibbonRefresh, btnCountReflash0, btnCountReflash2})
+        b->setText(text);
+    lblLoading->setVisible(loading);
+    // The wait cursor on the grid only: the rest of the window works as ever.
+    if (loading) {
+        dbgrdCount->viewport()->setCursor(Qt::WaitCursor);
+    } else {
+        dbgrdCount->viewport()->unsetCursor();
+    }
 }
 
 void THistoryPage::RefreshHistory() {
+    if (ctx_ == nullptr) return;
     if (chkNoShow->isChecked()) {
         QueryNeverShown();
     } else {
@@ -298,6 +407,8 @@ void THistoryPage::btnTodayClick(int tag) {
 void THistoryPage::btnDeleteClick() {
     if (chkNoShow->isChecked() || ctx_ == nullptr || !ctx_->Store) return;
     if (!AskYesNo(this, kDeleteQuestion)) return;
+    // The deletion rewrites the file: no load may be reading it meanwhile.
+    StopLoadingAndWait();
     RunGuarded(this, [this] {
         std::int64_t deleted = 0;
         try {
@@ -310,8 +421,10 @@ void THistoryPage::btnDeleteClick() {
             return;
         }
         RefreshHistory();
-        // Said last, so that it is what the status line shows.
-        PostStatus("已删除 " + std::to_string(deleted) + " 条记录", false);
+        // Said last, so that it is what the status line shows: now, and again after the
+        // new rows' own message.
+        deletedText_ = "已删除 " + std::to_string(deleted) + " 条记录";
+        PostStatus(deletedText_, false);
     });
 }
 
@@ -458,10 +571,8 @@ void THistoryPage::cbbGoodNameDropDown() {
 
 void THistoryPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // tsTopListShow: let the tab paint, query, and let the grid paint.
-    QCoreApplication::processEvents();
+    // tsTopListShow: the tab paints while its rows load.
     RunGuarded(this, [this] { RefreshHistory(); });
-    QCoreApplication::processEvents();
 }
 
 bool THistoryPage::eventFilter(QObject* watched, QEvent* event) {

@@ -4,10 +4,12 @@
 #pragma once
 
 #include "core/history/history_filter.h"
+#include "core/history/history_query.h"
 #include "ui_history_page.h"
 
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -22,6 +24,7 @@ class SearchOptionsView;
 class TClickLabel;
 class THistoryGrid;
 class THistoryGridModel;
+class THistoryLoader;
 class TTrendChartPage;
 struct TMainContext;
 
@@ -31,6 +34,9 @@ class THistoryPage : public QWidget, public Ui::HistoryPage {
     Q_OBJECT
 public:
     static const QString kDeleteQuestion;
+    // The status line and the loading label while the rows are read, and after a stop.
+    static const QString kLoadingText;
+    static const QString kLoadStoppedText;
 
     explicit THistoryPage(QWidget* parent = nullptr);
     ~THistoryPage() override;
@@ -44,9 +50,16 @@ public:
     THistoryFilterBoxes FilterBoxes() const;
 
     void LayOutHistoryGrid();
+    // The queries read on a thread of their own: each call starts a load (stopping the one
+    // going) and returns at once; the grid and the counts change when the rows arrive.
     void QueryHistory();
     void QueryNeverShown();
     void RefreshHistory();
+    // True while a load is going.
+    bool Loading() const;
+    // The seller's stop (the refresh buttons while loading, Esc): the grid stays as it
+    // was and the status line says so. False when no load was going.
+    bool StopLoading();
     // The refresh command: every sender runs the query of the grid's mode (RefreshHistory).
     void btnCountReflashClick(QObject* sender);
     void btnTodayClick(int tag);
@@ -80,6 +93,7 @@ public:
     THistoryGridModel* GridModel = nullptr;
     QLabel* lblGoodCount = nullptr;           // 宝贝总数
     TClickLabel* bsknlblRecordCount = nullptr; // 记录数
+    QLabel* lblLoading = nullptr;              // shown while a load is going
     // Grid menu.
     QMenu* bsSkinPopupMenuGrid = nullptr;
     QAction* N9 = nullptr;
@@ -104,10 +118,21 @@ private:
     void cbbGoodNameDropDown();
     void PostStatus(const std::string& text, bool isError);
     int CurrentRow() const;
+    void StartLoad(bool neverShown);
+    void LoadArrived(bool neverShown, THistoryResult result, std::exception_ptr error);
+    void ShowLoading(bool loading);
+    // Stops every load and waits until none reads the file (before a deletion).
+    void StopLoadingAndWait();
+    // The recording connection waits for the file: stop reading it, load again later.
+    void GiveWayToRecording();
 
     TMainContext* ctx_ = nullptr;
     const SearchOptionsView* searchOptions_ = nullptr;
     bool countNameChosen_ = false; // the seller typed or chose in cbbCountName
+    THistoryLoader* loader_ = nullptr;
+    bool loadNeverShown_ = false; // the layout the load going was started for
+    std::string deletedText_;     // said again once the rows after a deletion arrived
+    bool restartPending_ = false; // a load gave way to a commit and starts again soon
 };
 
 } // namespace sorvex

@@ -1,6 +1,7 @@
 // The history page's two modes side by side (history and never-shown goods) with their
 // exports, empty date-times, what 导出 and 删除 report, and the Chinese delete question.
 #include "gui_test_base.h"
+#include "history_wait.h"
 
 #include "core/parse/search_options_view.h"
 #include "core/store/rank_store.h"
@@ -116,10 +117,12 @@ void TestHistoryModes::everyControlRunsTheQueryOfTheGridsMode() {
     };
     for (const bool neverShown : {true, false, true, false}) {
         p.chkNoShow->click(); // ticks, clears, ticks, clears
+        QVERIFY(HistoryLoaded(p));
         QCOMPARE(p.chkNoShow->isChecked(), neverShown);
         for (const auto& [name, use] : controls) {
             p.GridModel->SetRows(ResultTable({"x"})); // forget the last query's rows
             use();
+            QVERIFY2(HistoryLoaded(p), name);
             if (neverShown) {
                 // Goods 200 was never shown: its fields, each in its own column.
                 QCOMPARE(p.GridModel->rowCount(), 1);
@@ -156,6 +159,7 @@ void TestHistoryModes::everyControlRunsTheQueryOfTheGridsMode() {
 void TestHistoryModes::emptyDateTimesShowEmptyAndExportAsSpreadsheetsReadThem() {
     ModesFixture f;
     f.page.QueryHistory();
+    QVERIFY(HistoryLoaded(f.page));
     QCOMPARE(f.page.GridModel->rowCount(), 1);
     QCOMPARE(f.Cell(0, "LeftTime"), QString());
     QCOMPARE(f.Cell(0, "ListTime"), QString("2026-12-20 08:00:00:000"));
@@ -175,6 +179,7 @@ void TestHistoryModes::exportAndDeleteSayWhatTheyDid() {
     ModesFixture f;
     BoxAnswerer answers(QMessageBox::Yes);
     f.page.QueryHistory();
+    QVERIFY(HistoryLoaded(f.page));
     f.posted.clear();
     const std::string path = f.dir.path() + "out.csv";
     f.page.AskExportPath = [&] { return QString::fromStdString(path); };
@@ -185,6 +190,7 @@ void TestHistoryModes::exportAndDeleteSayWhatTheyDid() {
     QVERIFY(!f.posted[0].second);
 
     f.page.btnDelete1->click();
+    QVERIFY(HistoryLoaded(f.page));
     QCOMPARE(answers.Seen().size(), std::size_t(1));
     QVERIFY(!f.posted.empty());
     // The last message is the one the status line shows.

@@ -1,6 +1,7 @@
 // The history page: start-up filter, date buttons, grid colours, sorting, goods pages,
 // the grid menu, the never-shown mode, the wheel rule, deletion and the CSV export.
 #include "gui_test_base.h"
+#include "history_wait.h"
 
 #include "core/history/history_query.h"
 #include "core/parse/search_options_view.h"
@@ -196,6 +197,7 @@ void TestHistoryPage::rowColoursAndSelection() {
     f.page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.page));
     f.page.QueryHistory();
+    QVERIFY(HistoryLoaded(f.page));
     QCOMPARE(f.Rows(), 3);
     auto pixelOf = [&](int row, int column) {
         const QRect cell = f.page.dbgrdCount->visualRect(f.page.GridModel->index(row, column));
@@ -222,6 +224,7 @@ void TestHistoryPage::titleClicksSortInMemory() {
     f.page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.page));
     f.page.QueryHistory();
+    QVERIFY(HistoryLoaded(f.page));
     auto ids = [&] {
         QStringList out;
         for (int r = 0; r < f.Rows(); ++r) out << f.Cell(r, "goodid");
@@ -253,6 +256,7 @@ void TestHistoryPage::titleClicksSortInMemory() {
     QVERIFY(!bold(5));
     // A new query forgets the sort: the next click sorts descending again.
     f.page.QueryHistory();
+    QVERIFY(HistoryLoaded(f.page));
     QCOMPARE(title(2), QString("排名"));
     clickTitle(2);
     QCOMPARE(ids(), QStringList({"a", "c", "b"}));
@@ -265,6 +269,7 @@ void TestHistoryPage::doubleClickOpensTheGoodsPage() {
     f.page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.page));
     f.page.QueryHistory();
+    QVERIFY(HistoryLoaded(f.page));
     const QRect cell = f.page.dbgrdCount->visualRect(f.page.GridModel->index(0, 3));
     QTest::mouseClick(f.page.dbgrdCount->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(f.page.dbgrdCount->viewport(), Qt::LeftButton, {}, cell.center());
@@ -278,6 +283,7 @@ void TestHistoryPage::gridMenuPreparation() {
     f.Add({.KeyWord = "", .GoodId = "555"});
     f.Add({.KeyWord = "连衣裙", .GoodId = "123"});
     f.page.QueryHistory();
+    QVERIFY(HistoryLoaded(f.page));
     auto& p = f.page;
     f.Select(0);
     p.bsSkinPopupMenuGridPopup();
@@ -294,9 +300,11 @@ void TestHistoryPage::gridMenuPreparation() {
     QCOMPARE(p.N9->text(), QString("只查看商品:555"));
     // "只显示当前商品" filters by the row's goods; "显示全部商品" goes back.
     p.N9->trigger();
+    QVERIFY(HistoryLoaded(p));
     QCOMPARE(p.cbbGoodName->currentText(), QString("555"));
     QCOMPARE(f.Rows(), 1);
     p.N10->trigger();
+    QVERIFY(HistoryLoaded(p));
     QCOMPARE(p.cbbGoodName->currentText(), QString("全部"));
     QCOMPARE(f.Rows(), 2);
     // With the never-shown box ticked only "查看宝贝详情" stays.
@@ -310,6 +318,7 @@ void TestHistoryPage::neverShownLayoutSwitch() {
     PageFixture f;
     auto& p = f.page;
     p.chkNoShow->click();
+    QVERIFY(HistoryLoaded(p));
     QCOMPARE(p.GridModel->columnCount(), 7);
     QCOMPARE(p.GridModel->headerData(0, Qt::Horizontal).toString(), QString("商品名"));
     QCOMPARE(p.dbgrdCount->columnWidth(6), 120);
@@ -326,6 +335,7 @@ void TestHistoryPage::wheelRule() {
     f.page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.page));
     f.page.QueryHistory();
+    QVERIFY(HistoryLoaded(f.page));
     auto wheel = [](QWidget* target, int delta) {
         QWheelEvent event(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(),
                           QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
@@ -354,6 +364,7 @@ void TestHistoryPage::deleteAsksAndRefuses() {
     f.Add({.GoodId = "1", .PageIdx = 1});
     f.Add({.GoodId = "2", .PageIdx = 2});
     f.page.QueryHistory();
+    QVERIFY(HistoryLoaded(f.page));
     f.page.cbbPageId->setEditText("2");
     answers.Queue(QMessageBox::No);
     f.page.btnDelete1->click();
@@ -375,6 +386,7 @@ void TestHistoryPage::deleteAsksAndRefuses() {
 
     answers.Queue(QMessageBox::Yes);
     f.page.btnDelete2->click();
+    QVERIFY(HistoryLoaded(f.page));
     QCOMPARE(CountHistoryRows(*f.ctx.Store, THistoryFilterBoxes{}), 1);
     QCOMPARE(f.Rows(), 0); // refreshed with the same filter (page 2)
 
@@ -392,6 +404,7 @@ void TestHistoryPage::exportWritesTheGridAsCsv() {
     f.Add({.KeyWord = "连衣裙, 夏", .GoodId = "7", .Price = 5});
     f.Add({.KeyWord = "say \"x\"", .GoodId = "8", .Price = 9.5});
     f.page.QueryHistory();
+    QVERIFY(HistoryLoaded(f.page));
     f.page.GridModel->dbgrdCountTitleClick(5); // price, descending
     const std::string path = f.dir.path() + "out.csv";
     f.page.AskExportPath = [&] { return QString::fromStdString(path); };
@@ -411,13 +424,18 @@ void TestHistoryPage::queryMessages() {
     PageFixture f;
     BoxAnswerer answers;
     f.page.QueryHistory();
-    QCOMPARE(f.posted.size(), std::size_t(1));
-    QCOMPARE(QString::fromStdString(f.posted[0].first),
+    QVERIFY(HistoryLoaded(f.page));
+    // The load is announced, then the answer is the message.
+    QCOMPARE(f.posted.size(), std::size_t(2));
+    QCOMPARE(QString::fromStdString(f.posted[0].first), THistoryPage::kLoadingText);
+    QVERIFY(!f.posted[0].second);
+    QCOMPARE(QString::fromStdString(f.posted[1].first),
              QString::fromUtf8(kNoHistoryMessage.data(), kNoHistoryMessage.size()));
-    QVERIFY(f.posted[0].second);
+    QVERIFY(f.posted[1].second);
     // A position that is not a number is a message, not a database error.
     f.page.cbbGoodIdx->setEditText("第一");
     f.page.QueryHistory();
+    QVERIFY(HistoryLoaded(f.page));
     QCOMPARE(answers.Seen().size(), std::size_t(1));
     QVERIFY(answers.Seen()[0].text.contains("排名"));
 }

@@ -1,6 +1,7 @@
 // "曲线图显示": the rank chart over a real store — its lines, gaps and bottom edge, tool
 // tips, export, and the context menus that open it.
 #include "gui_test_base.h"
+#include "history_wait.h"
 
 #include "core/history/run_log.h"
 #include "core/parse/search_options_view.h"
@@ -195,6 +196,7 @@ void TestTrendChart::gridMenuOpensTheChartOfTheRow() {
     Fixture f;
     f.page.cbbCountName->setEditText(QStringLiteral("全部"));
     f.page.QueryHistory();
+    QVERIFY(HistoryLoaded(f.page));
     QVERIFY(f.page.GridModel->rowCount() > 0);
     f.page.dbgrdCount->setCurrentIndex(f.page.GridModel->index(0, 0));
     f.page.bsSkinPopupMenuGridPopup();

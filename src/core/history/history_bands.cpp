@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <stdexcept>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -120,14 +121,15 @@ bool WalkPays(SqliteDb& db, const THistoryFilterBoxes& boxes, const TSqlStatemen
 
 } // namespace
 
-ResultTable ReadHistoryRows(SqliteDb& db, const THistoryFilterBoxes& boxes, std::int64_t minRows) {
+ResultTable ReadHistoryRows(SqliteDb& db, const THistoryFilterBoxes& boxes, std::int64_t minRows,
+                            const std::atomic<bool>* stop) {
     const TSqlStatement filter = BuildHistoryFilter(boxes);
     const unsigned workers = std::min(std::thread::hardware_concurrency(), kMaxWorkers);
     std::int64_t low = 0, high = 0;
     if (IdxRange(db, low, high) && WalkPays(db, boxes, filter, low, high, minRows)) {
         const std::string file = db.FileName();
         if (workers >= 2 && !file.empty() && OthersSeeWhatItSees(db)) {
-            if (auto rows = ReadHistoryBands(file, filter, low, high, workers)) {
+            if (auto rows = ReadHistoryBands(file, filter, low, high, workers, stop)) {
                 return std::move(*rows);
             }
         }
@@ -151,7 +153,8 @@ TSqlStatement HistoryReadStatement(SqliteDb& db, const THistoryFilterBoxes& boxe
 }
 
 std::optional<ResultTable> ReadHistoryBands(const std::string& path, const TSqlStatement& filter,
-                                            std::int64_t low, std::int64_t high, unsigned workers) {
+                                            std::int64_t low, std::int64_t high, unsigned workers,
+                                            const std::atomic<bool>* stop) {
     workers = std::min(workers, kMaxWorkers);
     if (high < low || workers == 0) return std::nullopt;
     // Band edges in unsigned arithmetic: the span of two int64 values may not fit one.
@@ -173,6 +176,7 @@ std::optional<ResultTable> ReadHistoryBands(const std::string& path, const TSqlS
         try {
             SqliteDb connection;
             connection.OpenReadOnly(path);
+            if (stop != nullptr) connection.StopWhen(stop);
             // A writer waiting to commit keeps new readers out, and waiting for it would
             // wait on ourselves: the caller's lock keeps it from committing. The short wait
             // only rides out another reader taking its lock at the same moment.
@@ -180,6 +184,8 @@ std::optional<ResultTable> ReadHistoryBands(const std::string& path, const TSqlS
             // One lock for all of this connection's bands.
             SqliteTransaction bands(connection);
             while (!failed) {
+                // A band too small for the engine's own check still sees the stop.
+                if (stop != nullptr && *stop) throw std::runtime_error("stopped");
                 const unsigned band = next++;
                 if (band >= count) break;
                 // Band 0 holds the highest Idx values: the statement's order is newest first.

@@ -7,6 +7,7 @@
 #include "core/history/history_filter.h"
 #include "core/history/result_table.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,9 +25,11 @@ inline constexpr std::int64_t kBandedLoadMinRows = 200000;
 // more. Bands need db inside a read transaction of its own (no changes of its own) on a
 // file with a rollback journal: its shared lock, taken by the first read, then keeps
 // writers from committing while other connections read, so every band sees db's rows.
-// Otherwise, or on one core, db reads the rows alone.
+// Otherwise, or on one core, db reads the rows alone. With a stop flag, the band connections
+// stop soon after it turns true (db itself stops as its owner set with StopWhen).
 ResultTable ReadHistoryRows(SqliteDb& db, const THistoryFilterBoxes& boxes,
-                            std::int64_t minRows = kBandedLoadMinRows);
+                            std::int64_t minRows = kBandedLoadMinRows,
+                            const std::atomic<bool>* stop = nullptr);
 
 // The statement reading the history rows on one connection, in the history statement's
 // order and with its rows: when ReadHistoryRows would read bands, one walk down the whole
@@ -37,8 +40,10 @@ TSqlStatement HistoryReadStatement(SqliteDb& db, const THistoryFilterBoxes& boxe
 
 // The rows with low <= Idx <= high in bands read on `workers` connections to the file;
 // nothing when a connection could not read (a writer waiting to commit holds the lock,
-// say) — the caller then reads the rows itself.
+// say) — the caller then reads the rows itself; nothing as well once the stop flag turned
+// true.
 std::optional<ResultTable> ReadHistoryBands(const std::string& path, const TSqlStatement& filter,
-                                            std::int64_t low, std::int64_t high, unsigned workers);
+                                            std::int64_t low, std::int64_t high, unsigned workers,
+                                            const std::atomic<bool>* stop = nullptr);
 
 } // namespace sorvex

@@ -26,15 +26,25 @@ bool NamesAUser(std::string_view userName) {
 } // namespace
 
 THistoryResult QueryHistory(RankStore& store, const THistoryFilterBoxes& boxes) {
+    // A refused filter value is reported before a store that is not open.
+    (void)BuildHistoryFilter(boxes);
+    return QueryHistory(AnalysisDb(store), boxes);
+}
+
+THistoryResult QueryNeverShown(RankStore& store, const THistoryFilterBoxes& boxes) {
+    return QueryNeverShown(AnalysisDb(store), boxes);
+}
+
+THistoryResult QueryHistory(SqliteDb& db, const THistoryFilterBoxes& boxes,
+                            const std::atomic<bool>* stop) {
     const TSqlStatement filter = BuildHistoryFilter(boxes);
-    SqliteDb& db = AnalysisDb(store);
     // Keeps the connection's shared lock from its first read to the last, so rows read on
     // several connections and the counts after them all come from one state of the file.
     // It only reads: the guard's rollback ends it as well as a commit would.
     std::optional<SqliteTransaction> snapshot;
     if (!db.InTransaction()) snapshot.emplace(db);
     THistoryResult result;
-    result.Rows = ReadHistoryRows(db, boxes);
+    result.Rows = ReadHistoryRows(db, boxes, kBandedLoadMinRows, stop);
     result.RecordCount = static_cast<std::int64_t>(result.Rows.RowCount());
     result.Status = HistoryStatus(result.RecordCount);
     auto goods = PrepareBound(db, HistoryGoodCountStatement(filter));
@@ -48,8 +58,8 @@ std::string_view HistoryStatus(std::int64_t recordCount) {
     return {};
 }
 
-THistoryResult QueryNeverShown(RankStore& store, const THistoryFilterBoxes& boxes) {
-    auto rows = PrepareBound(AnalysisDb(store), NeverShownStatement(boxes));
+THistoryResult QueryNeverShown(SqliteDb& db, const THistoryFilterBoxes& boxes) {
+    auto rows = PrepareBound(db, NeverShownStatement(boxes));
     THistoryResult result;
     result.Rows = ReadAll(rows, NeverShownFields());
     result.RecordCount = static_cast<std::int64_t>(result.Rows.RowCount());

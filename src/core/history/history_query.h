@@ -5,6 +5,7 @@
 #include "core/history/history_filter.h"
 #include "core/history/result_table.h"
 
+#include <atomic>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,7 @@
 namespace sorvex {
 
 class RankStore;
+class SqliteDb;
 struct TRunState;
 
 // Status-line messages, posted as errors.
@@ -47,6 +49,12 @@ THistoryResult QueryHistory(RankStore& store, const THistoryFilterBoxes& boxes);
 // The goods of the IM name's shop with no sighting on a page at or before the page box
 // within the date range; the seven fields of the never-shown layout.
 THistoryResult QueryNeverShown(RankStore& store, const THistoryFilterBoxes& boxes);
+
+// The same two queries on any connection to the file (a loading thread's own, say). The
+// history query's band connections stop soon after the stop flag turns true.
+THistoryResult QueryHistory(SqliteDb& db, const THistoryFilterBoxes& boxes,
+                            const std::atomic<bool>* stop = nullptr);
+THistoryResult QueryNeverShown(SqliteDb& db, const THistoryFilterBoxes& boxes);
 
 // Rows a deletion with these boxes would remove.
 std::int64_t CountHistoryRows(RankStore& store, const THistoryFilterBoxes& boxes);

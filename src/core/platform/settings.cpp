@@ -12,6 +12,11 @@
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
+// The library's bodies are compiled here only; the autostart file uses them too, and an
+// optimised build inlines what this file calls instead of emitting it: every member is
+// emitted once, here.
+template class CSimpleIniTempl<char, SI_GenericNoCase<char>, SI_ConvertA<char>>;
+
 namespace sorvex {
 namespace {
 

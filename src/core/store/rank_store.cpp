@@ -111,6 +111,7 @@ void RankStore::CloseRecording() {
 void RankStore::ConnectRecording() {
     CloseRecording();
     recording_.Open(path_);
+    if (recordingWait_) recording_.OnWait(recordingWait_);
     // A run's transaction must keep only its reserved lock until it commits: spilling
     // pages into the file mid-run would take the exclusive lock, and the analysis
     // connection on the same thread would then wait out its timeout and fail.
@@ -134,6 +135,16 @@ void RankStore::RequestGoodInfoCount() {
     if (!ContainsName(recording_.ColumnNames("GoodInfo"), "count")) {
         pending_ = {"ALTER TABLE Goodinfo ADD count int(11) default NULL"};
         runOnConnect_ = true;
+    }
+}
+
+void RankStore::OnRecordingWait(std::function<void()> hook) {
+    recordingWait_ = std::move(hook);
+    if (!recording_.IsOpen()) return;
+    if (recordingWait_) {
+        recording_.OnWait(recordingWait_);
+    } else {
+        recording_.SetBusyTimeout(SqliteDb::kBusyTimeoutMs);
     }
 }
 

@@ -30,6 +30,7 @@
 #include "core/store/sqlite_db.h"
 #include "core/support/date_time.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,10 @@ public:
     // is set. A failing pending statement rolls the batch back,
     // clears the flag (the list stays) and throws DbError.
     void ConnectRecording();
+    // Called when the recording connection starts waiting for another connection's lock
+    // (a commit waits for every reader of the file): a reader of this process can stop
+    // and let it through. Kept across reconnections; see SqliteDb::OnWait.
+    void OnRecordingWait(std::function<void()> hook);
 
     // The record-count label's request for GoodInfo's "count" column: reconnects the
     // recording connection (running what is pending), and when the column is missing makes
@@ -108,6 +113,7 @@ private:
     std::vector<std::string> pending_;
     bool runOnConnect_ = false;
     std::vector<std::string> executed_;
+    std::function<void()> recordingWait_;
     std::string openError_;
     bool created_ = false;
 };

@@ -178,7 +178,7 @@ SqliteDb::~SqliteDb() {
 
 SqliteDb::SqliteDb(SqliteDb&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)),
-      generation_(std::exchange(other.generation_, 0)) {}
+      generation_(std::exchange(other.generation_, 0)), firstWait_(std::move(other.firstWait_)) {}
 
 SqliteDb& SqliteDb::operator=(SqliteDb&& other) noexcept {
     if (this != &other) {
@@ -186,6 +186,7 @@ SqliteDb& SqliteDb::operator=(SqliteDb&& other) noexcept {
         db_ = std::exchange(other.db_, nullptr);
         path_ = std::move(other.path_);
         generation_ = std::exchange(other.generation_, 0);
+        firstWait_ = std::move(other.firstWait_);
     }
     return *this;
 }
@@ -211,6 +212,54 @@ void SqliteDb::OpenWith(const std::string& path, int flags) {
     db_ = db;
     path_ = path;
     generation_ = ++lastGeneration;
+}
+
+void SqliteDb::StopWhen(const std::atomic<bool>* flag) {
+    // A few thousand engine steps take microseconds: the check costs nothing measurable
+    // and a stop takes effect well within a millisecond.
+    constexpr int kStepsPerCheck = 4000;
+    constexpr int kWaitStepMs = 10;
+    sqlite3* db = Require();
+    if (flag == nullptr) {
+        sqlite3_progress_handler(db, 0, nullptr, nullptr);
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        return;
+    }
+    void* stop = const_cast<std::atomic<bool>*>(flag);
+    sqlite3_progress_handler(
+        db, kStepsPerCheck,
+        [](void* stop) {
+            return static_cast<const std::atomic<bool>*>(stop)->load(std::memory_order_relaxed) ? 1
+                                                                                                : 0;
+        },
+        stop);
+    // The wait for another connection's lock ends with the stop too (the engine steps
+    // do not run while it waits).
+    sqlite3_busy_handler(
+        db,
+        [](void* stop, int waits) {
+            if (static_cast<const std::atomic<bool>*>(stop)->load(std::memory_order_relaxed) ||
+                waits >= kBusyTimeoutMs / kWaitStepMs)
+                return 0;
+            sqlite3_sleep(kWaitStepMs);
+            return 1;
+        },
+        stop);
+}
+
+void SqliteDb::OnWait(std::function<void()> firstWait) {
+    constexpr int kWaitStepMs = 10;
+    sqlite3* db = Require();
+    firstWait_ = std::make_unique<std::function<void()>>(std::move(firstWait));
+    sqlite3_busy_handler(
+        db,
+        [](void* hook, int waits) {
+            if (waits == 0) (*static_cast<std::function<void()>*>(hook))();
+            if (waits >= kBusyTimeoutMs / kWaitStepMs) return 0;
+            sqlite3_sleep(kWaitStepMs);
+            return 1;
+        },
+        firstWait_.get());
 }
 
 void SqliteDb::Close() {

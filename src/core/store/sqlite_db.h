@@ -23,8 +23,11 @@
 
 #include "core/support/date_time.h"
 
+#include <atomic>
 #include <concepts>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -147,6 +150,18 @@ public:
     // The file's full name as SQLite resolved it; "" for a temporary or in-memory database.
     std::string FileName() const;
     void SetBusyTimeout(int ms);
+    // Makes the statement running on this connection fail with DbError soon after *flag
+    // turns true (checked every few thousand steps of SQLite's engine, so also during a
+    // long scan that returns no rows, and while it waits for another connection's lock,
+    // which it does for kBusyTimeoutMs; a later SetBusyTimeout sets a wait that ignores
+    // the flag). nullptr ends the checks. Another thread may set the flag; it must
+    // outlive the connection or the next call.
+    void StopWhen(const std::atomic<bool>* flag);
+    // Calls firstWait (on this connection's thread) when a statement starts waiting for
+    // another connection's lock, then waits kBusyTimeoutMs as ever: the owner of the
+    // other connection can let go of the file meanwhile. It must not use this
+    // connection and must not throw. Holds until the connection is opened again.
+    void OnWait(std::function<void()> firstWait);
 
     // Changes with every open, across all connections of the process: statements and
     // transactions compare it to tell whether they belong to the connection now open.
@@ -162,6 +177,8 @@ private:
     sqlite3* db_ = nullptr;
     std::string path_;
     std::uint64_t generation_ = 0;
+    // Where SQLite's wait handler finds OnWait's call; moves with the connection.
+    std::unique_ptr<std::function<void()>> firstWait_;
 };
 
 // A transaction on one connection: begun by the constructor, ended by Commit() or, when
