@@ -51,11 +51,13 @@ public:
 private:
     // secure_delete: pages freed by the delete are left as they are instead of being
     // zeroed and written out one by one, since the vacuum right after leaves none of them
-    // in the file. cache_size: the vacuum's copy gets the same cache, and a large one
-    // only costs memory to fill there.
+    // in the file. mmap_size: the delete, the index builds and the vacuum read the whole
+    // file; mapped, its pages are read without a system call each (the mapping is the
+    // system's file cache, not memory of ours). The connection's own cache stays: a
+    // smaller one makes the vacuum's copy spill, and sync the journal, hundreds of times.
     static constexpr std::pair<const char*, const char*> kSettings[] = {
         {"secure_delete", "FAST"},
-        {"cache_size", "-2000"},
+        {"mmap_size", "2147483647"},
     };
 
     SqliteDb& db_;
