@@ -62,6 +62,14 @@ protected:
 
     THistoryFilterBoxes AllBoxes() const { return THistoryFilterBoxes{}; }
 
+    // The stored CREATE statements of TopInfo's indexes, in name order.
+    std::vector<std::string> IndexSqls() {
+        std::vector<std::string> sqls;
+        for (const auto& index : TableIndexes(store.Analysis(), "TopInfo"))
+            sqls.push_back(index.Sql);
+        return sqls;
+    }
+
     TempDir dir;
     RankStore store{dir.path()};
 };
@@ -102,16 +110,22 @@ TEST_F(HistoryStore, FilterBoxesSelectTheirRows) {
     };
     const Case cases[] = {
         {"empty keyword matches only empty keywords", [](auto& b) { b.KeyWord = ""; }, {"nokey"}},
-        {"page abc is no condition", [](auto& b) { b.PageIdx = "abc"; },
+        {"page abc is no condition",
+         [](auto& b) { b.PageIdx = "abc"; },
          {"quote'1", "other", "used", "tmall", "page0", "nokey", "plain"}},
         {"page 0 selects page 0", [](auto& b) { b.PageIdx = "0"; }, {"page0"}},
-        {"search type 全部", [](auto& b) { b.SearchTypeIndex = 0; },
+        {"search type 全部",
+         [](auto& b) { b.SearchTypeIndex = 0; },
          {"quote'1", "other", "used", "tmall", "page0", "nokey", "plain"}},
         {"search type 天猫", [](auto& b) { b.SearchTypeIndex = 2; }, {"tmall"}},
         {"search type 二手", [](auto& b) { b.SearchTypeIndex = 3; }, {"used"}},
         {"IM name", [](auto& b) { b.UserName = "xyz"; }, {"other"}},
         {"a quote in a value matches its rows",
-         [](auto& b) { b.KeyWord = "it's"; b.GoodId = "quote'1"; }, {"quote'1"}},
+         [](auto& b) {
+             b.KeyWord = "it's";
+             b.GoodId = "quote'1";
+         },
+         {"quote'1"}},
     };
     for (const auto& c : cases) {
         THistoryFilterBoxes boxes;
@@ -139,7 +153,8 @@ TEST_F(HistoryStore, StatusMessagesForNoneAndTooMany) {
     EXPECT_EQ(QueryHistory(store, AllBoxes()).Status, kNoHistoryMessage);
     EXPECT_EQ(QueryHistory(store, AllBoxes()).GoodCount, 0);
     SqliteTransaction transaction(store.Recording());
-    for (int i = 0; i < kManyHistoryRows; ++i) Add({.GoodId = std::to_string(i % 7)});
+    for (int i = 0; i < kManyHistoryRows; ++i)
+        Add({.GoodId = std::to_string(i % 7)});
     transaction.Commit();
     EXPECT_EQ(QueryHistory(store, AllBoxes()).Status, "");
     Add({});
@@ -161,7 +176,8 @@ TEST_F(HistoryStore, NonNumberPositionIsRefusedBeforeAnySql) {
 }
 
 TEST_F(HistoryStore, NeverShownHonoursPageDateAndImName) {
-    for (const char* id : {"p5", "early", "other-user", "p2", "unseen"}) AddGoods("abc", id);
+    for (const char* id : {"p5", "early", "other-user", "p2", "unseen"})
+        AddGoods("abc", id);
     AddGoods("xyz", "their-goods");
     Add({.GoodId = "p5", .PageIdx = 5});
     Add({.GoodId = "early", .PageIdx = 1, .When = EncodeDate(2014, 11, 1)});
@@ -230,7 +246,8 @@ TEST_F(HistoryStore, DeletingOneKeywordAndPageKeepsItsOtherPages) {
 
 TEST_F(HistoryStore, DeletingEverythingEmptiesAndCompactsTheFile) {
     SqliteTransaction transaction3(store.Recording());
-    for (int i = 0; i < 3000; ++i) Add({.GoodId = std::string(200, 'x') + std::to_string(i)});
+    for (int i = 0; i < 3000; ++i)
+        Add({.GoodId = std::string(200, 'x') + std::to_string(i)});
     transaction3.Commit();
     const auto before = std::filesystem::file_size(store.FilePath());
     TRunState idle;
@@ -266,6 +283,7 @@ TEST_F(HistoryStore, FailedDeleteBringsTheRecordingConnectionBack) {
     Add({});
     store.Recording().Exec("CREATE TRIGGER keep BEFORE DELETE ON TopInfo "
                            "BEGIN SELECT RAISE(ABORT, 'rows are kept'); END");
+    const auto indexes = IndexSqls();
     TRunState idle;
     try {
         DeleteHistory(store, idle, AllBoxes());
@@ -273,11 +291,92 @@ TEST_F(HistoryStore, FailedDeleteBringsTheRecordingConnectionBack) {
     } catch (const DbError& e) {
         EXPECT_NE(std::string(e.what()).find("rows are kept"), std::string::npos);
     }
+    // Every row was selected, so the indexes were off while the delete failed: back now.
+    EXPECT_EQ(IndexSqls(), indexes);
     ASSERT_TRUE(store.Recording().IsOpen());
     SqliteTransaction transaction5(store.Recording());
     Add({.GoodId = "after"});
     transaction5.Commit();
     EXPECT_EQ(CountHistoryRows(store, AllBoxes()), 2);
+}
+
+// 40 sightings, one a day from 2014-11-01, each index of the file in place, one of them
+// the store does not make itself.
+class HistoryDeleteShare : public HistoryStore {
+protected:
+    void SetUp() override {
+        HistoryStore::SetUp();
+        SqliteTransaction transaction(store.Recording());
+        for (int day = 0; day < 40; ++day)
+            Add({.GoodId = std::to_string(day), .When = EncodeDate(2014, 11, 1) + day + 0.5});
+        transaction.Commit();
+        store.Recording().Exec("CREATE INDEX ix_price ON TopInfo(price, GoodIdx)");
+        indexes = IndexSqls();
+        ASSERT_EQ(indexes.size(), HistoryIndexStatements().size() + 1);
+    }
+
+    // The days [first, first + count) of the sightings.
+    static THistoryFilterBoxes Days(int first, int count) {
+        THistoryFilterBoxes boxes;
+        boxes.StartDate = EncodeDate(2014, 11, 1) + first;
+        boxes.EndDate = EncodeDate(2014, 11, 1) + first + count;
+        return boxes;
+    }
+
+    std::string IntegrityCheck() {
+        auto check = store.Analysis().Prepare("PRAGMA integrity_check");
+        return check.Step() ? check.ColumnText(0) : "";
+    }
+
+    std::vector<std::string> indexes;
+};
+
+struct TDeleteCase {
+    int First, Count;
+};
+
+class HistoryDeleteShares : public HistoryDeleteShare,
+                            public ::testing::WithParamInterface<TDeleteCase> {};
+
+TEST_P(HistoryDeleteShares, KeepTheRowsLeftAndEveryIndex) {
+    const TDeleteCase c = GetParam();
+    TRunState idle;
+    EXPECT_EQ(DeleteHistory(store, idle, Days(c.First, c.Count)), c.Count);
+    EXPECT_EQ(IndexSqls(), indexes);
+    EXPECT_EQ(IntegrityCheck(), "ok");
+    EXPECT_EQ(CountHistoryRows(store, AllBoxes()), 40 - c.Count);
+    EXPECT_EQ(CountHistoryRows(store, Days(c.First, c.Count)), 0);
+    EXPECT_EQ(GoodIds(QueryHistory(store, Days(c.First + c.Count, 1))),
+              std::vector<std::string>{std::to_string(c.First + c.Count)});
+}
+
+// One row goes with the indexes in place; three quarters go with the indexes made again.
+INSTANTIATE_TEST_SUITE_P(OneRowAndMost, HistoryDeleteShares,
+                         ::testing::Values(TDeleteCase{5, 1}, TDeleteCase{0, 30}),
+                         [](const auto& info) {
+                             return "Rows" + std::to_string(info.param.Count);
+                         });
+
+TEST_F(HistoryDeleteShare, FailureAfterTheDeleteOrBeforeItKeepsEveryIndex) {
+    // A statement still on its row: the vacuum cannot run, and neither can the drop of an
+    // index before a large delete.
+    {
+        auto reading = store.Analysis().Prepare("select GoodId from TopInfo");
+        ASSERT_TRUE(reading.Step());
+        TRunState idle;
+        // Small: the delete is committed, the vacuum fails and is reported.
+        EXPECT_THROW(DeleteHistory(store, idle, Days(5, 1)), DbError);
+        EXPECT_EQ(CountHistoryRows(store, AllBoxes()), 39);
+        EXPECT_EQ(IndexSqls(), indexes);
+        // Large: nothing is deleted.
+        EXPECT_THROW(DeleteHistory(store, idle, Days(0, 30)), DbError);
+        EXPECT_EQ(CountHistoryRows(store, AllBoxes()), 39);
+        EXPECT_EQ(IndexSqls(), indexes);
+    }
+    EXPECT_EQ(IntegrityCheck(), "ok");
+    ASSERT_TRUE(store.Recording().IsOpen());
+    Add({.GoodId = "after"});
+    EXPECT_EQ(CountHistoryRows(store, AllBoxes()), 40);
 }
 
 TEST_F(HistoryStore, DropDownLists) {

@@ -29,4 +29,14 @@ void EnsureHistoryIndexes(SqliteDb& db) {
     }
 }
 
+std::vector<TStoredIndex> TableIndexes(SqliteDb& db, const std::string& table) {
+    auto st = db.Prepare("select name, sql from sqlite_master where type = 'index' and "
+                         "tbl_name = ? collate nocase and sql is not null order by name");
+    st.BindRawText(1, table);
+    std::vector<TStoredIndex> indexes;
+    while (st.Step())
+        indexes.push_back({st.ColumnRaw(0), st.ColumnRaw(1)});
+    return indexes;
+}
+
 } // namespace sorvex
