@@ -74,14 +74,19 @@ std::int64_t PeakRssKb() {
 }
 
 // The page's start-up filter: one IM name, search type 所有宝贝, the last 7 days.
-void BM_DefaultFilter(benchmark::State& state) {
-    RankStore store(FullDir());
-    if (!store.OpenRankStore()) return state.SkipWithError(store.OpenError().c_str());
+THistoryFilterBoxes DefaultBoxes() {
     THistoryFilterBoxes boxes;
     boxes.UserName = Contents().UserNames[0];
     boxes.SearchTypeIndex = 1;
     boxes.StartDate = TodayDate() - 7;
     boxes.EndDate = TodayDate() + 1;
+    return boxes;
+}
+
+void BM_DefaultFilter(benchmark::State& state) {
+    RankStore store(FullDir());
+    if (!store.OpenRankStore()) return state.SkipWithError(store.OpenError().c_str());
+    const THistoryFilterBoxes boxes = DefaultBoxes();
     THistoryResult result;
     for (auto _ : state) {
         result = QueryHistory(store, boxes);
@@ -92,14 +97,6 @@ void BM_DefaultFilter(benchmark::State& state) {
 }
 BENCHMARK(BM_DefaultFilter)->Unit(benchmark::kMillisecond);
 
-THistoryFilterBoxes DefaultBoxes() {
-    THistoryFilterBoxes boxes;
-    boxes.UserName = Contents().UserNames[0];
-    boxes.SearchTypeIndex = 1;
-    boxes.StartDate = TodayDate() - 7;
-    boxes.EndDate = TodayDate() + 1;
-    return boxes;
-}
 
 // The command line's way through the same filter: the rows a batch at a time, then the
 // goods count, all in one snapshot (the store is opened once, outside the loop).

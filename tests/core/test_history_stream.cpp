@@ -12,23 +12,26 @@ namespace {
 
 using test::TempDir;
 
-// Every batch of the stream, cell by cell as the grid shows them, in order.
-std::vector<std::string> StreamedCells(HistoryRowStream& stream) {
-    std::vector<std::string> cells;
-    for (ResultTable batch = stream.Next(); batch.RowCount() > 0; batch = stream.Next()) {
-        EXPECT_LE(batch.RowCount(), 7u);
-        for (size_t r = 0; r < batch.RowCount(); ++r)
-            for (size_t c = 0; c < batch.ColumnCount(); ++c)
-                cells.push_back(batch.DisplayText(r, c));
-    }
-    return cells;
+// Every cell as the grid shows it, row by row.
+void AppendCells(const ResultTable& table, std::vector<std::string>& cells) {
+    for (size_t r = 0; r < table.RowCount(); ++r)
+        for (size_t c = 0; c < table.ColumnCount(); ++c)
+            cells.push_back(table.DisplayText(r, c));
 }
 
 std::vector<std::string> LoadedCells(const ResultTable& table) {
     std::vector<std::string> cells;
-    for (size_t r = 0; r < table.RowCount(); ++r)
-        for (size_t c = 0; c < table.ColumnCount(); ++c)
-            cells.push_back(table.DisplayText(r, c));
+    AppendCells(table, cells);
+    return cells;
+}
+
+// Every batch of the stream, in order.
+std::vector<std::string> StreamedCells(HistoryRowStream& stream) {
+    std::vector<std::string> cells;
+    for (ResultTable batch = stream.Next(); batch.RowCount() > 0; batch = stream.Next()) {
+        EXPECT_LE(batch.RowCount(), 7u);
+        AppendCells(batch, cells);
+    }
     return cells;
 }
 

@@ -57,6 +57,8 @@ constexpr std::string_view kZeroDateTime = "1899-12-30 00:00:00";
 } // namespace
 
 bool IsDateTimeColumn(std::string_view name) {
+    // Asked for every cell written: most names fail on their length or last letter.
+    if ((name.size() != 8 && name.size() != 10) || AsciiLower(name.back()) != 'e') return false;
     for (const std::string_view known : {"DateTime", "ListTime", "LeftTime", "CreateTime"}) {
         if (SameLetters(name, known)) return true;
     }
@@ -162,7 +164,10 @@ void AppendJsonRow(std::string& out, const ResultTable& table, size_t row,
 }
 
 std::string CsvField(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    const bool plain = std::none_of(text.begin(), text.end(), [](char ch) {
+        return ch == ',' || ch == '"' || ch == '\r' || ch == '\n';
+    });
+    if (plain) return std::string(text);
     std::string out = "\"";
     for (char ch : text) {
         if (ch == '"') out += '"';
