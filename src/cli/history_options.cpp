@@ -12,9 +12,6 @@
 #include <utility>
 
 #include <unistd.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace sorvex::cli {
 namespace {
@@ -75,12 +72,6 @@ void AddFormatOption(CLI::App& cmd, HistoryOptions& options) {
 
 void PrintRows(const std::string& format, const std::vector<std::string>& titles,
                HistoryRowStream& rows) {
-#ifdef __GLIBC__
-    // Every batch allocates and frees the same sizes: keep the freed memory for the next
-    // batch instead of handing it back to the system and faulting it in again.
-    mallopt(M_MMAP_THRESHOLD, 16 << 20);
-    mallopt(M_TRIM_THRESHOLD, 32 << 20);
-#endif
     // Whole blocks to a pipe or a file: a line per write call costs more than the rows.
     static char buffer[1 << 16];
     if (isatty(fileno(stdout)) == 0) std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);

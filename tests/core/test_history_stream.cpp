@@ -35,14 +35,24 @@ std::vector<std::string> StreamedCells(HistoryRowStream& stream) {
     return cells;
 }
 
-// Small batches, a second pass and the counts give exactly what the loaded query gives.
-TEST(HistoryStream, BatchesPassesAndCountsAreTheLoadedQuerys) {
+// A generated file of some rows, opened as a reading command opens it.
+class HistoryStream : public ::testing::Test {
+protected:
+    void Make(int rows) {
+        test::THistoryDbOptions options;
+        options.Rows = rows;
+        contents = test::GenerateHistoryDb(dir.path(), options);
+        ASSERT_TRUE(store.OpenForReading()) << store.OpenError();
+    }
+
     TempDir dir;
-    test::THistoryDbOptions options;
-    options.Rows = 3000;
-    const auto contents = test::GenerateHistoryDb(dir.path(), options);
-    RankStore store(dir.path());
-    ASSERT_TRUE(store.OpenForReading()) << store.OpenError();
+    test::THistoryDbContents contents;
+    RankStore store{dir.path()};
+};
+
+// Small batches, a second pass and the counts give exactly what the loaded query gives.
+TEST_F(HistoryStream, BatchesPassesAndCountsAreTheLoadedQuerys) {
+    Make(3000);
 
     THistoryFilterBoxes week;
     week.UserName = contents.UserNames[0];
@@ -62,13 +72,8 @@ TEST(HistoryStream, BatchesPassesAndCountsAreTheLoadedQuerys) {
     }
 }
 
-TEST(HistoryStream, NeverShownAndRefusedFilters) {
-    TempDir dir;
-    test::THistoryDbOptions options;
-    options.Rows = 500;
-    const auto contents = test::GenerateHistoryDb(dir.path(), options);
-    RankStore store(dir.path());
-    ASSERT_TRUE(store.OpenForReading()) << store.OpenError();
+TEST_F(HistoryStream, NeverShownAndRefusedFilters) {
+    Make(500);
     THistoryFilterBoxes boxes;
     boxes.UserName = contents.UserNames[1];
     boxes.PageIdx = "1";

@@ -13,13 +13,13 @@
 #include <utility>
 
 namespace sorvex {
-namespace {
-
 SqliteDb& AnalysisDb(RankStore& store) {
     SqliteDb& db = store.Analysis();
     if (!db.IsOpen()) throw DbError("the ranking database is not open");
     return db;
 }
+
+namespace {
 
 bool NamesAUser(std::string_view userName) {
     return !userName.empty() && userName != kAllText;

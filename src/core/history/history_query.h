@@ -26,6 +26,10 @@ inline constexpr std::string_view kTooManyHistoryMessage =
 // Above this many rows the second message is posted; every row is loaded all the same.
 inline constexpr std::int64_t kManyHistoryRows = 5000;
 
+// The store's analysis connection, on which the history page's queries run; DbError
+// when the store never opened.
+SqliteDb& AnalysisDb(RankStore& store);
+
 // The status message for a history query of this many rows: kNoHistoryMessage for none,
 // kTooManyHistoryMessage above kManyHistoryRows, else empty.
 std::string_view HistoryStatus(std::int64_t recordCount);

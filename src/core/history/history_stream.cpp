@@ -2,25 +2,16 @@
 
 #include "core/history/bound_query.h"
 #include "core/history/history_bands.h"
+#include "core/history/history_query.h"
 #include "core/store/rank_store.h"
-#include "core/support/errors.h"
 
 #include <utility>
 
 namespace sorvex {
-namespace {
-
-SqliteDb& OpenAnalysis(RankStore& store) {
-    SqliteDb& db = store.Analysis();
-    if (!db.IsOpen()) throw DbError("the ranking database is not open");
-    return db;
-}
-
-} // namespace
 
 HistoryRowStream::HistoryRowStream(RankStore& store, Query query,
                                    const THistoryFilterBoxes& boxes, std::size_t batchRows)
-    : db_(OpenAnalysis(store)), query_(query), batchRows_(batchRows == 0 ? 1 : batchRows),
+    : db_(AnalysisDb(store)), query_(query), batchRows_(batchRows == 0 ? 1 : batchRows),
       filter_(query == Query::History ? BuildHistoryFilter(boxes) : TSqlStatement{}),
       rows_(Begin(boxes)) {}
 
