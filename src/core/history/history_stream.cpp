@@ -9,8 +9,8 @@
 
 namespace sorvex {
 
-HistoryRowStream::HistoryRowStream(RankStore& store, Query query,
-                                   const THistoryFilterBoxes& boxes, std::size_t batchRows)
+HistoryRowStream::HistoryRowStream(RankStore& store, Query query, const THistoryFilterBoxes& boxes,
+                                   std::size_t batchRows)
     : db_(AnalysisDb(store)), query_(query), batchRows_(batchRows == 0 ? 1 : batchRows),
       filter_(query == Query::History ? BuildHistoryFilter(boxes) : TSqlStatement{}),
       rows_(Begin(boxes)) {}
