@@ -58,6 +58,32 @@ TEST(ResultTable, KeepsTypesAcrossManyBlocks) {
     EXPECT_LT(small.MemoryBytes(), size_t{200} << 10);
 }
 
+// Parts filled apart keep dictionaries of their own: the same text in two parts, and in
+// two batches added one after the other, is one value.
+TEST(DistinctValues, CountsAValueOnceAcrossPartsAndTables) {
+    auto batch = [](int first) {
+        ResultTable rows({"id"});
+        for (int i = first; i < first + 3; ++i) {
+            rows.AddGbkText(Utf8ToGbk("宝贝" + std::to_string(i)));
+            rows.AddGbkText(Utf8ToGbk(std::to_string(i)));
+            rows.AddInteger(i);
+            rows.AddReal(i);
+            rows.AddNull();
+        }
+        return rows;
+    };
+    ResultTable joined = batch(0);
+    joined.Append(batch(2));
+    ASSERT_EQ(joined.PartCount(), 2u);
+    DistinctValues values;
+    values.Add(joined, 0);
+    EXPECT_EQ(values.Count(), 15); // 0..4 as GBK texts, as digit texts and as numbers
+    values.Add(batch(4), 0);
+    EXPECT_EQ(values.Count(), 21); // 5 and 6 are new
+    values.Clear();
+    EXPECT_EQ(values.Count(), 0);
+}
+
 TEST(ResultTable, InvalidGbkShowsReplacementCharacters) {
     ResultTable table({"t"});
     table.AddGbkText("ok\xff\xfe\xff\xfe\xff\xfe\xff");

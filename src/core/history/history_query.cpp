@@ -111,6 +111,26 @@ THistoryResult QueryNeverShown(RankStore& store, const THistoryFilterBoxes& boxe
     return QueryNeverShown(AnalysisDb(store), boxes);
 }
 
+bool GoodsCountableFromRows(SqliteDb& db) {
+    const auto collation = db.ColumnCollation("TopInfo", "GoodId");
+    if (!collation || UpperAscii(*collation) != "BINARY") return false;
+    // Blobs sort after every number and text, so only a blob is >= the empty blob. The
+    // question is one step down GoodId's index; without the index it would read the
+    // whole table, and SQLite counts the goods instead.
+    constexpr std::string_view kAnyBlob = "select 1 from topinfo where goodid >= x'' limit 1";
+    auto plan = db.Prepare("explain query plan " + std::string(kAnyBlob));
+    if (!plan.Step() || plan.ColumnRaw(3).rfind("SEARCH", 0) != 0) return false;
+    auto blob = db.Prepare(kAnyBlob);
+    return !blob.Step();
+}
+
+size_t HistoryGoodIdColumn() {
+    static const size_t column =
+        static_cast<size_t>(std::find(HistoryFields().begin(), HistoryFields().end(), "goodid") -
+                            HistoryFields().begin());
+    return column;
+}
+
 THistoryResult QueryHistory(SqliteDb& db, const THistoryFilterBoxes& boxes,
                             const std::atomic<bool>* stop) {
     const TSqlStatement filter = BuildHistoryFilter(boxes);
@@ -123,8 +143,16 @@ THistoryResult QueryHistory(SqliteDb& db, const THistoryFilterBoxes& boxes,
     result.Rows = ReadHistoryRows(db, boxes, kBandedLoadMinRows, stop);
     result.RecordCount = static_cast<std::int64_t>(result.Rows.RowCount());
     result.Status = HistoryStatus(result.RecordCount);
-    auto goods = PrepareBound(db, HistoryGoodCountStatement(filter));
-    result.GoodCount = ReadCount(goods);
+    // The rows hold every goods id of the filter: counting them spares a second pass over
+    // the same rows in SQLite.
+    if (GoodsCountableFromRows(db)) {
+        DistinctValues goods;
+        goods.Add(result.Rows, HistoryGoodIdColumn());
+        result.GoodCount = goods.Count();
+    } else {
+        auto goods = PrepareBound(db, HistoryGoodCountStatement(filter));
+        result.GoodCount = ReadCount(goods);
+    }
     return result;
 }
 

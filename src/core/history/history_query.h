@@ -60,6 +60,13 @@ THistoryResult QueryHistory(SqliteDb& db, const THistoryFilterBoxes& boxes,
                             const std::atomic<bool>* stop = nullptr);
 THistoryResult QueryNeverShown(SqliteDb& db, const THistoryFilterBoxes& boxes);
 
+// True when the goods count (宝贝总数) may be taken from the rows read, as DistinctValues
+// counts the GoodId column: the column compares as bytes (BINARY) and no GoodId of the
+// file is a blob. The check reads at most one entry of GoodId's index.
+bool GoodsCountableFromRows(SqliteDb& db);
+// The column of the history layout holding the goods id.
+size_t HistoryGoodIdColumn();
+
 // Rows a deletion with these boxes would remove.
 std::int64_t CountHistoryRows(RankStore& store, const THistoryFilterBoxes& boxes);
 

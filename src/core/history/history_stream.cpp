@@ -33,6 +33,11 @@ HistoryRowStream::~HistoryRowStream() {
 }
 
 void HistoryRowStream::StartReading() {
+    // Asked once, on this thread while no reading thread uses the connection.
+    if (!goodsFromRows_) {
+        goodsFromRows_ =
+            countGoodsAhead_ && query_ == Query::History && GoodsCountableFromRows(db_);
+    }
     stop_ = false;
     readerDone_ = false;
     reader_ = std::thread([this] { ReadAhead(); });
@@ -63,6 +68,8 @@ void HistoryRowStream::ReadAhead() {
             failure = std::current_exception();
         }
         const bool last = failure || batch->RowCount() < batchRows_;
+        const bool countRows = *goodsFromRows_;
+        if (countRows && batch) passGoods_.Add(*batch, HistoryGoodIdColumn());
         {
             std::lock_guard lock(mutex_);
             if (batch && batch->RowCount() > 0) ready_.push_back(std::move(*batch));
@@ -71,7 +78,9 @@ void HistoryRowStream::ReadAhead() {
         }
         changed_.notify_all();
         if (last) {
-            if (!failure && countGoodsAhead_ && !goodCount_) {
+            if (!failure && countRows) {
+                goodCount_ = passGoods_.Count();
+            } else if (!failure && countGoodsAhead_ && !goodCount_) {
                 try {
                     goodCount_ = ReadGoodCount();
                 } catch (...) {
@@ -111,6 +120,7 @@ void HistoryRowStream::Rewind() {
     failure_ = nullptr;
     rows_.Reset();
     rowsRead_ = 0;
+    passGoods_.Clear();
 }
 
 std::int64_t HistoryRowStream::GoodCount() {

@@ -49,8 +49,8 @@ public:
     std::int64_t RowsRead() const { return rowsRead_; }
     // The goods count of the history query's filter (宝贝总数); 0 for the never-shown one.
     std::int64_t GoodCount();
-    // Asks the reading thread to count the goods as soon as it has read the last row,
-    // while the caller is still writing rows out. Before the first Next.
+    // Asks the reading thread to count the goods while it reads the rows (or right after
+    // the last one), while the caller is still writing rows out. Before the first Next.
     void CountGoodsAhead() { countGoodsAhead_ = true; }
 
 private:
@@ -74,6 +74,10 @@ private:
     std::deque<ResultTable> ready_; // read, not yet handed out
     bool readerDone_ = false;       // every row read, or a read failed
     bool countGoodsAhead_ = false;
+    // The goods ids of the pass so far, when they give the goods count (see
+    // GoodsCountableFromRows); used by the reading thread only while it runs.
+    std::optional<bool> goodsFromRows_;
+    DistinctValues passGoods_;
     std::optional<std::int64_t> goodCount_; // the same in every pass of the snapshot
     bool stop_ = false;
     std::exception_ptr failure_;

@@ -8,6 +8,7 @@
 #include <numeric>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace sorvex {
 
@@ -373,6 +374,56 @@ size_t ResultTable::MemoryBytes() const {
     for (const auto& part : parts_)
         bytes += part->MemoryBytes();
     return bytes;
+}
+
+void DistinctValues::Add(const ResultTable& rows, size_t column) {
+    if (column >= rows.ColumnCount()) return;
+    struct Stored {
+        std::uint8_t tag;
+        std::uint64_t bits;
+        bool operator==(const Stored&) const = default;
+    };
+    struct StoredHash {
+        size_t operator()(const Stored& s) const {
+            return std::hash<std::uint64_t>{}(s.bits * 31 + s.tag);
+        }
+    };
+    for (const auto& part : rows.parts_) {
+        // Within a part equal cells are equal values: each distinct cell is made a key once.
+        std::unordered_set<Stored, StoredHash> cells;
+        Stored last{Part::kTagNull, 0};
+        for (size_t row = 0; row < part->RowCount(); ++row) {
+            Stored stored{};
+            const ResultPart::Cell& cell = part->CellAt(row, column, stored.tag);
+            std::memcpy(&stored.bits, cell.data(), sizeof stored.bits);
+            if (stored.tag == Part::kTagNull || stored == last) continue;
+            last = stored;
+            if (!cells.insert(stored).second) continue;
+            std::string key;
+            if (stored.tag == Part::kTagInteger || stored.tag == Part::kTagReal) {
+                double real = 0;
+                std::memcpy(&real, cell.data(), sizeof real);
+                std::int64_t integer = 0;
+                std::memcpy(&integer, cell.data(), sizeof integer);
+                // A real of a whole value an integer can hold is that integer's value.
+                constexpr double kTwoTo63 = 9223372036854775808.0;
+                const bool whole =
+                    stored.tag == Part::kTagInteger ||
+                    (real >= -kTwoTo63 && real < kTwoTo63 && std::trunc(real) == real);
+                if (stored.tag == Part::kTagReal && whole)
+                    integer = static_cast<std::int64_t>(real);
+                key.push_back(whole ? 'i' : 'r');
+                key.append(reinterpret_cast<const char*>(whole ? static_cast<const void*>(&integer)
+                                                               : static_cast<const void*>(&real)),
+                           8);
+            } else {
+                char buffer[32];
+                key.push_back('t');
+                key += ResultTable::RawCellText(*part, stored.tag, cell, buffer);
+            }
+            keys_.insert(std::move(key));
+        }
+    }
 }
 
 } // namespace sorvex

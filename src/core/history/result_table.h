@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace sorvex {
@@ -24,6 +25,8 @@ struct StoredNumber {
 // Orders two stored numbers exactly: integers as integers, and an integer against a real
 // by their values, with neither rounded to the other's type. -1, 0 or 1.
 int CompareStoredNumbers(const StoredNumber& a, const StoredNumber& b);
+
+class DistinctValues;
 
 class ResultTable {
 public:
@@ -72,6 +75,7 @@ public:
     size_t MemoryBytes() const;
 
 private:
+    friend class DistinctValues;
     using Cell = ResultPart::Cell;
 
     ResultPart& Last();
@@ -86,6 +90,21 @@ private:
     std::vector<std::string> columns_;
     std::vector<std::unique_ptr<ResultPart>> parts_;
     std::vector<size_t> partFirstRow_; // one per part
+};
+
+// The distinct values of a column over one or more tables, compared as SQLite compares
+// them for count(distinct ...) on a column of BINARY collation: NULL not counted, numbers
+// by value (the integer 1 and the real 1.0 are one value), texts by their stored bytes,
+// and a number never equal to a text. A stored blob reads as a text of the same bytes, so
+// a blob and a text with those bytes count once here where SQLite counts both.
+class DistinctValues {
+public:
+    void Add(const ResultTable& rows, size_t column);
+    std::int64_t Count() const { return static_cast<std::int64_t>(keys_.size()); }
+    void Clear() { keys_.clear(); }
+
+private:
+    std::unordered_set<std::string> keys_; // a type letter, then the value's bytes
 };
 
 } // namespace sorvex

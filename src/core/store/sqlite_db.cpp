@@ -343,6 +343,17 @@ std::vector<std::string> SqliteDb::ColumnNames(std::string_view table) {
     return names;
 }
 
+std::optional<std::string> SqliteDb::ColumnCollation(const std::string& table,
+                                                     const std::string& column) {
+    const char* collation = nullptr;
+    if (sqlite3_table_column_metadata(Require(), "main", table.c_str(), column.c_str(), nullptr,
+                                      &collation, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        collation == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(collation);
+}
+
 // ---- SqliteTransaction ----
 
 SqliteTransaction::SqliteTransaction(SqliteDb& db, std::string_view beginSql)

@@ -144,6 +144,9 @@ public:
     std::vector<std::string> TableNames();
     // Column names of a table (table_info pragma).
     std::vector<std::string> ColumnNames(std::string_view table);
+    // The collating sequence of a table's column ("BINARY" unless declared otherwise);
+    // nothing for a table or column the file does not have.
+    std::optional<std::string> ColumnCollation(const std::string& table, const std::string& column);
 
     // True while this connection holds a transaction that has read but written nothing.
     bool InReadTransaction() const;
