@@ -212,5 +212,61 @@ TEST_F(HistoryBands, RowsAreTheCallersStateOfTheFile) {
     db.Exec("commit");
 }
 
+// One IM name's latest weeks lie close together in Idx: their range is walked (in bands
+// once there are a few thousand rows) instead of found row by row through the index. A
+// sighting of the range stored long before the others (a low Idx) widens the range; the
+// rows stay the statement's either way.
+TEST(HistoryRangeWalk, RowsAreTheStatementsAroundTheNewestRows) {
+    TempDir dir;
+    test::THistoryDbOptions options;
+    options.Rows = 50000; // two months of one IM name: a few thousand rows, under an eighth
+    const test::THistoryDbContents contents = test::GenerateHistoryDb(dir.path(), options);
+    SqliteDb db;
+    db.Open(dir.file(RankStore::kFileName));
+    struct Case {
+        const char* label;
+        int fromDay; // days before today
+        int toDay;
+        int searchType;
+        bool banded;
+        bool bandedOnceMoved; // after the oldest row of the IM name moved to last week
+    };
+    const Case cases[] = {
+        {"the last two months of one IM name, 所有宝贝", 60, -1, 1, true, false},
+        {"the last week, every search type", 7, -1, 0, false, false},
+        {"two months in the middle of the year", 240, 178, 2, true, true},
+        {"a day without sightings", 500, 499, 0, false, false},
+    };
+    const bool canBand = std::thread::hardware_concurrency() >= 2;
+    for (const bool oldRowMoved : {false, true}) {
+        if (oldRowMoved) {
+            // The oldest sighting of the first IM name now falls on last week.
+            db.Exec("update topinfo set DateTime = '" + DateToText(TodayDate() - 7) +
+                    " 10:00:00:000', SearchType = 0 where idx = (select min(idx) from topinfo "
+                    "where username = (select username from topinfo where idx = "
+                    "(select max(idx) from topinfo)))");
+        }
+        db.Exec("begin");
+        for (const Case& c : cases) {
+            THistoryFilterBoxes boxes;
+            boxes.UserName = contents.UserNames[0];
+            boxes.SearchTypeIndex = c.searchType;
+            boxes.StartDate = TodayDate() - c.fromDay;
+            boxes.EndDate = TodayDate() - c.toDay;
+            const std::string label = std::string(c.label) + (oldRowMoved ? ", old row moved" : "");
+            const ResultTable expected = ReadOnOneConnection(db, BuildHistoryFilter(boxes));
+            const ResultTable rows = ReadHistoryRows(db, boxes);
+            ExpectSameRows(rows, expected, label);
+            if (canBand && expected.RowCount() > 0) {
+                EXPECT_EQ(rows.PartCount() > 1, oldRowMoved ? c.bandedOnceMoved : c.banded)
+                    << label;
+            }
+            auto one = PrepareBound(db, HistoryReadStatement(db, boxes));
+            ExpectSameRows(ReadAll(one, HistoryFields()), expected, label);
+        }
+        db.Exec("commit");
+    }
+}
+
 } // namespace
 } // namespace sorvex

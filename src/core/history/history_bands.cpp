@@ -22,6 +22,9 @@ constexpr unsigned kMaxWorkers = 4;
 constexpr int kBandBusyTimeoutMs = 100;
 // A filter selecting at least this share of the Idx span is read in bands.
 constexpr std::uint64_t kManyRowsShare = 8;
+// A walk of part of the Idx range is shared among connections from this many rows of the
+// index-served part of the filter on: fewer are read before the connections are open.
+constexpr std::int64_t kBandedWalkMinRows = 4096;
 
 std::string Joined(const std::vector<std::string>& parts) {
     std::string out;
@@ -67,15 +70,28 @@ THistoryFilterBoxes IndexedBoxes(const THistoryFilterBoxes& boxes) {
     return indexed;
 }
 
-// True when the index-served part of the filter selects at least `enough` rows: the rows
-// an index would lead to one by one. Counted on the index alone, stopping at `enough`.
-bool IndexLeadsToMany(SqliteDb& db, const THistoryFilterBoxes& boxes, std::int64_t enough) {
-    const TSqlStatement indexed = BuildHistoryFilter(IndexedBoxes(boxes));
-    TSqlStatement probe{"select count(*) from (select 1 from topinfo " + indexed.Sql + " limit ?)",
-                        indexed.Values};
+// What the index-served part of the filter selects, counted on the index alone and
+// stopping at `enough` rows: below that, its lowest and highest Idx as well.
+struct IndexedRows {
+    std::int64_t Count = 0;
+    std::int64_t Low = 0;
+    std::int64_t High = 0;
+};
+
+IndexedRows ProbeIndexedRows(SqliteDb& db, const TSqlStatement& indexed, std::int64_t enough) {
+    // The lowest and highest are kept here: min() and max() in the statement cost SQLite
+    // more than handing over each Idx.
+    TSqlStatement probe{"select idx from topinfo " + indexed.Sql + " limit ?", indexed.Values};
     probe.Values.emplace_back(enough);
-    auto count = PrepareBound(db, probe);
-    return ReadCount(count) >= enough;
+    auto st = PrepareBound(db, probe);
+    IndexedRows rows;
+    while (st.Step()) {
+        const std::int64_t idx = st.ColumnInt64(0);
+        if (rows.Count++ == 0) rows.Low = rows.High = idx;
+        rows.Low = std::min(rows.Low, idx);
+        rows.High = std::max(rows.High, idx);
+    }
+    return rows;
 }
 
 // The lowest and highest Idx; false for an empty table.
@@ -105,18 +121,52 @@ bool OthersSeeWhatItSees(SqliteDb& db) {
     return mode.ColumnRaw(0) != "wal";
 }
 
-// True when the rows are best read by walking the table down its Idx range: it spans at
-// least minRows Idx values and the filter would walk the whole table anyway, or its
-// indexes would lead to rows one by one for an eighth of the span or more.
-bool WalkPays(SqliteDb& db, const THistoryFilterBoxes& boxes, const TSqlStatement& filter,
-              std::int64_t low, std::int64_t high, std::int64_t minRows) {
-    if (!SpansAtLeast(low, high, minRows)) return false;
+// How the history statement's rows are read.
+struct ReadPlan {
+    // Walk: down the Idx range [Low, High], which holds every row of the filter.
+    // ByIdx: HistoryByIdxStatement, the index picking the rows one by one.
+    enum Kind { Walk, ByIdx } How = ByIdx;
+    std::int64_t Low = 0;
+    std::int64_t High = 0;
+    // Enough rows to share the walk among connections.
+    bool Bands = false;
+    // The whole Idx range of the table.
+    bool Whole = false;
+};
+
+// The whole Idx range is walked when the table spans at least minRows Idx values and the
+// filter would walk the whole table anyway, or its indexes would lead to rows one by one
+// for an eighth of the span or more. Otherwise, when the index-served part of the filter
+// (a superset of its rows) lies in an Idx range at most kDenseSpan times its rows, as the
+// newest rows of the start-up filter do, that range is walked: reading neighbouring rows
+// in order costs less than finding each through the index and then in the table.
+ReadPlan ChooseRead(SqliteDb& db, const THistoryFilterBoxes& boxes, const TSqlStatement& filter,
+                    std::int64_t minRows) {
+    constexpr std::uint64_t kDenseSpan = 2;
+    std::int64_t low = 0, high = 0;
+    if (!IdxRange(db, low, high)) return {};
+    const bool large = SpansAtLeast(low, high, minRows);
+    if (large && (filter.Sql.empty() || ScansTable(db, HistoryStatement(filter)))) {
+        return {ReadPlan::Walk, low, high, true, true};
+    }
+    const TSqlStatement indexed = BuildHistoryFilter(IndexedBoxes(boxes));
+    if (filter.Sql.empty() || indexed.Sql.empty()) {
+        return large ? ReadPlan{ReadPlan::Walk, low, high, true, true} : ReadPlan{};
+    }
     // Less one, the span of two int64 values fits an unsigned one.
     const std::uint64_t span = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low);
     const auto enough =
         static_cast<std::int64_t>(std::max<std::uint64_t>(span / kManyRowsShare, 1));
-    return filter.Sql.empty() || ScansTable(db, HistoryStatement(filter)) ||
-           IndexLeadsToMany(db, boxes, enough);
+    const IndexedRows rows = ProbeIndexedRows(db, indexed, enough);
+    if (rows.Count >= enough)
+        return large ? ReadPlan{ReadPlan::Walk, low, high, true, true} : ReadPlan{};
+    if (rows.Count == 0) return {};
+    const std::uint64_t rowsSpan =
+        static_cast<std::uint64_t>(rows.High) - static_cast<std::uint64_t>(rows.Low);
+    if (rowsSpan / kDenseSpan < static_cast<std::uint64_t>(rows.Count)) {
+        return {ReadPlan::Walk, rows.Low, rows.High, rows.Count >= kBandedWalkMinRows};
+    }
+    return {};
 }
 
 } // namespace
@@ -125,17 +175,21 @@ ResultTable ReadHistoryRows(SqliteDb& db, const THistoryFilterBoxes& boxes, std:
                             const std::atomic<bool>* stop) {
     const TSqlStatement filter = BuildHistoryFilter(boxes);
     const unsigned workers = std::min(std::thread::hardware_concurrency(), kMaxWorkers);
-    std::int64_t low = 0, high = 0;
-    if (IdxRange(db, low, high) && WalkPays(db, boxes, filter, low, high, minRows)) {
+    const ReadPlan plan = ChooseRead(db, boxes, filter, minRows);
+    if (plan.How == ReadPlan::Walk) {
         const std::string file = db.FileName();
-        if (workers >= 2 && !file.empty() && OthersSeeWhatItSees(db)) {
-            if (auto rows = ReadHistoryBands(file, filter, low, high, workers, stop)) {
+        if (workers >= 2 && plan.Bands && !file.empty() && OthersSeeWhatItSees(db)) {
+            // A short walk is shared with the caller's connection, whose pages are at hand,
+            // rather than opening one more.
+            SqliteDb* own = plan.Whole ? nullptr : &db;
+            if (auto rows =
+                    ReadHistoryBands(file, filter, plan.Low, plan.High, workers, stop, own)) {
                 return std::move(*rows);
             }
         }
-        // One core, or the bands could not be read (a writer waiting to commit, say): one
-        // walk over the whole Idx range here, still cheaper than the index for this many rows.
-        auto rows = PrepareBound(db, BandStatement(filter, low, high));
+        // One core, a short range, or the bands could not be read (a writer waiting to
+        // commit, say): one walk over the range here.
+        auto rows = PrepareBound(db, BandStatement(filter, plan.Low, plan.High));
         return ReadAll(rows, HistoryFields());
     }
     auto rows = PrepareBound(db, HistoryByIdxStatement(filter));
@@ -145,16 +199,14 @@ ResultTable ReadHistoryRows(SqliteDb& db, const THistoryFilterBoxes& boxes, std:
 TSqlStatement HistoryReadStatement(SqliteDb& db, const THistoryFilterBoxes& boxes,
                                    std::int64_t minRows) {
     const TSqlStatement filter = BuildHistoryFilter(boxes);
-    std::int64_t low = 0, high = 0;
-    if (IdxRange(db, low, high) && WalkPays(db, boxes, filter, low, high, minRows)) {
-        return BandStatement(filter, low, high);
-    }
+    const ReadPlan plan = ChooseRead(db, boxes, filter, minRows);
+    if (plan.How == ReadPlan::Walk) return BandStatement(filter, plan.Low, plan.High);
     return HistoryByIdxStatement(filter);
 }
 
 std::optional<ResultTable> ReadHistoryBands(const std::string& path, const TSqlStatement& filter,
                                             std::int64_t low, std::int64_t high, unsigned workers,
-                                            const std::atomic<bool>* stop) {
+                                            const std::atomic<bool>* stop, SqliteDb* own) {
     workers = std::min(workers, kMaxWorkers);
     if (high < low || workers == 0) return std::nullopt;
     // Band edges in unsigned arithmetic: the span of two int64 values may not fit one.
@@ -172,6 +224,20 @@ std::optional<ResultTable> ReadHistoryBands(const std::string& path, const TSqlS
     std::vector<std::optional<ResultTable>> parts(count);
     std::atomic<unsigned> next{0};
     std::atomic<bool> failed{false};
+    auto readBands = [&](SqliteDb& connection) {
+        while (!failed) {
+            // A band too small for the engine's own check still sees the stop.
+            if (stop != nullptr && *stop) throw std::runtime_error("stopped");
+            const unsigned band = next++;
+            if (band >= count) break;
+            // Band 0 holds the highest Idx values: the statement's order is newest first.
+            const unsigned i = count - 1 - band;
+            const std::int64_t bandLow = edge(i);
+            const std::int64_t bandHigh = i + 1 == count ? high : edge(i + 1) - 1;
+            auto rows = PrepareBound(connection, BandStatement(filter, bandLow, bandHigh));
+            parts[band] = ReadAll(rows, HistoryFields());
+        }
+    };
     auto work = [&] {
         try {
             SqliteDb connection;
@@ -183,18 +249,7 @@ std::optional<ResultTable> ReadHistoryBands(const std::string& path, const TSqlS
             connection.SetBusyTimeout(kBandBusyTimeoutMs);
             // One lock for all of this connection's bands.
             SqliteTransaction bands(connection);
-            while (!failed) {
-                // A band too small for the engine's own check still sees the stop.
-                if (stop != nullptr && *stop) throw std::runtime_error("stopped");
-                const unsigned band = next++;
-                if (band >= count) break;
-                // Band 0 holds the highest Idx values: the statement's order is newest first.
-                const unsigned i = count - 1 - band;
-                const std::int64_t bandLow = edge(i);
-                const std::int64_t bandHigh = i + 1 == count ? high : edge(i + 1) - 1;
-                auto rows = PrepareBound(connection, BandStatement(filter, bandLow, bandHigh));
-                parts[band] = ReadAll(rows, HistoryFields());
-            }
+            readBands(connection);
             bands.Commit();
         } catch (...) {
             failed = true;
@@ -208,7 +263,15 @@ std::optional<ResultTable> ReadHistoryBands(const std::string& path, const TSqlS
         } catch (const std::system_error&) {
             // No more threads to be had: the ones started and this one read every band.
         }
-        work();
+        if (own == nullptr) {
+            work();
+        } else {
+            try {
+                readBands(*own);
+            } catch (...) {
+                failed = true;
+            }
+        }
     }
     if (failed) return std::nullopt;
 
