@@ -16,9 +16,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -97,7 +99,6 @@ void BM_DefaultFilter(benchmark::State& state) {
 }
 BENCHMARK(BM_DefaultFilter)->Unit(benchmark::kMillisecond);
 
-
 // The command line's way through the same filter: the rows a batch at a time, then the
 // goods count, all in one snapshot (the store is opened once, outside the loop).
 void BM_StreamDefaultFilter(benchmark::State& state) {
@@ -168,11 +169,19 @@ THistoryFilterBoxes OlderHalf() {
     return boxes;
 }
 
-std::string FreshCopy() {
+// A copy of the file for one deletion. synced: its pages are on the disk before the
+// timing starts, as a seller's file written long ago is; otherwise the first sync of the
+// statements timed (ours and the shell's alike) also writes back the copy's 400 MB.
+std::string FreshCopy(bool synced) {
     const std::string dir = BenchDir() + "copy/";
     fs::create_directories(dir);
-    fs::copy_file(FullDir() + RankStore::kFileName, dir + RankStore::kFileName,
-                  fs::copy_options::overwrite_existing);
+    const std::string file = dir + RankStore::kFileName;
+    fs::copy_file(FullDir() + RankStore::kFileName, file, fs::copy_options::overwrite_existing);
+    if (synced) {
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        if (fd < 0 || ::fsync(fd) != 0) std::perror("fsync of the copy");
+        if (fd >= 0) ::close(fd);
+    }
     return dir;
 }
 
@@ -180,7 +189,7 @@ void BM_DeleteHalfAndVacuum(benchmark::State& state) {
     std::int64_t deleted = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::string dir = FreshCopy();
+        const std::string dir = FreshCopy(state.range(0) != 0);
         RankStore store(dir);
         if (!store.OpenRankStore()) return state.SkipWithError(store.OpenError().c_str());
         state.ResumeTiming();
@@ -188,7 +197,12 @@ void BM_DeleteHalfAndVacuum(benchmark::State& state) {
     }
     state.counters["deleted"] = static_cast<double>(deleted);
 }
-BENCHMARK(BM_DeleteHalfAndVacuum)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DeleteHalfAndVacuum)
+    ->ArgName("synced")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The same two statements in the sqlite3 shell (its start-up is in the time, ~2 ms).
 void BM_DeleteHalfAndVacuumShell(benchmark::State& state) {
@@ -198,13 +212,18 @@ void BM_DeleteHalfAndVacuumShell(benchmark::State& state) {
                             DateToText(boxes.EndDate) + "'; VACUUM;";
     for (auto _ : state) {
         state.PauseTiming();
-        const std::string dir = FreshCopy();
+        const std::string dir = FreshCopy(state.range(0) != 0);
         const std::string command = "sqlite3 " + dir + RankStore::kFileName + " \"" + sql + "\"";
         state.ResumeTiming();
         if (std::system(command.c_str()) != 0) return state.SkipWithError("sqlite3 failed");
     }
 }
-BENCHMARK(BM_DeleteHalfAndVacuumShell)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DeleteHalfAndVacuumShell)
+    ->ArgName("synced")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // The transaction guard of the SQLite layer: what stays in the file after a commit, an
-// exception, a failed commit and a connection that was reopened under the guard.
+// exception, a failed commit and a connection that was reopened under the guard; and a
+// database written over a file.
 #include "core/store/sqlite_db.h"
 #include "core/support/errors.h"
 #include "support/temp_dir.h"
@@ -98,6 +99,55 @@ TEST_F(SqliteTransactionTest, AReopenedConnectionIsNotTheGuards) {
     EXPECT_TRUE(db.InTransaction());
     db.Exec("commit");
     EXPECT_EQ(Rows("parent"), 1);
+}
+
+// Writing one database over another file: what another connection of the file sees
+// afterwards, and the cases where nothing may be written.
+class SqliteReplaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        file.Open(dir.file("file.db"));
+        file.Exec("create table t(v); insert into t values('old 1'), ('old 2')");
+        copy.Open(dir.file("copy.db"));
+        copy.Exec("create table t(v); create index ix_v on t(v); insert into t values('new')");
+        other.Open(dir.file("file.db"));
+    }
+
+    static std::string Values(SqliteDb& db) {
+        auto st = db.Prepare("select group_concat(v, ',') from t");
+        return st.Step() ? st.ColumnRaw(0) : "";
+    }
+
+    TempDir dir;
+    SqliteDb file, copy, other;
+};
+
+TEST_F(SqliteReplaceTest, AnotherConnectionSeesTheCopy) {
+    EXPECT_EQ(Values(other), "old 1,old 2");
+    ASSERT_TRUE(file.ReplaceWith(copy, file.DataVersion()));
+    EXPECT_EQ(Values(other), "new");
+    auto index = other.Prepare("select count(*) from sqlite_master where name = 'ix_v'");
+    ASSERT_TRUE(index.Step());
+    EXPECT_EQ(index.ColumnInt(0), 1);
+    EXPECT_EQ(Values(file), "new");
+}
+
+TEST_F(SqliteReplaceTest, NothingIsWrittenOverAChangeOrPastAReader) {
+    const auto version = file.DataVersion();
+    other.Exec("insert into t values('written meanwhile')");
+    EXPECT_FALSE(file.ReplaceWith(copy, version));
+    EXPECT_EQ(Values(other), "old 1,old 2,written meanwhile");
+
+    // A reader keeps its view: the writer gives up once its wait is over.
+    file.SetBusyTimeout(50);
+    SqliteTransaction reading(other);
+    EXPECT_EQ(Values(other), "old 1,old 2,written meanwhile");
+    EXPECT_THROW(file.ReplaceWith(copy, file.DataVersion()), DbError);
+    reading.Commit();
+    EXPECT_EQ(Values(other), "old 1,old 2,written meanwhile");
+    auto check = other.Prepare("PRAGMA integrity_check");
+    ASSERT_TRUE(check.Step());
+    EXPECT_EQ(check.ColumnRaw(0), "ok");
 }
 
 } // namespace

@@ -148,6 +148,17 @@ TSqlStatement HistoryDeleteStatement(const TSqlStatement& filter) {
     return {"delete from topinfo " + filter.Sql, filter.Values};
 }
 
+TSqlStatement HistoryKeptRowsStatement(const TSqlStatement& filter, std::string_view table) {
+    static constexpr std::string_view kWhere = " where ";
+    std::string select = "select * from " + std::string(table);
+    // No condition selects every row: none is left.
+    if (filter.Sql.empty()) return {select + " where 0", {}};
+    if (!filter.Sql.starts_with(kWhere))
+        throw std::invalid_argument("not a filter clause: " + filter.Sql);
+    return {select + " where (" + filter.Sql.substr(kWhere.size()) + ") is not true",
+            filter.Values};
+}
+
 TSqlStatement NeverShownStatement(const THistoryFilterBoxes& boxes) {
     const std::string userName = Trim(boxes.UserName);
     const std::string goodId = Trim(boxes.GoodId);

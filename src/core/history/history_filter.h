@@ -84,6 +84,10 @@ TSqlStatement HistoryGoodCountStatement(const TSqlStatement& filter);
 TSqlStatement HistoryRowCountStatement(const TSqlStatement& filter);
 // "delete from topinfo <clause>"
 TSqlStatement HistoryDeleteStatement(const TSqlStatement& filter);
+// "select * from <table> where (<conditions>) is not true": every row the delete would
+// leave, a condition that is NULL included (the delete keeps that row). table names where
+// the rows are read, e.g. "old.TopInfo".
+TSqlStatement HistoryKeptRowsStatement(const TSqlStatement& filter, std::string_view table);
 
 // The never-shown statement: the shop's goods in GoodInfo with no sighting on a page at
 // or before the page box's value within the date range.

@@ -2,8 +2,6 @@
 
 #include "core/history/bound_query.h"
 #include "core/history/history_bands.h"
-#include "core/run/run_state.h"
-#include "core/store/history_indexes.h"
 #include "core/store/rank_store.h"
 #include "core/support/errors.h"
 #include "core/support/text.h"
@@ -23,80 +21,6 @@ namespace {
 
 bool NamesAUser(std::string_view userName) {
     return !userName.empty() && userName != kAllText;
-}
-
-// Settings of the connection for one deletion, put back afterwards (a connection that
-// was closed meanwhile starts again with SQLite's own).
-class DeleteSettings {
-public:
-    explicit DeleteSettings(SqliteDb& db) : db_(db) {
-        for (const auto& [name, value] : kSettings) {
-            auto current = db_.Prepare(std::string("PRAGMA ") + name);
-            if (current.Step()) previous_.emplace_back(name, current.ColumnRaw(0));
-        }
-        for (const auto& [name, value] : kSettings)
-            db_.Exec(std::string("PRAGMA ") + name + "=" + value);
-    }
-    ~DeleteSettings() {
-        try {
-            for (const auto& [name, value] : previous_)
-                db_.Exec("PRAGMA " + name + "=" + value);
-        } catch (const DbError&) {
-            // Closed meanwhile: nothing to put back.
-        }
-    }
-    DeleteSettings(const DeleteSettings&) = delete;
-    DeleteSettings& operator=(const DeleteSettings&) = delete;
-
-private:
-    // secure_delete: pages freed by the delete are left as they are instead of being
-    // zeroed and written out one by one, since the vacuum right after leaves none of them
-    // in the file. mmap_size: the delete, the index builds and the vacuum read the whole
-    // file; mapped, its pages are read without a system call each (the mapping is the
-    // system's file cache, not memory of ours). The connection's own cache stays: a
-    // smaller one makes the vacuum's copy spill, and sync the journal, hundreds of times.
-    static constexpr std::pair<const char*, const char*> kSettings[] = {
-        {"secure_delete", "FAST"},
-        {"mmap_size", "2147483647"},
-    };
-
-    SqliteDb& db_;
-    std::vector<std::pair<std::string, std::string>> previous_;
-};
-
-// From this share of the rows on (one in kRebuildShare), the sightings' indexes are made
-// again rather than kept: the delete then walks only the table, and each index is built
-// once from the rows left in sorted order instead of losing its entries one at a time.
-constexpr std::int64_t kRebuildShare = 4;
-
-std::int64_t DeleteRows(SqliteDb& db, const TSqlStatement& filter) {
-    // One transaction: a crash or a failure at any step leaves every row and every index.
-    SqliteTransaction transaction(db, "begin immediate");
-    std::int64_t selectedRows = 0;
-    std::int64_t allRows = 0;
-    {
-        // Finished before the drops: a statement left on its row keeps the table in use.
-        auto selected = PrepareBound(db, HistoryRowCountStatement(filter));
-        auto all = db.Prepare("select count(*) from topinfo");
-        selectedRows = ReadCount(selected);
-        allRows = ReadCount(all);
-    }
-    std::vector<TStoredIndex> rebuilt;
-    if (selectedRows > 0 && selectedRows * kRebuildShare >= allRows) {
-        rebuilt = TableIndexes(db, "TopInfo");
-        for (const auto& index : rebuilt)
-            db.Exec("DROP INDEX \"" + index.Name + "\"");
-    }
-    std::int64_t deleted = 0;
-    {
-        auto remove = PrepareBound(db, HistoryDeleteStatement(filter));
-        remove.Run();
-        deleted = db.Changes();
-    }
-    for (const auto& index : rebuilt)
-        db.Exec(index.Sql);
-    transaction.Commit();
-    return deleted;
 }
 
 } // namespace
@@ -174,36 +98,6 @@ std::int64_t CountHistoryRows(RankStore& store, const THistoryFilterBoxes& boxes
     const TSqlStatement filter = BuildHistoryFilter(boxes);
     auto count = PrepareBound(AnalysisDb(store), HistoryRowCountStatement(filter));
     return ReadCount(count);
-}
-
-std::int64_t DeleteHistory(RankStore& store, const TRunState& run,
-                           const THistoryFilterBoxes& boxes) {
-    // Closing the recording connection in the middle of a run would cost the run's
-    // sightings of the current keyword, so a deletion waits until the run is over.
-    if (run.Searching || store.Recording().InTransaction()) {
-        throw HistoryDeleteRefused(std::string(kDeleteDuringRunMessage));
-    }
-    const TSqlStatement filter = BuildHistoryFilter(boxes);
-    SqliteDb& db = AnalysisDb(store);
-
-    store.CloseRecording();
-    std::int64_t deleted = 0;
-    try {
-        const DeleteSettings settings(db);
-        deleted = DeleteRows(db, filter);
-        store.Analysis().Exec("VACUUM;");
-    } catch (...) {
-        // Later sightings must still be stored: bring the recording connection back
-        // before reporting the failure.
-        try {
-            store.ConnectRecording();
-        } catch (const DbError&) {
-            // The delete's own failure is the one to report.
-        }
-        throw;
-    }
-    store.ConnectRecording();
-    return deleted;
 }
 
 std::vector<std::string> QueryUserNameList(RankStore& store) {

@@ -35,8 +35,7 @@ SqliteDb& AnalysisDb(RankStore& store);
 std::string_view HistoryStatus(std::int64_t recordCount);
 
 // Refusal of a deletion while a search run is going.
-inline constexpr std::string_view kDeleteDuringRunMessage =
-    "正在搜索，请停止搜索后再删除记录！";
+inline constexpr std::string_view kDeleteDuringRunMessage = "正在搜索，请停止搜索后再删除记录！";
 
 struct THistoryResult {
     ResultTable Rows;
@@ -77,9 +76,13 @@ public:
 };
 
 // Deletes the sightings the filter selects and compacts the file: the recording
-// connection is closed, the delete and "VACUUM;" run through the analysis connection, and
-// the recording connection is opened again (running pending schema statements) also when
-// the delete or the vacuum failed, whose error is then rethrown. Returns the rows deleted.
+// connection is closed, the deletion runs through the analysis connection, and the
+// recording connection is opened again (running pending schema statements) also when the
+// deletion failed, whose error is then rethrown. A few rows are deleted in place and
+// "VACUUM;" runs; from a quarter of the rows on, the rows left and the rest of the file
+// are copied into a temporary database that is written over the file in one transaction
+// (history_delete.cpp). Either way the file ends with the same rows, schema and header
+// settings, and a failure or a crash leaves every row. Returns the rows deleted.
 std::int64_t DeleteHistory(RankStore& store, const TRunState& run,
                            const THistoryFilterBoxes& boxes);
 

@@ -11,7 +11,7 @@
 //  - Analysis(): history queries, counts, drop-down lists and deletion; every statement
 //    commits on its own. It opens on first use. Deletion of history rows goes:
 //        store.CloseRecording();            // refused while a run's transaction is open
-//        store.Analysis().Exec(...delete...); store.Analysis().Exec("VACUUM;");
+//        ...delete and "VACUUM;", or the file made anew, on store.Analysis()...
 //        store.ConnectRecording();          // runs statements that became pending
 // Both connections have a busy timeout (other processes), and the recording connection
 // never spills pages before its commit, so a history read during a run's open

@@ -195,7 +195,9 @@ void SqliteDb::Open(const std::string& path) {
     OpenWith(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
 }
 
-void SqliteDb::OpenReadOnly(const std::string& path) { OpenWith(path, SQLITE_OPEN_READONLY); }
+void SqliteDb::OpenReadOnly(const std::string& path) {
+    OpenWith(path, SQLITE_OPEN_READONLY);
+}
 
 void SqliteDb::OpenWith(const std::string& path, int flags) {
     Close();
@@ -260,6 +262,30 @@ void SqliteDb::OnWait(std::function<void()> firstWait) {
             return 1;
         },
         firstWait_.get());
+}
+
+std::uint32_t SqliteDb::DataVersion() const {
+    unsigned int version = 0;
+    const int rc = sqlite3_file_control(Require(), "main", SQLITE_FCNTL_DATA_VERSION, &version);
+    if (rc != SQLITE_OK) ThrowFor(db_, rc);
+    return version;
+}
+
+bool SqliteDb::ReplaceWith(SqliteDb& source, std::uint32_t expectedVersion) {
+    sqlite3* db = Require();
+    sqlite3_backup* backup = sqlite3_backup_init(db, "main", source.Require(), "main");
+    if (backup == nullptr) ThrowFor(db, sqlite3_errcode(db));
+    // A step of no pages only takes the write lock, and with it brings the data version
+    // up to date: from here on nothing else can commit to the file until this ends.
+    int rc = sqlite3_backup_step(backup, 0);
+    const bool current = rc != SQLITE_OK || DataVersion() == expectedVersion;
+    if (rc == SQLITE_OK && current) rc = sqlite3_backup_step(backup, -1);
+    // Finishing rolls back whatever did not complete.
+    const int finished = sqlite3_backup_finish(backup);
+    if (!current) return false;
+    if (rc != SQLITE_DONE) ThrowFor(db, rc);
+    if (finished != SQLITE_OK) ThrowFor(db, finished);
+    return true;
 }
 
 void SqliteDb::Close() {

@@ -166,6 +166,20 @@ public:
     // connection and must not throw. Holds until the connection is opened again.
     void OnWait(std::function<void()> firstWait);
 
+    // A number that changes whenever the main database's content changes, through this
+    // connection or any other, in this process or another (SQLite's data version of the
+    // file, brought up to date each time the connection takes a lock on it).
+    std::uint32_t DataVersion() const;
+    // Writes source's main database over this connection's main database page for page
+    // (SQLite's online backup) as one transaction of this file: its rollback journal makes
+    // it whole or nothing after a crash or a full disk, and other connections see the new
+    // content, never a mix, once it commits. Refused (false, nothing written) when, with
+    // the write lock held, DataVersion() is no longer expectedVersion: something was
+    // committed since the source was made from the file. Throws DbError when the file
+    // cannot be locked within the busy timeout, when this connection has a statement or
+    // a transaction open, and on any failure of the copy (nothing written).
+    bool ReplaceWith(SqliteDb& source, std::uint32_t expectedVersion);
+
     // Changes with every open, across all connections of the process: statements and
     // transactions compare it to tell whether they belong to the connection now open.
     // 0 while closed.
