@@ -98,8 +98,7 @@ ResultPart::Memo& ResultPart::MemoFor(std::string_view gbk) {
     std::memcpy(&tail, gbk.data() + gbk.size() - n, n);
     std::uint64_t h = (head ^ (tail * 0x9E3779B97F4A7C15ULL)) + gbk.size();
     h *= 0xFF51AFD7ED558CCDULL;
-    static_assert(kMemoSlots == 64);
-    return memos[h >> 58];
+    return memos[h >> (64 - kMemoBits)];
 }
 
 void ResultPart::AddGbkText(std::string_view gbk) {

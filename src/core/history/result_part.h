@@ -98,7 +98,8 @@ private:
     // mostly repeat their neighbours' keyword, IM name, category and empty date-times, and
     // a few hundred goods' titles, ids and places, so one comparison replaces packing the
     // text or looking it up again.
-    static constexpr size_t kMemoSlots = 64;
+    static constexpr unsigned kMemoBits = 8;
+    static constexpr size_t kMemoSlots = size_t{1} << kMemoBits;
     struct Memo {
         std::string raw;
         std::uint8_t tag = kTagNull; // kTagNull: nothing remembered yet
