@@ -146,6 +146,28 @@ RefCell ColumnCell(size_t column, size_t row, std::mt19937_64& rng) {
     }
 }
 
+// Every cell of the table has the type and value of ref[column][row].
+void ExpectCellsAsAdded(const ResultTable& table, const std::vector<std::vector<RefCell>>& ref) {
+    for (size_t c = 0; c < ref.size(); ++c) {
+        ASSERT_EQ(table.RowCount(), ref[c].size());
+        for (size_t r = 0; r < table.RowCount(); ++r) {
+            const RefCell& want = ref[c][r];
+            const auto type = table.TypeAt(r, c);
+            ASSERT_EQ(static_cast<int>(type), static_cast<int>(want.kind)) << c << "," << r;
+            if (want.kind == RefCell::Integer) {
+                ASSERT_EQ(table.IntegerAt(r, c), want.integer) << c << "," << r;
+            }
+            if (want.kind == RefCell::Real) {
+                const double got = table.RealAt(r, c);
+                ASSERT_EQ(std::memcmp(&got, &want.real, sizeof got), 0) << c << "," << r;
+            }
+            if (want.kind == RefCell::Text) {
+                ASSERT_EQ(Utf8ToGbk(table.TextAt(r, c)), want.gbk) << c << "," << r;
+            }
+        }
+    }
+}
+
 TEST(ResultColumns, EveryColumnSortsByTheGridsRuleBothWays) {
     constexpr size_t kColumns = 4;
     const std::vector<std::string> names = {"few", "hundreds", "distinct", "runs"};
@@ -220,23 +242,7 @@ TEST(ResultColumns, EveryCellComesBackAsAdded) {
     fill(table, 200000, 200500); // into a finished part's successor, unfinished
     ASSERT_EQ(table.RowCount(), 200500u);
 
-    for (size_t c = 0; c < ref.size(); ++c) {
-        for (size_t r = 0; r < table.RowCount(); ++r) {
-            const RefCell& want = ref[c][r];
-            const auto type = table.TypeAt(r, c);
-            ASSERT_EQ(static_cast<int>(type), static_cast<int>(want.kind)) << c << "," << r;
-            if (want.kind == RefCell::Integer) {
-                ASSERT_EQ(table.IntegerAt(r, c), want.integer);
-            }
-            if (want.kind == RefCell::Real) {
-                const double got = table.RealAt(r, c);
-                ASSERT_EQ(std::memcmp(&got, &want.real, sizeof got), 0) << c << "," << r;
-            }
-            if (want.kind == RefCell::Text) {
-                ASSERT_EQ(Utf8ToGbk(table.TextAt(r, c)), want.gbk);
-            }
-        }
-    }
+    ExpectCellsAsAdded(table, ref);
     // Repeated values cost their codes, not a whole cell each row.
     ResultTable repeats({"a", "b", "c", "d"});
     for (int r = 0; r < 100000; ++r) {
@@ -248,6 +254,68 @@ TEST(ResultColumns, EveryCellComesBackAsAdded) {
     ResultTable finished(repeats.Columns());
     finished.Append(std::move(repeats));
     EXPECT_LT(finished.MemoryBytes(), size_t{100000} * 6);
+}
+
+// A column's value repeating, changing and coming back, across kinds that look alike (a
+// text of digits and its number, an empty text and NULL, two date-times, texts of one
+// length): each row keeps its own value, also in a part filled after the first was joined.
+TEST(ResultColumns, RepeatedAndReturningValuesKeepTheirOwnCell) {
+    const std::vector<RefCell> sequence = {Text("连衣裙 夏季新款"),
+                                           Text("连衣裙 夏季新款"),
+                                           Text("连衣裙 夏季旧款"),
+                                           Text("连衣裙 夏季新款"),
+                                           Text("12345678901"),
+                                           Text("12345678901"),
+                                           Int(12345678901),
+                                           Text("12345678901"),
+                                           Real(12345678901.0),
+                                           Text("012345678901"),
+                                           Text("12345678901"),
+                                           Text(""),
+                                           Null(),
+                                           Text(""),
+                                           Null(),
+                                           Text("1899-12-30 00:00:00:000"),
+                                           Text("1899-12-30 00:00:00:000"),
+                                           Text("1899-12-30 00:00:00:001"),
+                                           Text("1899-12-30 00:00:00:000"),
+                                           Text("1899-12-30 00:00:00.000"),
+                                           Text("1899-12-30 00:00:00:000"),
+                                           Text("浙江 杭州"),
+                                           Text("连衣裙 夏季新款"),
+                                           Text("浙江 杭州"),
+                                           Text("abcdefghij"),
+                                           Text("abcdefghik"),
+                                           Text("abcdefghij"),
+                                           Text("啊"),
+                                           Text("啊"),
+                                           Text("中"),
+                                           Int(0),
+                                           Text("啊")};
+    // The same run in both columns, shifted in the second so that its neighbours differ.
+    std::vector<std::vector<RefCell>> ref(2);
+    ResultTable table({"a", "b"});
+    auto fill = [&](ResultTable& into) {
+        for (size_t i = 0; i < sequence.size(); ++i) {
+            for (size_t c = 0; c < ref.size(); ++c) {
+                ref[c].push_back(sequence[(i + c * 3) % sequence.size()]);
+                Add(into, ref[c].back());
+            }
+        }
+    };
+    ResultTable first(table.Columns());
+    fill(first);
+    table.Append(std::move(first));
+    fill(table);
+    ExpectCellsAsAdded(table, ref);
+    for (size_t c = 0; c < ref.size(); ++c) {
+        for (size_t a = 0; a < table.RowCount(); ++a) {
+            for (size_t b = 0; b < table.RowCount(); ++b) {
+                ASSERT_EQ(table.Compare(a, b, c), RefCompare(ref[c][a], ref[c][b]))
+                    << c << " rows " << a << ", " << b;
+            }
+        }
+    }
 }
 
 } // namespace

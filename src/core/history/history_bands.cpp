@@ -16,8 +16,9 @@ namespace sorvex {
 namespace {
 
 // Bands per connection: small enough that a filter whose rows crowd into a few bands
-// still keeps every connection busy.
-constexpr unsigned kBandsPerWorker = 4;
+// still keeps every connection busy, and that the connections end close together (the
+// last band is read alone); a band costs one statement and one part's dictionary.
+constexpr unsigned kBandsPerWorker = 16;
 constexpr unsigned kMaxWorkers = 4;
 constexpr int kBandBusyTimeoutMs = 100;
 // A filter selecting at least this share of the Idx span is read in bands.
@@ -241,7 +242,7 @@ std::optional<ResultTable> ReadHistoryBands(const std::string& path, const TSqlS
     auto work = [&] {
         try {
             SqliteDb connection;
-            connection.OpenReadOnly(path);
+            connection.OpenForWalk(path);
             if (stop != nullptr) connection.StopWhen(stop);
             // A writer waiting to commit keeps new readers out, and waiting for it would
             // wait on ourselves: the caller's lock keeps it from committing. The short wait

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 
 namespace sorvex {
@@ -22,15 +23,19 @@ static_assert(kStampShape.size() == 23);
 } // namespace
 
 bool PackStamp(std::string_view text, std::int64_t& packed) {
-    if (text.size() != kStampShape.size()) return false;
+    // The positions of the 17 digits; the others hold the shape's separators.
+    static constexpr std::uint8_t kDigitsAt[] = {0,  1,  2,  3,  5,  6,  8,  9, 11,
+                                                 12, 14, 15, 17, 18, 20, 21, 22};
+    static_assert(std::size(kDigitsAt) == 17);
+    if (text.size() != kStampShape.size() || text[4] != '-' || text[7] != '-' || text[10] != ' ' ||
+        text[13] != ':' || text[16] != ':' || text[19] != ':') {
+        return false;
+    }
     std::int64_t value = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (kStampShape[i] == 'd') {
-            if (!IsDigit(text[i])) return false;
-            value = value * 10 + (text[i] - '0');
-        } else if (text[i] != kStampShape[i]) {
-            return false;
-        }
+    for (const std::uint8_t at : kDigitsAt) {
+        const unsigned digit = static_cast<unsigned char>(text[at]) - unsigned{'0'};
+        if (digit > 9) return false;
+        value = value * 10 + digit;
     }
     packed = value;
     return true;
@@ -61,8 +66,8 @@ bool PackDigits(std::string_view text, std::int64_t& packed) {
 }
 
 ResultPart::ResultPart(size_t columnCount)
-    : columnCount_(std::max<size_t>(columnCount, 1)), columns_(columnCount_),
-      lastText_(columnCount_, 0) {}
+    : columnCount_(std::max<size_t>(columnCount, 1)), columns_(columnCount_), memos_(columnCount_) {
+}
 
 ResultPart::~ResultPart() = default;
 
@@ -82,6 +87,20 @@ void ResultPart::AddReal(double value) {
     Put(kTagReal, cell);
 }
 
+ResultPart::Memo& ResultPart::MemoFor(std::string_view gbk) {
+    std::unique_ptr<Memo[]>& memos = memos_[column_];
+    if (!memos) memos = std::make_unique<Memo[]>(kMemoSlots);
+    // Longer than kInline bytes or not ASCII: the first and last bytes of the text and
+    // its length pick the slot.
+    std::uint64_t head = 0, tail = 0;
+    const size_t n = std::min(gbk.size(), sizeof head);
+    std::memcpy(&head, gbk.data(), n);
+    std::memcpy(&tail, gbk.data() + gbk.size() - n, n);
+    std::uint64_t h = (head ^ (tail * 0x9E3779B97F4A7C15ULL)) + gbk.size();
+    h *= 0xFF51AFD7ED558CCDULL;
+    return memos[h >> (64 - kMemoBits)];
+}
+
 void ResultPart::AddGbkText(std::string_view gbk) {
     // Short ASCII texts (scores, ratios, small ids) need neither decoding nor the
     // dictionary: GBK and UTF-8 agree on them.
@@ -91,37 +110,29 @@ void ResultPart::AddGbkText(std::string_view gbk) {
         Put(static_cast<std::uint8_t>(kTagInline + gbk.size()), cell);
         return;
     }
+    Memo& memo = MemoFor(gbk);
+    if (memo.tag != kTagNull && gbk.size() == memo.raw.size() &&
+        std::memcmp(gbk.data(), memo.raw.data(), gbk.size()) == 0) {
+        Put(memo.tag, memo.cell);
+        return;
+    }
     // Date-times and goods ids are mostly distinct per row: keep them as numbers instead
     // of growing the dictionary by a text per row.
-    if (AddPacked(gbk)) return;
-    std::uint32_t& last = lastText_[column_];
-    std::uint32_t id = 0;
-    if (last != 0 && RawText(texts_[last - 1]) == gbk) {
-        id = last - 1;
-    } else {
-        id = Intern(gbk);
-        last = id + 1;
-    }
-    Cell cell{};
-    std::memcpy(cell.data(), &id, sizeof id);
-    Put(kTagText, cell);
-}
-
-bool ResultPart::AddPacked(std::string_view text) {
-    if (text.empty() || !IsDigit(text[0])) return false;
     std::int64_t packed = 0;
-    std::uint8_t tag = 0;
-    if (PackStamp(text, packed)) {
-        tag = kTagStamp;
-    } else if (PackDigits(text, packed)) {
-        tag = kTagDigits;
+    const bool digitFirst = IsDigit(gbk[0]); // an empty text was inline
+    if (digitFirst && PackStamp(gbk, packed)) {
+        memo.tag = kTagStamp;
+    } else if (digitFirst && PackDigits(gbk, packed)) {
+        memo.tag = kTagDigits;
     } else {
-        return false;
+        const std::uint32_t id = Intern(gbk);
+        packed = id;
+        memo.tag = kTagText;
     }
-    Cell cell;
-    std::memcpy(cell.data(), &packed, sizeof packed);
-    Put(tag, cell);
-    return true;
+    std::memcpy(memo.cell.data(), &packed, sizeof packed);
+    memo.raw.resize(gbk.size());
+    std::memcpy(memo.raw.data(), gbk.data(), gbk.size());
+    Put(memo.tag, memo.cell);
 }
 
 const char* ResultPart::Store(std::string_view text, std::string_view raw) {
@@ -186,6 +197,8 @@ void ResultPart::Finish() {
     for (ResultColumn& column : columns_)
         column.Finish();
     std::vector<std::uint32_t>().swap(slots_);
+    for (auto& memos : memos_)
+        memos.reset();
     texts_.shrink_to_fit();
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -74,7 +75,6 @@ private:
         ++cellCount_;
         if (++column_ == columnCount_) column_ = 0;
     }
-    bool AddPacked(std::string_view text);
     std::uint32_t Intern(std::string_view raw);
     static std::string_view RawText(const TextEntry& e) {
         if (e.rawLength == 0) return {e.data, e.length};
@@ -94,9 +94,19 @@ private:
     size_t arenaBytes_ = 0; // allocated for texts
     std::vector<TextEntry> texts_;
     std::vector<std::uint32_t> slots_; // open addressing: text id + 1, 0 = free
-    // Each column's last dictionary text: neighbouring rows mostly come from one search
-    // and share their keyword, IM name and titles.
-    std::vector<std::uint32_t> lastText_; // text id + 1, 0 = none
+    // Each column remembers its recent long texts as read and the cells they gave: rows
+    // mostly repeat their neighbours' keyword, IM name, category and empty date-times, and
+    // a few hundred goods' titles, ids and places, so one comparison replaces packing the
+    // text or looking it up again.
+    static constexpr unsigned kMemoBits = 8;
+    static constexpr size_t kMemoSlots = size_t{1} << kMemoBits;
+    struct Memo {
+        std::string raw;
+        std::uint8_t tag = kTagNull; // kTagNull: nothing remembered yet
+        Cell cell{};
+    };
+    Memo& MemoFor(std::string_view gbk);
+    std::vector<std::unique_ptr<Memo[]>> memos_; // kMemoSlots per column, made when needed
 };
 
 // The stored date-time form "yyyy-mm-dd hh:nn:ss:zzz" and texts of up to 18 digits

@@ -1,5 +1,6 @@
 #include "core/store/sqlite_db.h"
 
+#include "core/store/block_read_vfs.h"
 #include "core/support/errors.h"
 #include "core/support/gbk.h"
 #include "core/support/text.h"
@@ -199,12 +200,16 @@ void SqliteDb::OpenReadOnly(const std::string& path) {
     OpenWith(path, SQLITE_OPEN_READONLY);
 }
 
-void SqliteDb::OpenWith(const std::string& path, int flags) {
+void SqliteDb::OpenForWalk(const std::string& path) {
+    OpenWith(path, SQLITE_OPEN_READONLY, BlockReadVfs());
+}
+
+void SqliteDb::OpenWith(const std::string& path, int flags, const char* vfs) {
     Close();
     sqlite3* db = nullptr;
     // One thread uses a connection, so SQLite's per-call locking only costs time on
     // every column read of a large history load.
-    const int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, vfs);
     if (rc != SQLITE_OK) {
         const std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);

@@ -127,6 +127,9 @@ public:
     void Open(const std::string& path);
     // Opens an existing file for reading only.
     void OpenReadOnly(const std::string& path);
+    // Opens an existing file for reading only, for walking through much of it: its pages
+    // are read many at a time.
+    void OpenForWalk(const std::string& path);
     void Close();
     bool IsOpen() const { return db_ != nullptr; }
     const std::string& Path() const { return path_; }
@@ -189,7 +192,7 @@ public:
 
 private:
     sqlite3* Require() const;
-    void OpenWith(const std::string& path, int flags);
+    void OpenWith(const std::string& path, int flags, const char* vfs = nullptr);
 
     sqlite3* db_ = nullptr;
     std::string path_;
