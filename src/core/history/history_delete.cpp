@@ -15,7 +15,6 @@
 #include "core/support/errors.h"
 #include "core/support/text.h"
 
-#include <cctype>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,14 +23,19 @@
 namespace sorvex {
 namespace {
 
+std::string PragmaText(SqliteDb& db, const std::string& pragma) {
+    auto st = db.Prepare("PRAGMA " + pragma);
+    return st.Step() ? st.ColumnRaw(0) : std::string();
+}
+
 // Settings of the connection for one deletion, put back afterwards (a connection that
 // was closed meanwhile starts again with SQLite's own).
 class DeleteSettings {
 public:
     explicit DeleteSettings(SqliteDb& db) : db_(db) {
         for (const auto& [name, value] : kSettings) {
-            auto current = db_.Prepare(std::string("PRAGMA ") + name);
-            if (current.Step()) previous_.emplace_back(name, current.ColumnRaw(0));
+            std::string current = PragmaText(db_, name);
+            if (!current.empty()) previous_.emplace_back(name, std::move(current));
         }
         for (const auto& [name, value] : kSettings)
             db_.Exec(std::string("PRAGMA ") + name + "=" + value);
@@ -91,7 +95,7 @@ std::int64_t DeleteRows(SqliteDb& db, const TSqlStatement& filter, bool remakeIn
     if (remakeIndexes) {
         remade = TableIndexes(db, "TopInfo");
         for (const auto& index : remade)
-            db.Exec("DROP INDEX \"" + index.Name + "\"");
+            db.Exec("DROP INDEX " + QuoteIdentifier(index.Name));
     }
     std::int64_t deleted = 0;
     {
@@ -105,28 +109,10 @@ std::int64_t DeleteRows(SqliteDb& db, const TSqlStatement& filter, bool remakeIn
     return deleted;
 }
 
-std::string Quoted(std::string_view name) {
-    std::string quoted = "\"";
-    for (char c : name) {
-        quoted += c;
-        if (c == '"') quoted += '"';
-    }
-    return quoted + '"';
-}
-
-std::string PragmaText(SqliteDb& db, const std::string& pragma) {
-    auto st = db.Prepare("PRAGMA " + pragma);
-    return st.Step() ? st.ColumnRaw(0) : std::string();
-}
-
 // SQLite keeps names starting with "sqlite_" (in any case) for itself.
 bool InternalName(std::string_view name) {
     constexpr std::string_view kPrefix = "sqlite_";
-    if (name.size() < kPrefix.size()) return false;
-    for (size_t i = 0; i < kPrefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(name[i])) != kPrefix[i]) return false;
-    }
-    return true;
+    return name.size() >= kPrefix.size() && TextEquals(name.substr(0, kPrefix.size()), kPrefix);
 }
 
 struct TSchema {
@@ -193,9 +179,9 @@ bool DeleteByRebuild(SqliteDb& db, const TSqlStatement& filter, std::uint32_t ve
         for (const auto& create : schema->Creates)
             scratch.Exec(create);
         for (const auto& table : schema->TableNames) {
-            const std::string into = "insert into main." + Quoted(table) + " ";
+            const std::string into = "insert into main." + QuoteIdentifier(table) + " ";
             if (!TextEquals(table, "TopInfo")) {
-                scratch.Exec(into + "select * from old." + Quoted(table));
+                scratch.Exec(into + "select * from old." + QuoteIdentifier(table));
                 continue;
             }
             TSqlStatement keep = HistoryKeptRowsStatement(filter, "old.TopInfo");

@@ -171,6 +171,15 @@ SqliteStatement::Cell SqliteStatement::ColumnCell(int column) const {
     return cell;
 }
 
+std::string QuoteIdentifier(std::string_view name) {
+    std::string quoted = "\"";
+    for (char c : name) {
+        quoted += c;
+        if (c == '"') quoted += '"';
+    }
+    return quoted + '"';
+}
+
 // ---- SqliteDb ----
 
 SqliteDb::~SqliteDb() {
@@ -361,13 +370,7 @@ std::vector<std::string> SqliteDb::TableNames() {
 }
 
 std::vector<std::string> SqliteDb::ColumnNames(std::string_view table) {
-    std::string quoted = "\"";
-    for (char c : table) {
-        quoted += c;
-        if (c == '"') quoted += '"';
-    }
-    quoted += '"';
-    auto st = Prepare("PRAGMA table_info(" + quoted + ")");
+    auto st = Prepare("PRAGMA table_info(" + QuoteIdentifier(table) + ")");
     std::vector<std::string> names;
     while (st.Step())
         names.push_back(st.ColumnText(1));

@@ -110,6 +110,9 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
+// A table, index or column name as an SQL identifier: in double quotes, inner ones doubled.
+std::string QuoteIdentifier(std::string_view name);
+
 class SqliteDb {
 public:
     // Milliseconds a statement waits for another connection's lock before it fails.
