@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -106,11 +107,16 @@ TEST_F(HistoryBands, RowsAreExactlyTheStatementsWhicheverWayTheyAreRead) {
     }
     db.Exec("commit");
 
-    // Bands of any width and count, edges beyond the rows included.
+    // Bands of any width and count, edges beyond the rows included; the widest ranges
+    // make many bands per connection, rows and no rows in turn.
     const TSqlStatement all = BuildHistoryFilter({});
     const ResultTable expected = ReadOnOneConnection(db, all);
-    for (const auto& [low, high, workers] :
-         {std::tuple{-5, 7000, 3u}, {1, 6000, 1u}, {2100, 2100, 2u}, {0, 3, 4u}}) {
+    for (const auto& [low, high, workers] : {std::tuple{-5, 7000, 3u},
+                                             {1, 6000, 1u},
+                                             {2100, 2100, 2u},
+                                             {0, 3, 4u},
+                                             {-100000, 100000, 1u},
+                                             {-100000, 100000, 2u}}) {
         const auto bands =
             ReadHistoryBands(dir.file(RankStore::kFileName), all, low, high, workers);
         ASSERT_TRUE(bands.has_value());
@@ -210,6 +216,84 @@ TEST_F(HistoryBands, RowsAreTheCallersStateOfTheFile) {
     ExpectSameRows(ReadHistoryRows(db, {}, 1000), ReadOnOneConnection(db, all),
                    "a commit after the caller's first read, in WAL mode");
     db.Exec("commit");
+}
+
+// The way a filter is read is chosen once per state of the file: asked again, the same
+// filter reads the rows of the file as it is now, whoever changed it and however.
+TEST_F(HistoryBands, RowsFollowTheFileAfterTheFilterWasReadBefore) {
+    const std::string file = dir.file(RankStore::kFileName);
+    // The newest rows all of one IM name: its last month lies close together in Idx.
+    db.Exec("update topinfo set username = (select username from topinfo where idx = "
+            "(select max(idx) from topinfo)) where idx > 5000");
+    THistoryFilterBoxes lastMonth;
+    {
+        auto newest =
+            db.Prepare("select username from topinfo where idx = (select max(idx) from topinfo)");
+        ASSERT_TRUE(newest.Step());
+        lastMonth.UserName = newest.ColumnText(0);
+    }
+    lastMonth.StartDate = TodayDate() - 30;
+    lastMonth.EndDate = TodayDate() + 1;
+    struct Read {
+        const char* label;
+        THistoryFilterBoxes boxes;
+        std::int64_t minRows;
+    };
+    const Read reads[] = {{"every row", {}, 1000},
+                          {"one IM name's last month", lastMonth, kBandedLoadMinRows}};
+
+    SqliteDb writer;
+    writer.Open(file);
+    // A copy of the newest row above every Idx in use, or of the oldest row below them.
+    auto copyRow = [&](SqliteDb& to, bool newer) {
+        to.Exec(std::string("insert into topinfo(idx, goodid, username, datetime, searchtype) "
+                            "select ") +
+                (newer ? "null" : "idx - 10") +
+                ", goodid, username, datetime, searchtype from topinfo where idx = (select " +
+                (newer ? "max" : "min") + "(idx) from topinfo)");
+    };
+    struct Case {
+        const char* label;
+        std::function<void()> change; // committed before the transaction that reads
+        std::function<void()> changeInside;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, [] {}},
+        {"another connection added a newer row", [&] { copyRow(writer, true); }, [] {}},
+        {"another connection added an older row", [&] { copyRow(writer, false); }, [] {}},
+        {"this connection added a newer row", [&] { copyRow(db, true); }, [] {}},
+        {"this connection's row not yet committed", [] {}, [&] { copyRow(db, true); }},
+        {"another connection added a row, in WAL mode",
+         [&] {
+             db.Exec("PRAGMA journal_mode=WAL");
+             copyRow(writer, true);
+         },
+         [] {}},
+    };
+    for (const Case& c : cases) {
+        db.Exec("begin");
+        for (const Read& r : reads) {
+            const TSqlStatement filter = BuildHistoryFilter(r.boxes);
+            ExpectSameRows(ReadHistoryRows(db, r.boxes, r.minRows), ReadOnOneConnection(db, filter),
+                           r.label);
+            // Read as a walk of an Idx range, which a change may widen.
+            EXPECT_NE(HistoryReadStatement(db, r.boxes, r.minRows).Sql.find("not indexed"),
+                      std::string::npos)
+                << r.label;
+        }
+        db.Exec("commit");
+        c.change();
+        db.Exec("begin");
+        c.changeInside();
+        for (const Read& r : reads) {
+            const std::string label = std::string(r.label) + ", " + c.label;
+            const ResultTable expected = ReadOnOneConnection(db, BuildHistoryFilter(r.boxes));
+            ExpectSameRows(ReadHistoryRows(db, r.boxes, r.minRows), expected, label);
+            auto one = PrepareBound(db, HistoryReadStatement(db, r.boxes, r.minRows));
+            ExpectSameRows(ReadAll(one, HistoryFields()), expected, label);
+        }
+        db.Exec("rollback");
+    }
 }
 
 // One IM name's latest weeks lie close together in Idx: their range is walked (in bands

@@ -4,21 +4,29 @@
 #include "core/store/sqlite_db.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace sorvex {
 namespace {
 
-// Bands per connection: small enough that a filter whose rows crowd into a few bands
-// still keeps every connection busy, and that the connections end close together (the
-// last band is read alone); a band costs one statement and one part's dictionary.
+// Bands per connection at most: small enough that a filter whose rows crowd into a few
+// bands still keeps every connection busy, and that the connections end close together
+// (the last band is read alone).
 constexpr unsigned kBandsPerWorker = 16;
+// Idx values a band covers at least: a band costs a part of its own, whose dictionary
+// decodes again the texts the other parts hold too, and a walk of a few thousand rows
+// outweighs that many times over.
+constexpr std::uint64_t kMinBandSpan = 2048;
 constexpr unsigned kMaxWorkers = 4;
 constexpr int kBandBusyTimeoutMs = 100;
 // A filter selecting at least this share of the Idx span is read in bands.
@@ -135,22 +143,20 @@ struct ReadPlan {
     bool Whole = false;
 };
 
-// The whole Idx range is walked when the table spans at least minRows Idx values and the
-// filter would walk the whole table anyway, or its indexes would lead to rows one by one
-// for an eighth of the span or more. Otherwise, when the index-served part of the filter
-// (a superset of its rows) lies in an Idx range at most kDenseSpan times its rows, as the
-// newest rows of the start-up filter do, that range is walked: reading neighbouring rows
-// in order costs less than finding each through the index and then in the table.
-ReadPlan ChooseRead(SqliteDb& db, const THistoryFilterBoxes& boxes, const TSqlStatement& filter,
-                    std::int64_t minRows) {
+// The whole Idx range [low, high] is walked when the table spans at least minRows Idx
+// values and the filter would walk the whole table anyway, or its indexes would lead to
+// rows one by one for an eighth of the span or more. Otherwise, when the index-served part
+// of the filter (indexed, a superset of its rows) lies in an Idx range at most kDenseSpan
+// times its rows, as the newest rows of the start-up filter do, that range is walked:
+// reading neighbouring rows in order costs less than finding each through the index and
+// then in the table.
+ReadPlan ChooseReadAfresh(SqliteDb& db, const TSqlStatement& filter, const TSqlStatement& indexed,
+                          std::int64_t minRows, std::int64_t low, std::int64_t high) {
     constexpr std::uint64_t kDenseSpan = 2;
-    std::int64_t low = 0, high = 0;
-    if (!IdxRange(db, low, high)) return {};
     const bool large = SpansAtLeast(low, high, minRows);
     if (large && (filter.Sql.empty() || ScansTable(db, HistoryStatement(filter)))) {
         return {ReadPlan::Walk, low, high, true, true};
     }
-    const TSqlStatement indexed = BuildHistoryFilter(IndexedBoxes(boxes));
     if (filter.Sql.empty() || indexed.Sql.empty()) {
         return large ? ReadPlan{ReadPlan::Walk, low, high, true, true} : ReadPlan{};
     }
@@ -168,6 +174,66 @@ ReadPlan ChooseRead(SqliteDb& db, const THistoryFilterBoxes& boxes, const TSqlSt
         return {ReadPlan::Walk, rows.Low, rows.High, rows.Count >= kBandedWalkMinRows};
     }
     return {};
+}
+
+bool SameStatement(const TSqlStatement& a, const TSqlStatement& b) {
+    return a.Sql == b.Sql && a.Values == b.Values;
+}
+
+// One filter on one connection in one state of its file.
+struct ReadKey {
+    std::uint64_t Generation = 0;
+    std::uint32_t DataVersion = 0;
+    std::int64_t MinRows = 0;
+    TSqlStatement Filter;
+    TSqlStatement Indexed;
+
+    bool operator==(const ReadKey& other) const {
+        return Generation == other.Generation && DataVersion == other.DataVersion &&
+               MinRows == other.MinRows && SameStatement(Filter, other.Filter) &&
+               SameStatement(Indexed, other.Indexed);
+    }
+};
+
+// The ways chosen lately. Choosing may count thousands of index entries, a tenth of a
+// short query; the same filter asked again of the same state of the file (the page
+// refreshed, a filter exported after it was shown) is read at once.
+class ChosenReads {
+public:
+    std::optional<ReadPlan> Find(const ReadKey& key) {
+        std::lock_guard lock(mutex_);
+        for (const auto& [kept, plan] : entries_) {
+            if (kept == key) return plan;
+        }
+        return std::nullopt;
+    }
+    void Keep(ReadKey key, const ReadPlan& plan) {
+        std::lock_guard lock(mutex_);
+        entries_[next_] = {std::move(key), plan};
+        next_ = (next_ + 1) % entries_.size();
+    }
+
+private:
+    std::mutex mutex_;
+    std::array<std::pair<ReadKey, ReadPlan>, 4> entries_{};
+    size_t next_ = 0;
+};
+
+ReadPlan ChooseRead(SqliteDb& db, const THistoryFilterBoxes& boxes, const TSqlStatement& filter,
+                    std::int64_t minRows) {
+    static ChosenReads chosen;
+    std::int64_t low = 0, high = 0;
+    if (!IdxRange(db, low, high)) return {};
+    TSqlStatement indexed = BuildHistoryFilter(IndexedBoxes(boxes));
+    // Only a read transaction fixes the state of the file, and only there does the data
+    // version (brought up to date as the transaction took its lock) name that state: the
+    // connection's own changes not yet committed leave it as it was.
+    if (!db.InReadTransaction()) return ChooseReadAfresh(db, filter, indexed, minRows, low, high);
+    ReadKey key{db.Generation(), db.DataVersion(), minRows, filter, std::move(indexed)};
+    if (const auto plan = chosen.Find(key)) return *plan;
+    const ReadPlan plan = ChooseReadAfresh(db, filter, key.Indexed, minRows, low, high);
+    chosen.Keep(std::move(key), plan);
+    return plan;
 }
 
 } // namespace
@@ -213,8 +279,9 @@ std::optional<ResultTable> ReadHistoryBands(const std::string& path, const TSqlS
     // Band edges in unsigned arithmetic: the span of two int64 values may not fit one.
     const std::uint64_t span = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low);
     if (span == UINT64_MAX) return std::nullopt;
-    const auto count =
-        static_cast<unsigned>(std::min<std::uint64_t>(workers * kBandsPerWorker, span + 1));
+    const auto count = static_cast<unsigned>(std::min<std::uint64_t>(
+        std::clamp<std::uint64_t>(span / kMinBandSpan, workers, workers * kBandsPerWorker),
+        span + 1));
     // Band i covers [edge(i), edge(i + 1) - 1], the last one up to high.
     const std::uint64_t step = span / count, extra = span % count;
     auto edge = [&](unsigned i) {
@@ -226,6 +293,9 @@ std::optional<ResultTable> ReadHistoryBands(const std::string& path, const TSqlS
     std::atomic<unsigned> next{0};
     std::atomic<bool> failed{false};
     auto readBands = [&](SqliteDb& connection) {
+        // One statement per connection, its last two values the band's edges.
+        std::optional<SqliteStatement> rows;
+        const int lowIndex = static_cast<int>(filter.Values.size()) + 1;
         while (!failed) {
             // A band too small for the engine's own check still sees the stop.
             if (stop != nullptr && *stop) throw std::runtime_error("stopped");
@@ -235,8 +305,13 @@ std::optional<ResultTable> ReadHistoryBands(const std::string& path, const TSqlS
             const unsigned i = count - 1 - band;
             const std::int64_t bandLow = edge(i);
             const std::int64_t bandHigh = i + 1 == count ? high : edge(i + 1) - 1;
-            auto rows = PrepareBound(connection, BandStatement(filter, bandLow, bandHigh));
-            parts[band] = ReadAll(rows, HistoryFields());
+            if (!rows) {
+                rows = PrepareBound(connection, BandStatement(filter, bandLow, bandHigh));
+            } else {
+                rows->Reset();
+                rows->BindInt64(lowIndex, bandLow).BindInt64(lowIndex + 1, bandHigh);
+            }
+            parts[band] = ReadAll(*rows, HistoryFields());
         }
     };
     auto work = [&] {

@@ -214,6 +214,12 @@ void SqliteDb::OpenForWalk(const std::string& path) {
 }
 
 void SqliteDb::OpenWith(const std::string& path, int flags, const char* vfs) {
+    // Counting the memory in use takes one mutex of the whole process around every
+    // allocation of every connection, and connections reading on several threads at once
+    // then wait for each other; nothing here asks for the count. The setting only takes
+    // before SQLite initialises: later the call is refused, and changes nothing.
+    static const bool uncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    (void)uncounted;
     Close();
     sqlite3* db = nullptr;
     // One thread uses a connection, so SQLite's per-call locking only costs time on
