@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -98,6 +99,28 @@ void BM_DefaultFilter(benchmark::State& state) {
     state.counters["goods"] = static_cast<double>(result.GoodCount);
 }
 BENCHMARK(BM_DefaultFilter)->Unit(benchmark::kMillisecond);
+
+// The same filter as the first query of a program: a store opened afresh each time (not
+// timed), so nothing is at hand from an earlier query, its pages or its plan.
+void BM_DefaultFilterFirstQuery(benchmark::State& state) {
+    const THistoryFilterBoxes boxes = DefaultBoxes();
+    THistoryResult result;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<RankStore> store;
+        store.emplace(FullDir());
+        if (!store->OpenRankStore()) return state.SkipWithError(store->OpenError().c_str());
+        state.ResumeTiming();
+        result = QueryHistory(*store, boxes);
+        benchmark::DoNotOptimize(result.GoodCount);
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = static_cast<double>(result.RecordCount);
+    state.counters["goods"] = static_cast<double>(result.GoodCount);
+}
+BENCHMARK(BM_DefaultFilterFirstQuery)->Unit(benchmark::kMillisecond);
 
 // The command line's way through the same filter: the rows a batch at a time, then the
 // goods count, all in one snapshot (the store is opened once, outside the loop).
