@@ -118,7 +118,7 @@ private:
     // date-times, and a few hundred goods' titles, ids and places, so one comparison
     // replaces packing the text or looking it up again, in the dictionary and then among
     // the column's values.
-    static constexpr unsigned kMemoBits = 8;
+    static constexpr unsigned kMemoBits = 10;
     static constexpr size_t kMemoSlots = size_t{1} << kMemoBits;
     struct Memo {
         // The text's first and last 8 bytes (all of a text of 8 bytes or fewer, zero
