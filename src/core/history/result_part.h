@@ -92,7 +92,7 @@ private:
         if (++column_ == columnCount_) column_ = 0;
     }
     void AddText(std::string_view gbk);
-    // The cell of a text not remembered: packed, inline or from the dictionary.
+    // The cell of a text not remembered: packed into a number, or from the dictionary.
     std::uint8_t Pack(std::string_view gbk, std::uint64_t& value);
     std::uint32_t Intern(std::string_view raw);
     static std::string_view RawText(const TextEntry& e) {
@@ -121,9 +121,9 @@ private:
     static constexpr unsigned kMemoBits = 10;
     static constexpr size_t kMemoSlots = size_t{1} << kMemoBits;
     struct Memo {
-        // The text's first and last 8 bytes (all of a text of 8 bytes or fewer, zero
-        // padded) and its length, 0 while nothing is remembered; the bytes between them
-        // live in `middle`.
+        // The text's length (0 while nothing is remembered), its first 8 bytes (a text
+        // of 8 bytes or fewer: all of it, zero padded) and its last 8 (0 for such a
+        // text); the bytes between them live in `middle`.
         std::uint64_t head = 0;
         std::uint64_t tail = 0;
         std::uint32_t size = 0;
