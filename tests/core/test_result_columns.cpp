@@ -318,5 +318,74 @@ TEST(ResultColumns, RepeatedAndReturningValuesKeepTheirOwnCell) {
     }
 }
 
+// A text seen again is taken from what the column remembers of it, its cell and its
+// code: that stays right when the column's codes grow wider, when the column turns to
+// plain values, and when a column of one value so far (no code per row) meets a second
+// one. The goods count over such columns counts each value once.
+TEST(ResultColumns, RememberedTextsSurviveTheColumnsChanges) {
+    const std::string often = "连衣裙 夏季新款 显瘦 长款 碎花";
+    const std::string other = "浙江 杭州";
+    struct Case {
+        const char* name;
+        size_t rows;
+        RefCell (*cell)(size_t row, const std::string& often, const std::string& other);
+    };
+    const std::vector<Case> cases = {
+        // a third distinct: codes of 1, then 2, then 4 bytes
+        {"wider", 210000,
+         [](size_t r, const std::string& o, const std::string& t) {
+             return r % 3 == 0 ? Text("店铺名称 " + std::to_string(r)) : Text(r % 3 == 1 ? o : t);
+         }},
+        // three quarters distinct: plain after a few thousand rows
+        {"plain", 20000,
+         [](size_t r, const std::string& o, const std::string&) {
+             return r % 4 == 0 ? Text(o) : Text("宝贝标题 " + std::to_string(r));
+         }},
+        // one value, then others, then it again
+        {"single", 20000,
+         [](size_t r, const std::string& o, const std::string& t) {
+             if (r == 12000) return Int(7);
+             if (r == 12001) return Null();
+             return Text(r < 12002 || r > 15000 ? o : t);
+         }},
+        // empty texts until a NULL and a short text arrive
+        {"empty", 20000,
+         [](size_t r, const std::string&, const std::string&) {
+             return r == 9000 ? Null() : r == 9001 ? Text("ab") : Text("");
+         }},
+    };
+    std::vector<std::string> names;
+    for (const Case& c : cases)
+        names.emplace_back(c.name);
+    std::vector<std::vector<RefCell>> ref(cases.size());
+    ResultTable table(names);
+    ResultTable part(names);
+    size_t rows = 0;
+    for (const Case& c : cases)
+        rows = std::max(rows, c.rows);
+    for (size_t r = 0; r < rows; ++r) {
+        for (size_t c = 0; c < cases.size(); ++c) {
+            ref[c].push_back(r < cases[c].rows ? cases[c].cell(r, often, other) : Null());
+            Add(part, ref[c].back());
+        }
+    }
+    table.Append(std::move(part));
+    ExpectCellsAsAdded(table, ref);
+
+    for (size_t c = 0; c < cases.size(); ++c) {
+        std::vector<std::string> keys;
+        for (const RefCell& cell : ref[c]) {
+            if (cell.kind == RefCell::Null) continue;
+            keys.push_back(cell.kind == RefCell::Text ? "t" + cell.gbk
+                                                      : "i" + std::to_string(cell.integer));
+        }
+        std::sort(keys.begin(), keys.end());
+        const auto distinct = std::unique(keys.begin(), keys.end()) - keys.begin();
+        DistinctValues values;
+        values.Add(table, c);
+        EXPECT_EQ(values.Count(), distinct) << cases[c].name;
+    }
+}
+
 } // namespace
 } // namespace sorvex

@@ -7,17 +7,6 @@ namespace {
 
 constexpr size_t kFirstChunkSize = 256;
 
-// Every bit of the value reaches the low bits the slots are picked by: reals often end in
-// zero bits, and a plain multiply left them all in one run of slots.
-size_t HashOf(std::uint8_t tag, std::uint64_t value) {
-    std::uint64_t h = value ^ (std::uint64_t{tag} << 59);
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDULL;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ULL;
-    return static_cast<size_t>(h ^ (h >> 33));
-}
-
 } // namespace
 
 void ChunkedBytes::ResizeLast(size_t capacity) {
@@ -27,6 +16,17 @@ void ChunkedBytes::ResizeLast(size_t capacity) {
     chunks_.back() = std::move(chunk);
     capacity_ += capacity - lastCapacity_;
     lastCapacity_ = capacity;
+    PointAtEnd();
+}
+
+void ChunkedBytes::PointAtEnd() {
+    if (chunks_.empty()) {
+        next_ = end_ = nullptr;
+        return;
+    }
+    const size_t used = size_ - (chunks_.size() - 1) * kChunkSize;
+    next_ = chunks_.back().get() + used * width_;
+    end_ = chunks_.back().get() + lastCapacity_ * width_;
 }
 
 void ChunkedBytes::Grow() {
@@ -40,6 +40,7 @@ void ChunkedBytes::Grow() {
         chunks_.push_back(std::make_unique_for_overwrite<char[]>(kChunkSize * width_));
         capacity_ += kChunkSize;
         lastCapacity_ = kChunkSize;
+        PointAtEnd();
     }
 }
 
@@ -50,25 +51,13 @@ void ChunkedBytes::Trim() {
         chunks_.pop_back();
         capacity_ -= lastCapacity_;
         lastCapacity_ = chunks_.empty() ? 0 : kChunkSize;
+        PointAtEnd();
         return;
     }
     ResizeLast(used);
 }
 
 ResultColumn::ResultColumn() = default;
-
-std::uint32_t* ResultColumn::FindSlot(std::uint8_t tag, std::uint64_t value) {
-    const size_t mask = slots_.size() - 1;
-    size_t at = HashOf(tag, value) & mask;
-    while (slots_[at] != 0) {
-        const std::uint32_t code = slots_[at] - 1;
-        std::uint64_t known = 0;
-        std::memcpy(&known, values_[code].data(), sizeof known);
-        if (known == value && valueTags_[code] == tag) break;
-        at = (at + 1) & mask;
-    }
-    return &slots_[at];
-}
 
 void ResultColumn::GrowSlots() {
     // Twice the values at least: after Finish the slots are rebuilt from nothing.
@@ -83,16 +72,17 @@ void ResultColumn::GrowSlots() {
     }
 }
 
-void ResultColumn::AddNew(std::uint8_t tag, std::uint64_t value) {
+std::uint32_t ResultColumn::AddNew(std::uint8_t tag, std::uint64_t value) {
     if ((values_.size() + 1) * 2 > slots_.size()) GrowSlots();
     std::uint32_t* slot = FindSlot(tag, value);
     if (*slot == 0) {
         if (rows_ >= kPlainCheckRows && values_.size() * 2 >= rows_) {
             MakePlain();
             AddPlain(tag, value);
-            return;
+            return kNoCode;
         }
         const auto code = static_cast<std::uint32_t>(values_.size());
+        if (code == 1) Widen(1);
         if (code == 0x100) Widen(2);
         if (code == 0x10000) Widen(4);
         Cell cell;
@@ -105,6 +95,7 @@ void ResultColumn::AddNew(std::uint8_t tag, std::uint64_t value) {
     lastTag_ = tag;
     lastCode_ = *slot - 1;
     AddCode(lastCode_);
+    return lastCode_;
 }
 
 void ResultColumn::Widen(size_t width) {
@@ -125,7 +116,7 @@ void ResultColumn::MakePlain() {
         std::memcpy(cells_.Append(), cell.data(), cell.size());
     }
     plain_ = true;
-    codes_ = ChunkedBytes(1);
+    codes_ = ChunkedBytes(0);
     std::vector<Cell>().swap(values_);
     std::vector<std::uint8_t>().swap(valueTags_);
     std::vector<std::uint32_t>().swap(slots_);

@@ -71,68 +71,99 @@ ResultPart::ResultPart(size_t columnCount)
 
 ResultPart::~ResultPart() = default;
 
-void ResultPart::AddNull() {
-    Put(kTagNull, Cell{});
+namespace {
+
+std::uint64_t Load8(const char* at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return word;
 }
 
-void ResultPart::AddInteger(std::int64_t value) {
-    Cell cell;
-    std::memcpy(cell.data(), &value, sizeof value);
-    Put(kTagInteger, cell);
+std::uint64_t Load4(const char* at) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return word;
 }
 
-void ResultPart::AddReal(double value) {
-    Cell cell;
-    std::memcpy(cell.data(), &value, sizeof value);
-    Put(kTagReal, cell);
+// The bytes of a text of 1 to 8 bytes as one number, in memory order, zero padded. The
+// loads overlap instead of going byte by byte.
+std::uint64_t ShortWord(const char* at, size_t n) {
+    if (n == 8) return Load8(at);
+    if (n >= 4) return Load4(at) | Load4(at + n - 4) << ((n - 4) * 8);
+    const auto byte = [&](size_t i) {
+        return std::uint64_t{static_cast<unsigned char>(at[i])} << (i * 8);
+    };
+    return byte(0) | byte(n / 2) | byte(n - 1);
 }
 
-ResultPart::Memo& ResultPart::MemoFor(std::string_view gbk) {
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+} // namespace
+
+void ResultPart::AddText(std::string_view gbk) {
+    const char* at = gbk.data();
+    const size_t n = gbk.size();
+    std::uint64_t head = 0, tail = 0;
+    if (n <= kInline) {
+        head = ShortWord(at, n);
+        // Short ASCII texts (scores, ratios, small ids) need neither decoding nor the
+        // dictionary: GBK and UTF-8 agree on them, and the cell holds their bytes.
+        if ((head & kHighBits) == 0) {
+            Put(static_cast<std::uint8_t>(kTagInline + n), head);
+            return;
+        }
+    } else {
+        head = Load8(at);
+        tail = Load8(at + n - 8);
+    }
+    ResultColumn& column = columns_[column_];
+    if (column.Plain()) {
+        // Mostly distinct values: remembering them would not pay.
+        std::uint64_t value = 0;
+        const std::uint8_t tag = Pack(gbk, value);
+        column.Add(tag, value);
+        Next();
+        return;
+    }
     std::unique_ptr<Memo[]>& memos = memos_[column_];
     if (!memos) memos = std::make_unique<Memo[]>(kMemoSlots);
-    // Longer than kInline bytes or not ASCII: the first and last bytes of the text and
-    // its length pick the slot.
-    std::uint64_t head = 0, tail = 0;
-    const size_t n = std::min(gbk.size(), sizeof head);
-    std::memcpy(&head, gbk.data(), n);
-    std::memcpy(&tail, gbk.data() + gbk.size() - n, n);
-    std::uint64_t h = (head ^ (tail * 0x9E3779B97F4A7C15ULL)) + gbk.size();
+    std::uint64_t h = (head ^ (tail * 0x9E3779B97F4A7C15ULL)) + n;
     h *= 0xFF51AFD7ED558CCDULL;
-    return memos[h >> (64 - kMemoBits)];
+    Memo& memo = memos[h >> (64 - kMemoBits)];
+    if (memo.size == n && memo.head == head && memo.tail == tail &&
+        (n <= 16 || std::memcmp(at + 8, memo.middle.data(), n - 16) == 0)) {
+        column.AddKnown(memo.tag, memo.value, memo.code);
+        Next();
+        return;
+    }
+    std::uint64_t value = 0;
+    const std::uint8_t tag = Pack(gbk, value);
+    const std::uint32_t code = column.Add(tag, value);
+    Next();
+    memo.size = static_cast<std::uint32_t>(n);
+    memo.head = head;
+    memo.tail = tail;
+    memo.tag = tag;
+    memo.value = value;
+    memo.code = code;
+    if (n > 16) memo.middle.assign(at + 8, n - 16);
 }
 
-void ResultPart::AddGbkText(std::string_view gbk) {
-    // Short ASCII texts (scores, ratios, small ids) need neither decoding nor the
-    // dictionary: GBK and UTF-8 agree on them.
-    if (gbk.size() <= kInline && IsAscii(gbk)) {
-        Cell cell{}; // the unused bytes zero: equal texts are equal cells
-        if (!gbk.empty()) std::memcpy(cell.data(), gbk.data(), gbk.size());
-        Put(static_cast<std::uint8_t>(kTagInline + gbk.size()), cell);
-        return;
-    }
-    Memo& memo = MemoFor(gbk);
-    if (memo.tag != kTagNull && gbk.size() == memo.raw.size() &&
-        std::memcmp(gbk.data(), memo.raw.data(), gbk.size()) == 0) {
-        Put(memo.tag, memo.cell);
-        return;
-    }
+std::uint8_t ResultPart::Pack(std::string_view gbk, std::uint64_t& value) {
     // Date-times and goods ids are mostly distinct per row: keep them as numbers instead
     // of growing the dictionary by a text per row.
     std::int64_t packed = 0;
     const bool digitFirst = IsDigit(gbk[0]); // an empty text was inline
     if (digitFirst && PackStamp(gbk, packed)) {
-        memo.tag = kTagStamp;
-    } else if (digitFirst && PackDigits(gbk, packed)) {
-        memo.tag = kTagDigits;
-    } else {
-        const std::uint32_t id = Intern(gbk);
-        packed = id;
-        memo.tag = kTagText;
+        value = static_cast<std::uint64_t>(packed);
+        return kTagStamp;
     }
-    std::memcpy(memo.cell.data(), &packed, sizeof packed);
-    memo.raw.resize(gbk.size());
-    std::memcpy(memo.raw.data(), gbk.data(), gbk.size());
-    Put(memo.tag, memo.cell);
+    if (digitFirst && PackDigits(gbk, packed)) {
+        value = static_cast<std::uint64_t>(packed);
+        return kTagDigits;
+    }
+    value = Intern(gbk);
+    return kTagText;
 }
 
 const char* ResultPart::Store(std::string_view text, std::string_view raw) {

@@ -6,6 +6,7 @@
 #include "core/history/result_column.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,14 +40,26 @@ public:
     size_t RowCount() const { return cellCount_ / columnCount_; }
 
     // Cells are appended row by row, left to right.
-    void AddNull();
-    void AddInteger(std::int64_t value);
-    void AddReal(double value);
+    void AddNull() { Put(kTagNull, 0); }
+    void AddInteger(std::int64_t value) { Put(kTagInteger, std::bit_cast<std::uint64_t>(value)); }
+    void AddReal(double value) { Put(kTagReal, std::bit_cast<std::uint64_t>(value)); }
     // A text in the file's GBK bytes; decoded for display (invalid bytes become U+FFFD).
-    void AddGbkText(std::string_view gbk);
+    void AddGbkText(std::string_view gbk) {
+        // Many columns of a page are mostly empty.
+        if (gbk.empty()) {
+            Put(kTagInline, 0);
+        } else {
+            AddText(gbk);
+        }
+    }
 
     const Cell& CellAt(size_t row, size_t column, std::uint8_t& tag) const {
         return columns_[column].At(row, tag);
+    }
+    // Calls f(tag, cell) for every distinct cell of a column, or for every row's cell of a
+    // column of mostly distinct values.
+    template <typename F> void ForEachValue(size_t column, F&& f) const {
+        columns_[column].ForEachValue(f);
     }
     // A dictionary text: decoded (UTF-8) and as stored (GBK).
     std::string_view DecodedText(std::uint32_t id) const {
@@ -70,11 +83,17 @@ private:
         std::uint32_t rawLength; // 0 when the raw bytes are the decoded text
     };
 
-    void Put(std::uint8_t tag, const Cell& cell) {
-        columns_[column_].Add(tag, cell);
+    void Put(std::uint8_t tag, std::uint64_t value) {
+        columns_[column_].Add(tag, value);
+        Next();
+    }
+    void Next() {
         ++cellCount_;
         if (++column_ == columnCount_) column_ = 0;
     }
+    void AddText(std::string_view gbk);
+    // The cell of a text not remembered: packed into a number, or from the dictionary.
+    std::uint8_t Pack(std::string_view gbk, std::uint64_t& value);
     std::uint32_t Intern(std::string_view raw);
     static std::string_view RawText(const TextEntry& e) {
         if (e.rawLength == 0) return {e.data, e.length};
@@ -94,18 +113,25 @@ private:
     size_t arenaBytes_ = 0; // allocated for texts
     std::vector<TextEntry> texts_;
     std::vector<std::uint32_t> slots_; // open addressing: text id + 1, 0 = free
-    // Each column remembers its recent long texts as read and the cells they gave: rows
-    // mostly repeat their neighbours' keyword, IM name, category and empty date-times, and
-    // a few hundred goods' titles, ids and places, so one comparison replaces packing the
-    // text or looking it up again.
-    static constexpr unsigned kMemoBits = 8;
+    // Each column remembers its recent long texts as read and the cells and codes they
+    // gave: rows mostly repeat their neighbours' keyword, IM name, category and empty
+    // date-times, and a few hundred goods' titles, ids and places, so one comparison
+    // replaces packing the text or looking it up again, in the dictionary and then among
+    // the column's values.
+    static constexpr unsigned kMemoBits = 10;
     static constexpr size_t kMemoSlots = size_t{1} << kMemoBits;
     struct Memo {
-        std::string raw;
-        std::uint8_t tag = kTagNull; // kTagNull: nothing remembered yet
-        Cell cell{};
+        // The text's length (0 while nothing is remembered), its first 8 bytes (a text
+        // of 8 bytes or fewer: all of it, zero padded) and its last 8 (0 for such a
+        // text); the bytes between them live in `middle`.
+        std::uint64_t head = 0;
+        std::uint64_t tail = 0;
+        std::uint32_t size = 0;
+        std::uint32_t code = 0; // the column's code, while it keeps codes
+        std::uint64_t value = 0;
+        std::uint8_t tag = kTagNull;
+        std::string middle;
     };
-    Memo& MemoFor(std::string_view gbk);
     std::vector<std::unique_ptr<Memo[]>> memos_; // kMemoSlots per column, made when needed
 };
 

@@ -391,14 +391,14 @@ void DistinctValues::Add(const ResultTable& rows, size_t column) {
     for (const auto& part : rows.parts_) {
         // Within a part equal cells are equal values: each distinct cell is made a key once.
         std::unordered_set<Stored, StoredHash> cells;
+        // A column of codes gives each of its values once, a plain one every row's.
         Stored last{Part::kTagNull, 0};
-        for (size_t row = 0; row < part->RowCount(); ++row) {
-            Stored stored{};
-            const ResultPart::Cell& cell = part->CellAt(row, column, stored.tag);
+        part->ForEachValue(column, [&](std::uint8_t tag, const ResultPart::Cell& cell) {
+            Stored stored{tag, 0};
             std::memcpy(&stored.bits, cell.data(), sizeof stored.bits);
-            if (stored.tag == Part::kTagNull || stored == last) continue;
+            if (stored.tag == Part::kTagNull || stored == last) return;
             last = stored;
-            if (!cells.insert(stored).second) continue;
+            if (!cells.insert(stored).second) return;
             std::string key;
             if (stored.tag == Part::kTagInteger || stored.tag == Part::kTagReal) {
                 double real = 0;
@@ -422,7 +422,7 @@ void DistinctValues::Add(const ResultTable& rows, size_t column) {
                 key += ResultTable::RawCellText(*part, stored.tag, cell, buffer);
             }
             keys_.insert(std::move(key));
-        }
+        });
     }
 }
 
