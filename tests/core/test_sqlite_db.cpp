@@ -1,15 +1,21 @@
 // The transaction guard of the SQLite layer: what stays in the file after a commit, an
 // exception, a failed commit and a connection that was reopened under the guard; a
-// database written over a file; and a connection opened for walking through a file, which
-// reads many pages at a time.
+// database written over a file; a connection opened for walking through a file, which
+// reads many pages at a time; and one opened for rewriting a file, which writes its
+// journal many pages at a time.
 #include "core/store/sqlite_db.h"
 #include "core/support/errors.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace sorvex {
 namespace {
@@ -189,6 +195,71 @@ TEST(SqliteWalk, ReadsEveryCommitOfOtherConnections) {
                 EXPECT_EQ(count, 3000) << mode;
             }
         }
+    }
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A rewriting connection whose cache is far smaller than its transaction writes pages of
+// the file long before the commit, each time after syncing the journal. A process that
+// dies there leaves a file that the next connection rolls back to the last commit, which
+// needs every gathered journal record on the disk before any page it covers was written;
+// one that dies after its commit leaves the whole transaction.
+TEST(SqliteRewrite, AProcessDeadMidwayOrAfterTheCommitLeavesOneWholeState) {
+    struct TCase {
+        const char* Name;
+        bool Commits;
+        const char* Expected; // what every row's value is afterwards
+    };
+    const TCase cases[] = {
+        {"dies in the transaction", false, "printf('%0500d', id)"},
+        {"dies after the commit", true, "printf('%0700d', -id)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempDir dir;
+        const std::string path = dir.file("rewrite.db");
+        {
+            SqliteDb db;
+            db.Open(path);
+            db.Exec("create table t(id integer primary key, v); create index ix_v on t(v);"
+                    "with recursive n(i) as (select 1 union all select i + 1 from n "
+                    "where i < 2000) insert into t select i, printf('%0500d', i) from n");
+        }
+        const std::string before = FileBytes(path);
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            SqliteDb db; // never closed: no rollback, as if the process were killed
+            int status = 0;
+            try {
+                db.OpenForRewrite(path);
+                db.Exec("PRAGMA cache_size=16; begin; "
+                        "update t set v = printf('%0700d', -id);");
+                if (c.Commits) db.Exec("commit");
+            } catch (...) {
+                status = 1;
+            }
+            _exit(status);
+        }
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        // Pages of the file were written before the process died.
+        EXPECT_TRUE(FileBytes(path) != before);
+        EXPECT_EQ(std::filesystem::exists(path + "-journal"), !c.Commits);
+
+        SqliteDb db;
+        db.Open(path);
+        auto check = db.Prepare("PRAGMA integrity_check");
+        ASSERT_TRUE(check.Step());
+        EXPECT_EQ(check.ColumnRaw(0), "ok");
+        auto rows = db.Prepare(std::string("select count(*) from t where v = ") + c.Expected);
+        ASSERT_TRUE(rows.Step());
+        EXPECT_EQ(rows.ColumnInt(0), 2000);
     }
 }
 

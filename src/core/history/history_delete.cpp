@@ -6,7 +6,8 @@
 // so deleting first only adds work (a walk of the table, pages and journal written for
 // the delete, then copied again). The rows that stay, every other table, the indexes and
 // the header settings are copied into a scratch database, which is written over the file
-// in one transaction through the file's own rollback journal (SqliteDb::ReplaceWith).
+// in one transaction through the file's own rollback journal (SqliteDb::ReplaceWith), by a
+// connection of its own that writes that journal many pages at a time.
 #include "core/history/bound_query.h"
 #include "core/history/history_query.h"
 #include "core/run/run_state.h"
@@ -149,13 +150,13 @@ std::optional<TSchema> ReadSchema(SqliteDb& scratch) {
     return schema;
 }
 
-// Deletes by making the file anew (see the top of this file). False, with nothing
-// written, when the file has more than tables and indexes, or when something was
-// committed to it between the caller's read that gave version and the moment the copy
-// would be written over it: the caller then deletes in place.
+// Deletes by making the file anew (see the top of this file) through db, a connection of
+// the file's own (Rewriter). False, with nothing written, when the file has more than
+// tables and indexes, or when something was committed to it between db's read that gave
+// version and the moment the copy would be written over it: the caller then deletes in
+// place.
 bool DeleteByRebuild(SqliteDb& db, const TSqlStatement& filter, std::uint32_t version) {
     const std::string path = db.FileName();
-    if (path.empty() || TextEquals(PragmaText(db, "journal_mode"), "wal")) return false;
     SqliteDb scratch;
     // A private temporary file, removed when closed (or when the process ends): the
     // same place VACUUM keeps its copy. Nothing of the file depends on it until the
@@ -201,19 +202,40 @@ bool DeleteByRebuild(SqliteDb& db, const TSqlStatement& filter, std::uint32_t ve
     return db.ReplaceWith(scratch, version);
 }
 
+// A second connection of the file for making it anew, with the settings of db: the
+// copy's write-back journals every page of the file, and this connection writes that
+// journal many pages at a time. Nothing for a file in WAL mode, a database without a
+// file, or while db itself reads the file (a statement not yet done): the write-back
+// would wait for that read, which cannot end meanwhile.
+std::optional<SqliteDb> Rewriter(SqliteDb& db) {
+    const std::string path = db.FileName();
+    if (path.empty() || db.InTransaction() || db.InReadTransaction() ||
+        TextEquals(PragmaText(db, "journal_mode"), "wal"))
+        return std::nullopt;
+    std::optional<SqliteDb> rewriter(std::in_place);
+    rewriter->OpenForRewrite(path);
+    for (const char* setting : {"cache_size", "mmap_size"})
+        rewriter->Exec(std::string("PRAGMA ") + setting + "=" + PragmaText(db, setting));
+    return rewriter;
+}
+
 std::int64_t DeleteAndCompact(SqliteDb& db, const TSqlStatement& filter) {
+    std::optional<SqliteDb> rewriter = Rewriter(db);
+    SqliteDb& counting = rewriter ? *rewriter : db;
     TRowCounts counts;
     std::uint32_t version = 0;
     {
-        // The counts and the data version from one read: the rebuild refuses to write
-        // its copy over a file that changed since, so its count is this one.
-        SqliteTransaction read(db);
-        counts = CountRows(db, filter);
-        version = db.DataVersion();
+        // The counts and the data version from one read of the connection that would
+        // write the copy: it refuses to write over a file that changed since, so the
+        // count is the copy's.
+        SqliteTransaction read(counting);
+        counts = CountRows(counting, filter);
+        version = counting.DataVersion();
         read.Commit();
     }
     const bool large = IsLarge(counts.Selected, counts.All);
-    if (large && DeleteByRebuild(db, filter, version)) return counts.Selected;
+    if (large && rewriter && DeleteByRebuild(*rewriter, filter, version)) return counts.Selected;
+    rewriter.reset();
     const std::int64_t deleted = DeleteRows(db, filter, large);
     db.Exec("VACUUM;");
     return deleted;

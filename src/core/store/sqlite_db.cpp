@@ -1,6 +1,7 @@
 #include "core/store/sqlite_db.h"
 
 #include "core/store/block_read_vfs.h"
+#include "core/store/journal_block_vfs.h"
 #include "core/support/errors.h"
 #include "core/support/gbk.h"
 #include "core/support/text.h"
@@ -211,6 +212,10 @@ void SqliteDb::OpenReadOnly(const std::string& path) {
 
 void SqliteDb::OpenForWalk(const std::string& path) {
     OpenWith(path, SQLITE_OPEN_READONLY, BlockReadVfs());
+}
+
+void SqliteDb::OpenForRewrite(const std::string& path) {
+    OpenWith(path, SQLITE_OPEN_READWRITE, JournalBlockVfs());
 }
 
 void SqliteDb::OpenWith(const std::string& path, int flags, const char* vfs) {

@@ -133,6 +133,9 @@ public:
     // Opens an existing file for reading only, for walking through much of it: its pages
     // are read many at a time.
     void OpenForWalk(const std::string& path);
+    // Opens an existing file for rewriting much of it in one transaction (ReplaceWith):
+    // its rollback journal is written many records at a time.
+    void OpenForRewrite(const std::string& path);
     void Close();
     bool IsOpen() const { return db_ != nullptr; }
     const std::string& Path() const { return path_; }
