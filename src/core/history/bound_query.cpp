@@ -1,5 +1,7 @@
 #include "core/history/bound_query.h"
 
+#include "core/store/sqlite_cells.h"
+
 #include <cstdint>
 #include <utility>
 #include <variant>

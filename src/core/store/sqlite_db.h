@@ -95,13 +95,14 @@ public:
 
     // One value with its stored type, read with a single lookup (a large history load
     // reads millions). A blob counts as text; bytes stay valid until the next Step.
+    // Defined in core/store/sqlite_cells.h, inline: the call alone cost a tenth of a load.
     struct Cell {
         enum Kind { Integer, Real, Text, Null } kind = Null;
         std::int64_t integer = 0;
         double real = 0;
         std::string_view bytes; // Text: as stored (GBK)
     };
-    Cell ColumnCell(int column) const;
+    inline Cell ColumnCell(int column) const;
 
 private:
     void Check(int rc) const;
