@@ -1,11 +1,10 @@
 #include "core/store/block_read_vfs.h"
 
-#include <sqlite3.h>
+#include "core/store/shim_vfs.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 namespace sorvex {
 namespace {
@@ -14,11 +13,8 @@ namespace {
 // the walk leaves the block early.
 constexpr int kBlockSize = 64 << 10;
 
-// The engine allocates szOsFile bytes per open file: ours first, the default file after.
 struct BlockFile {
-    sqlite3_file base; // first, so that a sqlite3_file* is a BlockFile*
-    sqlite3_io_methods methods;
-    sqlite3_file* real;
+    ShimFile shim;
     char* block; // null: reads go straight to the real file
     sqlite3_int64 start;
     int length;
@@ -26,14 +22,10 @@ struct BlockFile {
     bool downwards; // the last miss fell below the block
 };
 
-sqlite3_vfs* realVfs = nullptr;
 sqlite3_vfs blockVfs;
 
 BlockFile* Self(sqlite3_file* file) {
     return reinterpret_cast<BlockFile*>(file);
-}
-sqlite3_file* Real(sqlite3_file* file) {
-    return Self(file)->real;
 }
 void Forget(BlockFile* f) {
     f->length = 0;
@@ -43,12 +35,12 @@ int Close(sqlite3_file* file) {
     BlockFile* f = Self(file);
     std::free(f->block);
     f->block = nullptr;
-    return f->real->pMethods->xClose(f->real);
+    return f->shim.real->pMethods->xClose(f->shim.real);
 }
 
 int Read(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
     BlockFile* f = Self(file);
-    sqlite3_file* real = f->real;
+    sqlite3_file* real = f->shim.real;
     if (f->block == nullptr || amount > kBlockSize / 4 || offset < 0) {
         return real->pMethods->xRead(real, out, amount, offset);
     }
@@ -77,17 +69,11 @@ int Read(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
 
 int Write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
     Forget(Self(file));
-    return Real(file)->pMethods->xWrite(Real(file), data, amount, offset);
+    return RealFile(file)->pMethods->xWrite(RealFile(file), data, amount, offset);
 }
 int Truncate(sqlite3_file* file, sqlite3_int64 size) {
     Forget(Self(file));
-    return Real(file)->pMethods->xTruncate(Real(file), size);
-}
-int Sync(sqlite3_file* file, int flags) {
-    return Real(file)->pMethods->xSync(Real(file), flags);
-}
-int FileSize(sqlite3_file* file, sqlite3_int64* size) {
-    return Real(file)->pMethods->xFileSize(Real(file), size);
+    return RealFile(file)->pMethods->xTruncate(RealFile(file), size);
 }
 // The block is only read while a lock keeps writers out: it is forgotten whenever the
 // connection takes its first lock or gives up its last, so every read transaction starts
@@ -95,13 +81,13 @@ int FileSize(sqlite3_file* file, sqlite3_int64* size) {
 int Lock(sqlite3_file* file, int level) {
     BlockFile* f = Self(file);
     if (f->lock == SQLITE_LOCK_NONE) Forget(f);
-    const int rc = f->real->pMethods->xLock(f->real, level);
+    const int rc = f->shim.real->pMethods->xLock(f->shim.real, level);
     if (rc == SQLITE_OK) f->lock = level;
     return rc;
 }
 int Unlock(sqlite3_file* file, int level) {
     BlockFile* f = Self(file);
-    const int rc = f->real->pMethods->xUnlock(f->real, level);
+    const int rc = f->shim.real->pMethods->xUnlock(f->shim.real, level);
     if (level == SQLITE_LOCK_NONE || rc != SQLITE_OK) {
         Forget(f);
         f->lock = SQLITE_LOCK_NONE;
@@ -110,110 +96,36 @@ int Unlock(sqlite3_file* file, int level) {
     }
     return rc;
 }
-int CheckReservedLock(sqlite3_file* file, int* out) {
-    return Real(file)->pMethods->xCheckReservedLock(Real(file), out);
-}
-int FileControl(sqlite3_file* file, int op, void* arg) {
-    return Real(file)->pMethods->xFileControl(Real(file), op, arg);
-}
-int SectorSize(sqlite3_file* file) {
-    return Real(file)->pMethods->xSectorSize(Real(file));
-}
-int DeviceCharacteristics(sqlite3_file* file) {
-    return Real(file)->pMethods->xDeviceCharacteristics(Real(file));
-}
 int ShmMap(sqlite3_file* file, int page, int size, int extend, void volatile** out) {
     // A file in WAL mode keeps its lock between read transactions while checkpoints write
     // to it, so no block is kept for it at all.
     BlockFile* f = Self(file);
     std::free(f->block);
     f->block = nullptr;
-    return Real(file)->pMethods->xShmMap(Real(file), page, size, extend, out);
-}
-int ShmLock(sqlite3_file* file, int offset, int n, int flags) {
-    return Real(file)->pMethods->xShmLock(Real(file), offset, n, flags);
-}
-void ShmBarrier(sqlite3_file* file) {
-    Real(file)->pMethods->xShmBarrier(Real(file));
-}
-int ShmUnmap(sqlite3_file* file, int deleteFlag) {
-    return Real(file)->pMethods->xShmUnmap(Real(file), deleteFlag);
-}
-int Fetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** out) {
-    return Real(file)->pMethods->xFetch(Real(file), offset, amount, out);
-}
-int Unfetch(sqlite3_file* file, sqlite3_int64 offset, void* page) {
-    return Real(file)->pMethods->xUnfetch(Real(file), offset, page);
+    return RealFile(file)->pMethods->xShmMap(RealFile(file), page, size, extend, out);
 }
 
-// The rest of the engine's calls go to the default file system as they are.
-int Delete(sqlite3_vfs*, const char* name, int syncDir) {
-    return realVfs->xDelete(realVfs, name, syncDir);
-}
-int Access(sqlite3_vfs*, const char* name, int flags, int* out) {
-    return realVfs->xAccess(realVfs, name, flags, out);
-}
-int FullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
-    return realVfs->xFullPathname(realVfs, name, size, out);
-}
-void* DlOpen(sqlite3_vfs*, const char* name) {
-    return realVfs->xDlOpen(realVfs, name);
-}
-void DlError(sqlite3_vfs*, int size, char* out) {
-    realVfs->xDlError(realVfs, size, out);
-}
-void (*DlSym(sqlite3_vfs*, void* library, const char* symbol))(void) {
-    return realVfs->xDlSym(realVfs, library, symbol);
-}
-void DlClose(sqlite3_vfs*, void* library) {
-    realVfs->xDlClose(realVfs, library);
-}
-int Randomness(sqlite3_vfs*, int size, char* out) {
-    return realVfs->xRandomness(realVfs, size, out);
-}
-int Sleep(sqlite3_vfs*, int microseconds) {
-    return realVfs->xSleep(realVfs, microseconds);
-}
-int CurrentTime(sqlite3_vfs*, double* out) {
-    return realVfs->xCurrentTime(realVfs, out);
-}
-int GetLastError(sqlite3_vfs*, int size, char* out) {
-    return realVfs->xGetLastError(realVfs, size, out);
-}
-int CurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) {
-    return realVfs->xCurrentTimeInt64(realVfs, out);
+// The calls the block changes; the others go to the default file as they are.
+sqlite3_io_methods OwnCalls() {
+    sqlite3_io_methods own{};
+    own.iVersion = 3;
+    own.xClose = Close;
+    own.xRead = Read;
+    own.xWrite = Write;
+    own.xTruncate = Truncate;
+    own.xLock = Lock;
+    own.xUnlock = Unlock;
+    own.xShmMap = ShmMap;
+    return own;
 }
 
-int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
-    BlockFile* f = Self(file);
-    std::memset(f, 0, sizeof *f);
-    f->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(f) + sizeof(BlockFile));
-    const int rc = realVfs->xOpen(realVfs, name, f->real, flags, outFlags);
-    const sqlite3_io_methods* real = f->real->pMethods;
-    if (real == nullptr) return rc; // nothing opened: the engine calls no method
-    f->methods = {std::min(real->iVersion, 3),
-                  Close,
-                  Read,
-                  Write,
-                  Truncate,
-                  Sync,
-                  FileSize,
-                  Lock,
-                  Unlock,
-                  CheckReservedLock,
-                  FileControl,
-                  SectorSize,
-                  DeviceCharacteristics,
-                  real->iVersion >= 2 ? ShmMap : nullptr,
-                  real->iVersion >= 2 ? ShmLock : nullptr,
-                  real->iVersion >= 2 ? ShmBarrier : nullptr,
-                  real->iVersion >= 2 ? ShmUnmap : nullptr,
-                  real->iVersion >= 3 ? Fetch : nullptr,
-                  real->iVersion >= 3 ? Unfetch : nullptr};
-    f->base.pMethods = &f->methods;
+const sqlite3_io_methods kOwn = OwnCalls();
+
+int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+    const int rc = OpenShimFile(vfs, sizeof(BlockFile), kOwn, name, file, flags, outFlags);
     // Only the database itself is walked; journals and temporary files read as they are.
     if (rc == SQLITE_OK && (flags & SQLITE_OPEN_MAIN_DB) != 0) {
-        f->block = static_cast<char*>(std::malloc(kBlockSize));
+        Self(file)->block = static_cast<char*>(std::malloc(kBlockSize));
     }
     return rc;
 }
@@ -221,31 +133,8 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
 } // namespace
 
 const char* BlockReadVfs() {
-    static std::once_flag once;
-    static const char* name = nullptr;
-    std::call_once(once, [] {
-        realVfs = sqlite3_vfs_find(nullptr);
-        if (realVfs == nullptr) return;
-        blockVfs = sqlite3_vfs{};
-        blockVfs.iVersion = std::min(realVfs->iVersion, 2);
-        blockVfs.szOsFile = static_cast<int>(sizeof(BlockFile)) + realVfs->szOsFile;
-        blockVfs.mxPathname = realVfs->mxPathname;
-        blockVfs.zName = "sorvex-block-read";
-        blockVfs.xOpen = Open;
-        blockVfs.xDelete = Delete;
-        blockVfs.xAccess = Access;
-        blockVfs.xFullPathname = FullPathname;
-        blockVfs.xDlOpen = DlOpen;
-        blockVfs.xDlError = DlError;
-        blockVfs.xDlSym = DlSym;
-        blockVfs.xDlClose = DlClose;
-        blockVfs.xRandomness = Randomness;
-        blockVfs.xSleep = Sleep;
-        blockVfs.xCurrentTime = CurrentTime;
-        blockVfs.xGetLastError = GetLastError;
-        if (realVfs->iVersion >= 2) blockVfs.xCurrentTimeInt64 = CurrentTimeInt64;
-        if (sqlite3_vfs_register(&blockVfs, 0) == SQLITE_OK) name = blockVfs.zName;
-    });
+    static const char* const name =
+        RegisterShimVfs(blockVfs, "sorvex-block-read", sizeof(BlockFile), Open);
     return name;
 }
 
