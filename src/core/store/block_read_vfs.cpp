@@ -11,18 +11,15 @@ namespace {
 
 // 16 pages of the usual size: one system call instead of 16, and little read in vain when
 // the walk leaves the block early.
-constexpr int kBlockSize = 64 << 10;
+constexpr int kBlockSize = kShimBlockSize;
 
 struct BlockFile {
     ShimFile shim;
-    char* block; // null: reads go straight to the real file
     sqlite3_int64 start;
     int length;
     int lock;
     bool downwards; // the last miss fell below the block
 };
-
-sqlite3_vfs blockVfs;
 
 BlockFile* Self(sqlite3_file* file) {
     return reinterpret_cast<BlockFile*>(file);
@@ -33,20 +30,20 @@ void Forget(BlockFile* f) {
 
 int Close(sqlite3_file* file) {
     BlockFile* f = Self(file);
-    std::free(f->block);
-    f->block = nullptr;
+    std::free(f->shim.block);
+    f->shim.block = nullptr;
     return f->shim.real->pMethods->xClose(f->shim.real);
 }
 
 int Read(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
     BlockFile* f = Self(file);
     sqlite3_file* real = f->shim.real;
-    if (f->block == nullptr || amount > kBlockSize / 4 || offset < 0) {
+    if (f->shim.block == nullptr || amount > kBlockSize / 4 || offset < 0) {
         return real->pMethods->xRead(real, out, amount, offset);
     }
     const sqlite3_int64 end = offset + amount;
     if (f->length > 0 && offset >= f->start && end <= f->start + f->length) {
-        std::memcpy(out, f->block + (offset - f->start), static_cast<size_t>(amount));
+        std::memcpy(out, f->shim.block + (offset - f->start), static_cast<size_t>(amount));
         return SQLITE_OK;
     }
     sqlite3_int64 size = 0;
@@ -59,11 +56,11 @@ int Read(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
     const sqlite3_int64 from = f->downwards ? std::max<sqlite3_int64>(0, end - kBlockSize) : offset;
     const sqlite3_int64 to = std::min<sqlite3_int64>(from + kBlockSize, size);
     Forget(f);
-    const int rc = real->pMethods->xRead(real, f->block, static_cast<int>(to - from), from);
+    const int rc = real->pMethods->xRead(real, f->shim.block, static_cast<int>(to - from), from);
     if (rc != SQLITE_OK) return real->pMethods->xRead(real, out, amount, offset);
     f->start = from;
     f->length = static_cast<int>(to - from);
-    std::memcpy(out, f->block + (offset - from), static_cast<size_t>(amount));
+    std::memcpy(out, f->shim.block + (offset - from), static_cast<size_t>(amount));
     return SQLITE_OK;
 }
 
@@ -100,41 +97,34 @@ int ShmMap(sqlite3_file* file, int page, int size, int extend, void volatile** o
     // A file in WAL mode keeps its lock between read transactions while checkpoints write
     // to it, so no block is kept for it at all.
     BlockFile* f = Self(file);
-    std::free(f->block);
-    f->block = nullptr;
+    std::free(f->shim.block);
+    f->shim.block = nullptr;
     return RealFile(file)->pMethods->xShmMap(RealFile(file), page, size, extend, out);
 }
 
-// The calls the block changes; the others go to the default file as they are.
-sqlite3_io_methods OwnCalls() {
-    sqlite3_io_methods own{};
-    own.iVersion = 3;
-    own.xClose = Close;
-    own.xRead = Read;
-    own.xWrite = Write;
-    own.xTruncate = Truncate;
-    own.xLock = Lock;
-    own.xUnlock = Unlock;
-    own.xShmMap = ShmMap;
-    return own;
-}
-
-const sqlite3_io_methods kOwn = OwnCalls();
-
-int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
-    const int rc = OpenShimFile(vfs, sizeof(BlockFile), kOwn, name, file, flags, outFlags);
-    // Only the database itself is walked; journals and temporary files read as they are.
-    if (rc == SQLITE_OK && (flags & SQLITE_OPEN_MAIN_DB) != 0) {
-        Self(file)->block = static_cast<char*>(std::malloc(kBlockSize));
-    }
-    return rc;
+// The walking reads: the calls the block changes (the others go to the default file as
+// they are), a block for the database file only.
+ShimKind Kind() {
+    ShimKind kind;
+    kind.name = "sorvex-block-read";
+    kind.fileBytes = sizeof(BlockFile);
+    kind.own.iVersion = 3;
+    kind.own.xClose = Close;
+    kind.own.xRead = Read;
+    kind.own.xWrite = Write;
+    kind.own.xTruncate = Truncate;
+    kind.own.xLock = Lock;
+    kind.own.xUnlock = Unlock;
+    kind.own.xShmMap = ShmMap;
+    kind.blockFlags = SQLITE_OPEN_MAIN_DB;
+    return kind;
 }
 
 } // namespace
 
 const char* BlockReadVfs() {
-    static const char* const name =
-        RegisterShimVfs(blockVfs, "sorvex-block-read", sizeof(BlockFile), Open);
+    static ShimKind kind = Kind();
+    static const char* const name = RegisterShimVfs(kind);
     return name;
 }
 

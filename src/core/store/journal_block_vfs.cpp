@@ -12,16 +12,13 @@ namespace {
 
 // 64 KiB: 15 journal records of 4 KiB pages a write. The default file system writes at
 // most 128 KiB in one call and reports a longer write as a full disk.
-constexpr int kBlockSize = 64 << 10;
+constexpr int kBlockSize = kShimBlockSize;
 
 struct JournalFile {
     ShimFile shim;
-    char* block; // null: writes go straight to the real file
     sqlite3_int64 start;
     int length;
 };
-
-sqlite3_vfs journalVfs;
 
 JournalFile* Self(sqlite3_file* file) {
     return reinterpret_cast<JournalFile*>(file);
@@ -33,14 +30,14 @@ int Flush(sqlite3_file* file) {
     JournalFile* f = Self(file);
     if (f->length == 0) return SQLITE_OK;
     const int length = std::exchange(f->length, 0);
-    return f->shim.real->pMethods->xWrite(f->shim.real, f->block, length, f->start);
+    return f->shim.real->pMethods->xWrite(f->shim.real, f->shim.block, length, f->start);
 }
 
 int Close(sqlite3_file* file) {
     JournalFile* f = Self(file);
     const int flushed = Flush(file);
-    std::free(f->block);
-    f->block = nullptr;
+    std::free(f->shim.block);
+    f->shim.block = nullptr;
     const int rc = f->shim.real->pMethods->xClose(f->shim.real);
     return flushed != SQLITE_OK ? flushed : rc;
 }
@@ -53,11 +50,11 @@ int Read(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
 
 int Write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
     JournalFile* f = Self(file);
-    if (f->block == nullptr)
+    if (f->shim.block == nullptr)
         return f->shim.real->pMethods->xWrite(f->shim.real, data, amount, offset);
     // Appended right after what was gathered: kept for later.
     if (f->length > 0 && offset == f->start + f->length && amount <= kBlockSize - f->length) {
-        std::memcpy(f->block + f->length, data, static_cast<size_t>(amount));
+        std::memcpy(f->shim.block + f->length, data, static_cast<size_t>(amount));
         f->length += amount;
         return SQLITE_OK;
     }
@@ -66,7 +63,7 @@ int Write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset
     if (rc != SQLITE_OK) return rc;
     if (amount > kBlockSize / 2)
         return f->shim.real->pMethods->xWrite(f->shim.real, data, amount, offset);
-    std::memcpy(f->block, data, static_cast<size_t>(amount));
+    std::memcpy(f->shim.block, data, static_cast<size_t>(amount));
     f->start = offset;
     f->length = amount;
     return SQLITE_OK;
@@ -99,38 +96,31 @@ int Fetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** out) {
     return RealFile(file)->pMethods->xFetch(RealFile(file), offset, amount, out);
 }
 
-// The calls the gathering changes; the others go to the default file as they are.
-sqlite3_io_methods OwnCalls() {
-    sqlite3_io_methods own{};
-    own.iVersion = 3;
-    own.xClose = Close;
-    own.xRead = Read;
-    own.xWrite = Write;
-    own.xTruncate = Truncate;
-    own.xSync = Sync;
-    own.xFileSize = FileSize;
-    own.xUnlock = Unlock;
-    own.xFileControl = FileControl;
-    own.xFetch = Fetch;
-    return own;
-}
-
-const sqlite3_io_methods kOwn = OwnCalls();
-
-int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
-    const int rc = OpenShimFile(vfs, sizeof(JournalFile), kOwn, name, file, flags, outFlags);
-    // The database, its temporary files and a WAL are written as they are.
-    if (rc == SQLITE_OK && (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0) {
-        Self(file)->block = static_cast<char*>(std::malloc(kBlockSize));
-    }
-    return rc;
+// The gathered journal: the calls the gathering changes (the others go to the default file
+// as they are), a block for the main journal only.
+ShimKind Kind() {
+    ShimKind kind;
+    kind.name = "sorvex-journal-block";
+    kind.fileBytes = sizeof(JournalFile);
+    kind.own.iVersion = 3;
+    kind.own.xClose = Close;
+    kind.own.xRead = Read;
+    kind.own.xWrite = Write;
+    kind.own.xTruncate = Truncate;
+    kind.own.xSync = Sync;
+    kind.own.xFileSize = FileSize;
+    kind.own.xUnlock = Unlock;
+    kind.own.xFileControl = FileControl;
+    kind.own.xFetch = Fetch;
+    kind.blockFlags = SQLITE_OPEN_MAIN_JOURNAL;
+    return kind;
 }
 
 } // namespace
 
 const char* JournalBlockVfs() {
-    static const char* const name =
-        RegisterShimVfs(journalVfs, "sorvex-journal-block", sizeof(JournalFile), Open);
+    static ShimKind kind = Kind();
+    static const char* const name = RegisterShimVfs(kind);
     return name;
 }
 

@@ -1,13 +1,17 @@
 #include "core/store/shim_vfs.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace sorvex {
 namespace {
 
+const ShimKind& KindOf(sqlite3_vfs* vfs) {
+    return *static_cast<const ShimKind*>(vfs->pAppData);
+}
 sqlite3_vfs* Under(sqlite3_vfs* vfs) {
-    return static_cast<sqlite3_vfs*>(vfs->pAppData);
+    return KindOf(vfs).under;
 }
 
 // A file's calls as they are.
@@ -108,39 +112,14 @@ template <typename F> F Either(F own, F passed) {
     return own != nullptr ? own : passed;
 }
 
-} // namespace
-
-const char* RegisterShimVfs(sqlite3_vfs& vfs, const char* name, std::size_t fileBytes,
-                            ShimOpen open) {
-    sqlite3_vfs* under = sqlite3_vfs_find(nullptr);
-    if (under == nullptr) return nullptr;
-    vfs = sqlite3_vfs{};
-    vfs.iVersion = std::min(under->iVersion, 2);
-    vfs.szOsFile = static_cast<int>(fileBytes) + under->szOsFile;
-    vfs.mxPathname = under->mxPathname;
-    vfs.zName = name;
-    vfs.pAppData = under;
-    vfs.xOpen = open;
-    vfs.xDelete = Delete;
-    vfs.xAccess = Access;
-    vfs.xFullPathname = FullPathname;
-    vfs.xDlOpen = DlOpen;
-    vfs.xDlError = DlError;
-    vfs.xDlSym = DlSym;
-    vfs.xDlClose = DlClose;
-    vfs.xRandomness = Randomness;
-    vfs.xSleep = Sleep;
-    vfs.xCurrentTime = CurrentTime;
-    vfs.xGetLastError = GetLastError;
-    if (under->iVersion >= 2) vfs.xCurrentTimeInt64 = CurrentTimeInt64;
-    return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK ? name : nullptr;
-}
-
-int OpenShimFile(sqlite3_vfs* vfs, std::size_t fileBytes, const sqlite3_io_methods& own,
-                 sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+// Opens the default file behind the kind's struct (zeroed first) and gives it the kind's
+// calls. As the default xOpen, it may fail with methods set: the engine then closes it.
+int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+    const ShimKind& kind = KindOf(vfs);
+    const sqlite3_io_methods& own = kind.own;
     auto* f = reinterpret_cast<ShimFile*>(file);
-    std::memset(static_cast<void*>(file), 0, fileBytes);
-    f->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + fileBytes);
+    std::memset(static_cast<void*>(file), 0, kind.fileBytes);
+    f->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + kind.fileBytes);
     const int rc = Under(vfs)->xOpen(Under(vfs), name, f->real, flags, outFlags);
     const sqlite3_io_methods* real = f->real->pMethods;
     if (real == nullptr) return rc; // nothing opened: the engine calls no method
@@ -165,7 +144,39 @@ int OpenShimFile(sqlite3_vfs* vfs, std::size_t fileBytes, const sqlite3_io_metho
                   version >= 3 ? Either(own.xFetch, Fetch) : nullptr,
                   version >= 3 ? Either(own.xUnfetch, Unfetch) : nullptr};
     f->base.pMethods = &f->methods;
+    if (rc == SQLITE_OK && (flags & kind.blockFlags) != 0) {
+        f->block = static_cast<char*>(std::malloc(kShimBlockSize));
+    }
     return rc;
+}
+
+} // namespace
+
+const char* RegisterShimVfs(ShimKind& kind) {
+    sqlite3_vfs* under = sqlite3_vfs_find(nullptr);
+    if (under == nullptr) return nullptr;
+    kind.under = under;
+    sqlite3_vfs& vfs = kind.vfs;
+    vfs = sqlite3_vfs{};
+    vfs.iVersion = std::min(under->iVersion, 2);
+    vfs.szOsFile = static_cast<int>(kind.fileBytes) + under->szOsFile;
+    vfs.mxPathname = under->mxPathname;
+    vfs.zName = kind.name;
+    vfs.pAppData = &kind;
+    vfs.xOpen = Open;
+    vfs.xDelete = Delete;
+    vfs.xAccess = Access;
+    vfs.xFullPathname = FullPathname;
+    vfs.xDlOpen = DlOpen;
+    vfs.xDlError = DlError;
+    vfs.xDlSym = DlSym;
+    vfs.xDlClose = DlClose;
+    vfs.xRandomness = Randomness;
+    vfs.xSleep = Sleep;
+    vfs.xCurrentTime = CurrentTime;
+    vfs.xGetLastError = GetLastError;
+    if (under->iVersion >= 2) vfs.xCurrentTimeInt64 = CurrentTimeInt64;
+    return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK ? kind.name : nullptr;
 }
 
 } // namespace sorvex

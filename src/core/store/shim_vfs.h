@@ -16,24 +16,31 @@ struct ShimFile {
     sqlite3_file base; // first, so that a sqlite3_file* is a ShimFile*
     sqlite3_io_methods methods;
     sqlite3_file* real;
+    // kShimBlockSize bytes for the files opened with one of the kind's block flags, else
+    // null; the file system's own xClose frees it.
+    char* block;
 };
+
+inline constexpr int kShimBlockSize = 64 << 10;
 
 inline sqlite3_file* RealFile(sqlite3_file* file) {
     return reinterpret_cast<ShimFile*>(file)->real;
 }
 
-using ShimOpen = int (*)(sqlite3_vfs*, sqlite3_filename, sqlite3_file*, int, int*);
+// One such file system: its files are structs of fileBytes, `own` holds the calls it
+// makes its own (null entries go to the default file as they are), and the files opened
+// with any of blockFlags get a block. Lives as long as the program: SQLite keeps `vfs`.
+struct ShimKind {
+    const char* name = nullptr;
+    std::size_t fileBytes = 0;
+    sqlite3_io_methods own{};
+    int blockFlags = 0;
+    sqlite3_vfs vfs{};
+    sqlite3_vfs* under = nullptr;
+};
 
-// Fills `vfs` as a file system named `name` over the default one, whose files are structs
-// of fileBytes opened by `open`, and registers it (not as the default). Gives the name, or
-// null when SQLite has no default file system or refuses it. Once per file system.
-const char* RegisterShimVfs(sqlite3_vfs& vfs, const char* name, std::size_t fileBytes,
-                            ShimOpen open);
-
-// Opens the default file of `name` behind a struct of fileBytes at `file` (zeroed first)
-// and gives it the methods of `own`, whose null entries go to the default file as they
-// are. As the default xOpen, it may fail with methods set: the engine then closes the file.
-int OpenShimFile(sqlite3_vfs* vfs, std::size_t fileBytes, const sqlite3_io_methods& own,
-                 sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags);
+// Registers the kind's file system over the default one (not as the default). Gives its
+// name, or null when SQLite has no default file system or refuses it. Once per kind.
+const char* RegisterShimVfs(ShimKind& kind);
 
 } // namespace sorvex
