@@ -1,6 +1,21 @@
 # Every third-party library comes from the system (Debian packages); nothing is downloaded.
 find_package(PkgConfig REQUIRED)
 find_package(SQLite3 REQUIRED)
+# SQLite's static archive from the same package, when there is one: calls into a shared
+# libsqlite3 go through the PLT, and so do its calls to its own exported functions (a
+# statement's step and every column read). Linked in, a full load of a year of sightings
+# takes a few per cent less CPU (docs/performance.md). The Debian package keeps the shared
+# library, as the distribution wants.
+option(SORVEX_STATIC_SQLITE "Link SQLite's static archive when the system has one" ON)
+if(SORVEX_STATIC_SQLITE AND NOT SORVEX_PACKAGED AND NOT WIN32)
+    get_filename_component(_sqlite_dir "${SQLite3_LIBRARY}" DIRECTORY)
+    find_file(SORVEX_SQLITE_ARCHIVE libsqlite3.a PATHS "${_sqlite_dir}" NO_DEFAULT_PATH)
+    if(SORVEX_SQLITE_ARCHIVE)
+        set_target_properties(SQLite::SQLite3 PROPERTIES
+            IMPORTED_LOCATION "${SORVEX_SQLITE_ARCHIVE}"
+            INTERFACE_LINK_LIBRARIES "Threads::Threads;${CMAKE_DL_LIBS};m")
+    endif()
+endif()
 find_package(CURL REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(simdjson REQUIRED)
