@@ -3,6 +3,7 @@
 // never interleaves its keyword transactions with it.
 #include "gui_test_base.h"
 
+#include "core/history/history_query.h"
 #include "core/search/search_session.h"
 #include "core/store/rank_store.h"
 #include "gui/main_form.h"
@@ -142,13 +143,20 @@ void TestSearchLock::cliWaitsWhileTheWindowSearches() {
     WriteIni(dir, market, 0); // the CLI reads its own pace: none
 
     QProcess cli;
+    QProcess deletion;
     QByteArray cliErr;
     int step = 0;
     std::size_t requestsWhileWaiting = 0;
     QTimer watcher;
     connect(&watcher, &QTimer::timeout, [&] {
         if (step == 0 && SearchRequests(market) == 1) {
-            StartCli(cli, dir); // while the window's run paces after its page
+            // While the window's run paces after its page: a deletion is refused at once,
+            // as the window's own would be, and a search waits.
+            deletion.start(QStringLiteral(SORVEX_CLI_PATH),
+                           {QStringLiteral("--dir"), QString::fromStdString(dir.path()),
+                            QStringLiteral("delete"), QStringLiteral("--yes")});
+            deletion.waitForFinished(20000);
+            StartCli(cli, dir);
             step = 1;
         } else if (step == 1) {
             cliErr += cli.readAllStandardError();
@@ -163,6 +171,12 @@ void TestSearchLock::cliWaitsWhileTheWindowSearches() {
     watcher.stop();
     QCOMPARE(step, 2);
     QCOMPARE(requestsWhileWaiting, std::size_t(1)); // the CLI had not searched yet
+    QCOMPARE(deletion.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(deletion.exitCode(), 1);
+    QCOMPARE(deletion.readAllStandardOutput(), QByteArray());
+    QCOMPARE(QString::fromUtf8(deletion.readAllStandardError()),
+             QString::fromUtf8(kDeleteDuringRunMessage.data(), kDeleteDuringRunMessage.size()) +
+                 QStringLiteral("\n"));
 
     // Then the CLI searched, after the window's keyword was committed: it compares with it.
     QVERIFY(cli.waitForFinished(20000));
