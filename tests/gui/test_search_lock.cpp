@@ -6,6 +6,7 @@
 #include "core/history/history_query.h"
 #include "core/search/search_session.h"
 #include "core/store/rank_store.h"
+#include "gui/history_page.h"
 #include "gui/main_form.h"
 #include "gui/message_box.h"
 #include "gui/search_page.h"
@@ -112,6 +113,16 @@ void TestSearchLock::windowRefusesWhileTheCliSearches() {
     page->chkAutoSearch->setChecked(false);
     QVERIFY(answers.Seen().empty());
     QCOMPARE(SearchRequests(market), std::size_t(1));
+    QCOMPARE(cli.state(), QProcess::Running);
+
+    // A deletion on the history page meanwhile is refused as during the window's own run.
+    answers.Queue(QMessageBox::Yes);
+    form.tsTopList->btnRibbonDelete->click();
+    QCOMPARE(answers.Seen().size(), std::size_t(2));
+    QCOMPARE(answers.Seen()[0].text, THistoryPage::kDeleteQuestion);
+    QCOMPARE(answers.Seen()[1].text,
+             QString::fromUtf8(kDeleteDuringRunMessage.data(), kDeleteDuringRunMessage.size()));
+    answers.ClearSeen();
     QCOMPARE(cli.state(), QProcess::Running);
 
     // Ctrl-C ends the CLI's search and frees the directory: the window's search runs.
