@@ -6,7 +6,9 @@
 #include "core/history/result_format.h"
 #include "core/parse/search_options_view.h"
 #include "core/parse/summary_panel.h"
+#include "core/platform/file_lock.h"
 #include "core/search/keyword_list.h"
+#include "core/search/search_session.h"
 #include "core/search/search_url.h"
 #include "core/support/errors.h"
 #include "core/support/text.h"
@@ -41,6 +43,7 @@
 #include <QWheelEvent>
 
 #include <fstream>
+#include <optional>
 #include <utility>
 
 namespace sorvex {
@@ -407,12 +410,21 @@ void THistoryPage::btnTodayClick(int tag) {
 void THistoryPage::btnDeleteClick() {
     if (chkNoShow->isChecked() || ctx_ == nullptr || !ctx_->Store) return;
     if (!AskYesNo(this, kDeleteQuestion)) return;
+    // The deletion rewrites the file under a search's recording connection: refused while
+    // another program's search of the directory (sorvex-cli's) holds its search lock, as
+    // during this window's own run (which holds it too).
+    std::optional<FileLock> searchesLockedOut = TryLockOutSearches(ctx_->ProgramDir);
+    if (!searchesLockedOut) {
+        ShowErrorBox(this, Q(kDeleteDuringRunMessage));
+        return;
+    }
     // The deletion rewrites the file: no load may be reading it meanwhile.
     StopLoadingAndWait();
-    RunGuarded(this, [this] {
+    RunGuarded(this, [this, &searchesLockedOut] {
         std::int64_t deleted = 0;
         try {
             deleted = DeleteHistory(*ctx_->Store, ctx_->Run, FilterBoxes());
+            searchesLockedOut.reset();
         } catch (const HistoryDeleteRefused& e) {
             ShowErrorBox(this, Q(e.what()));
             return;

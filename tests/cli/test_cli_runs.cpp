@@ -66,18 +66,29 @@ TEST(CliRuns, SecondSearchComparesAndTheLogAndTrendShowBoth) {
     EXPECT_EQ(int64_t(last["OwnCount"]), 1);
     EXPECT_EQ(int64_t(last["BestRank"]), 6);
     EXPECT_EQ(std::string_view(last["StartTime"]).size(), 23u);
+    std::string starts[2];
+    for (int i = 0; i < 2; ++i) {
+        starts[i] = std::string(parser.parse(simdjson::padded_string(runLines[i]))["StartTime"]);
+    }
 
+    // Time as the history writes date-times: the stored text in JSON, and in CSV the form
+    // spreadsheets read (the stored text without its milliseconds).
     const auto trend =
         RunCli({"--dir", dir.path(), "trend", "--keyword", "手卷钢琴", "--format", "csv"});
     ASSERT_EQ(trend.exitCode, 0) << trend.err;
     const auto csv = Lines(trend.out);
     ASSERT_EQ(csv.size(), 5u) << trend.out;
     EXPECT_EQ(csv[0], "Time,GoodId,GoodIdx,PageIdx,State\r");
-    auto tail = [](const std::string& line) { return line.substr(24); };
-    EXPECT_EQ(tail(csv[1]), "71,2,1,seen\r");
-    EXPECT_EQ(tail(csv[2]), "72,7,2,seen\r");
-    EXPECT_EQ(tail(csv[3]), "71,6,2,seen\r");
-    EXPECT_EQ(tail(csv[4]), "72,,,not-found\r");
+    const std::string firstTime = starts[0].substr(0, 19), secondTime = starts[1].substr(0, 19);
+    EXPECT_EQ(csv[1], firstTime + ",71,2,1,seen\r");
+    EXPECT_EQ(csv[2], firstTime + ",72,7,2,seen\r");
+    EXPECT_EQ(csv[3], secondTime + ",71,6,2,seen\r");
+    EXPECT_EQ(csv[4], secondTime + ",72,,,not-found\r");
+    const auto json = RunCli({"--dir", dir.path(), "trend", "--keyword", "手卷钢琴"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const auto jsonLines = Lines(json.out);
+    ASSERT_EQ(jsonLines.size(), 4u) << json.out;
+    EXPECT_EQ(std::string(parser.parse(simdjson::padded_string(jsonLines[3]))["Time"]), starts[1]);
 
     // The keyword is taken as the boxes save it (trimmed, ASCII letters lower-cased).
     const auto spaced =

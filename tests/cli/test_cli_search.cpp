@@ -345,5 +345,52 @@ TEST_F(CliSearch, TwoSearchesOfOneDirectoryTakeTurns) {
     EXPECT_EQ(pairs.ColumnInt64(0), 1);
 }
 
+// A deletion rewrites the file under a running search's recording connection: while a
+// search of the directory runs, delete --yes is refused at once and deletes nothing; once
+// the search has ended it goes through.
+TEST_F(CliSearch, DeleteIsRefusedWhileASearchOfTheDirectoryRuns) {
+    Configure(0);
+    ASSERT_EQ(RunCli(SearchArgs()).exitCode, 0);
+    const auto sightings = [this] {
+        RankStore store(dir.path());
+        if (!store.OpenRankStore()) return -1LL;
+        auto st = store.Analysis().Prepare("select count(*) from TopInfo");
+        return st.Step() ? static_cast<long long>(st.ColumnInt64(0)) : -1LL;
+    };
+    ASSERT_EQ(sightings(), 3);
+
+    // The second search paces a minute after its first page, holding the directory.
+    Configure(60000);
+    test::TempDir outputs;
+    const auto search = Start(SearchArgs(), outputs);
+    ASSERT_GT(search.pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (market.RequestsTo("/search").size() < 4 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(market.RequestsTo("/search").size(), 4u);
+
+    const auto refused = RunCli({"--dir", dir.path(), "delete", "--yes"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "正在搜索，请停止搜索后再删除记录！\n");
+    // Counting is only a read: it still answers.
+    const auto counted = RunCli({"--dir", dir.path(), "delete"});
+    EXPECT_EQ(counted.exitCode, 0) << counted.err;
+
+    kill(search.pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(search.pid, &status, 0), search.pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130)
+        << test::ReadWholeFile(search.errPath);
+    // The first search's three and the stopped one's first page: nothing was deleted.
+    EXPECT_EQ(sightings(), 4);
+
+    const auto deleted = RunCli({"--dir", dir.path(), "delete", "--yes"});
+    EXPECT_EQ(deleted.exitCode, 0) << deleted.err;
+    EXPECT_EQ(deleted.out, "{\"deleted\":4}\n");
+    EXPECT_EQ(sightings(), 0);
+}
+
 } // namespace
 } // namespace sorvex

@@ -138,5 +138,17 @@ TEST(ImportBrowserCookies, AddsItemsAsCookiesOfTheAddressAndKeepsTheFirstOfAName
     EXPECT_TRUE(store.Cookies().empty());
 }
 
+// What a browser hands over is outside input too: an item with a control byte (here a CR
+// kept by quotes, and a DEL) is not stored, so it never reaches a request.
+TEST(ImportBrowserCookies, SkipsItemsWithControlBytes) {
+    CookieStore store;
+    FixedBrowser browser("t=1; \"q=x\ry\"; d=a\177b; \"n\x01=2\"");
+    EXPECT_TRUE(ImportBrowserCookies(store, browser, "http://s.taobao.com/search", 2049));
+    const auto cookies = store.Cookies();
+    ASSERT_EQ(cookies.size(), 1u);
+    EXPECT_EQ(cookies[0].name, "t");
+    EXPECT_EQ(store.CookieHeaderFor("http://s.taobao.com/search"), "t=1");
+}
+
 } // namespace
 } // namespace sorvex

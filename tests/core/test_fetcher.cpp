@@ -213,6 +213,35 @@ TEST_F(FetcherTest, BrowserCookiesAreImportedOnlyWhileTheStoreHasNoneForTheSite)
     EXPECT_EQ(requests.back().Header("Cookie"), "t=second");
 }
 
+// A cookie file is outside input: a control byte in a cookie line must never reach a
+// request header, where a CR or LF would end the header early or add one of its own. The
+// line is dropped as a malformed one is; the file's other cookies are still sent.
+TEST_F(FetcherTest, CookieLinesWithControlBytesAreDropped) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"lone CR in the value", "127.0.0.1\tFALSE\t/\tFALSE\t0\tbad\tx\ry"},
+        {"lone CR in a quoted item", "127.0.0.1\tFALSE\t/\tFALSE\t0\t\"bad\tx\ry\""},
+        {"CR ending the value before a tab", "127.0.0.1\tFALSE\t/\tFALSE\t0\tbad\tx\r\t"},
+        {"CR in the name", "127.0.0.1\tFALSE\t/\tFALSE\t0\tb\rad\tx"},
+        {"escape byte in the value", "127.0.0.1\tFALSE\t/\tFALSE\t0\tbad\tx\x1b[2Jy"},
+        {"DEL in the value", "127.0.0.1\tFALSE\t/\tFALSE\t0\tbad\tx\x7fy"},
+        {"NUL in the value", std::string("127.0.0.1\tFALSE\t/\tFALSE\t0\tbad\tx\0y", 33)},
+        {"CR in the path", "127.0.0.1\tFALSE\t/\r\tFALSE\t0\tbad\txy"},
+    };
+    for (const auto& [name, line] : cases) {
+        dir.WriteFile("cookies.txt", "# Netscape HTTP Cookie File\n" + line +
+                                         "\n127.0.0.1\tFALSE\t/\tFALSE\t0\tgood\t1\r\n");
+        fetcher.SharedCookies().Clear();
+        market.ClearRequests();
+        fetcher.FetchPage(PianoUrl());
+        fetcher.FetchText(market.Url("/"), "");
+        for (const char* path : {"/search", "/"}) {
+            const auto requests = market.RequestsTo(path);
+            ASSERT_EQ(requests.size(), 1u) << name << " " << path;
+            EXPECT_EQ(requests[0].Header("Cookie"), "good=1") << name << " " << path;
+        }
+    }
+}
+
 TEST_F(FetcherTest, BrowserCookiesThatDoNotFitTheBufferAreNotImported) {
     struct Case {
         const char* name;

@@ -219,14 +219,14 @@ TEST(RunLog, TrendStatesPerRunAndGoods) {
     for (const auto& p : trend.Points)
         lines.push_back(TrendCsvLine(trend, p));
     const std::vector<std::string> expected = {
-        "2026-03-01 00:00:00:000,1,5,1,seen\r\n",
-        "2026-03-01 00:00:00:000,2,,,unknown\r\n", // an old run watched ShopA
-        "2026-03-01 00:00:00:000,7,,,unknown\r\n",   "2026-03-01 01:00:00:000,1,3,1,seen\r\n",
-        "2026-03-01 01:00:00:000,2,50,2,seen\r\n",   "2026-03-01 01:00:00:000,7,,,not-found\r\n",
-        "2026-03-01 02:00:00:000,1,,,not-found\r\n", "2026-03-01 02:00:00:000,2,,,not-found\r\n",
-        "2026-03-01 02:00:00:000,7,,,not-found\r\n", "2026-03-01 03:00:00:000,1,4,1,seen\r\n",
-        "2026-03-01 03:00:00:000,2,,,unknown\r\n",   "2026-03-01 03:00:00:000,7,,,unknown\r\n",
-        "2026-03-01 04:00:00:000,7,2,1,seen\r\n",
+        "2026-03-01 00:00:00,1,5,1,seen\r\n",
+        "2026-03-01 00:00:00,2,,,unknown\r\n", // an old run watched ShopA
+        "2026-03-01 00:00:00,7,,,unknown\r\n",   "2026-03-01 01:00:00,1,3,1,seen\r\n",
+        "2026-03-01 01:00:00,2,50,2,seen\r\n",   "2026-03-01 01:00:00,7,,,not-found\r\n",
+        "2026-03-01 02:00:00,1,,,not-found\r\n", "2026-03-01 02:00:00,2,,,not-found\r\n",
+        "2026-03-01 02:00:00,7,,,not-found\r\n", "2026-03-01 03:00:00,1,4,1,seen\r\n",
+        "2026-03-01 03:00:00,2,,,unknown\r\n",   "2026-03-01 03:00:00,7,,,unknown\r\n",
+        "2026-03-01 04:00:00,7,2,1,seen\r\n",
     };
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(trend.PagesCovered, 3);
@@ -270,10 +270,10 @@ TEST(RunLog, DeletedSightingsMakeTheirRunUnknown) {
     for (const auto& p : trend.Points)
         lines.push_back(TrendCsvLine(trend, p));
     const std::vector<std::string> expected = {
-        "2026-03-01 00:00:00:000,1,2,1,seen\r\n",
-        "2026-03-01 00:00:00:000,2,,,unknown\r\n", // its sighting was deleted, not missed
-        "2026-03-01 01:00:00:000,1,2,1,seen\r\n",
-        "2026-03-01 01:00:00:000,2,10,1,seen\r\n",
+        "2026-03-01 00:00:00,1,2,1,seen\r\n",
+        "2026-03-01 00:00:00,2,,,unknown\r\n", // its sighting was deleted, not missed
+        "2026-03-01 01:00:00,1,2,1,seen\r\n",
+        "2026-03-01 01:00:00,2,10,1,seen\r\n",
     };
     EXPECT_EQ(lines, expected);
 }

@@ -3,8 +3,10 @@
 // never interleaves its keyword transactions with it.
 #include "gui_test_base.h"
 
+#include "core/history/history_query.h"
 #include "core/search/search_session.h"
 #include "core/store/rank_store.h"
+#include "gui/history_page.h"
 #include "gui/main_form.h"
 #include "gui/message_box.h"
 #include "gui/search_page.h"
@@ -113,6 +115,16 @@ void TestSearchLock::windowRefusesWhileTheCliSearches() {
     QCOMPARE(SearchRequests(market), std::size_t(1));
     QCOMPARE(cli.state(), QProcess::Running);
 
+    // A deletion on the history page meanwhile is refused as during the window's own run.
+    answers.Queue(QMessageBox::Yes);
+    form.tsTopList->btnRibbonDelete->click();
+    QCOMPARE(answers.Seen().size(), std::size_t(2));
+    QCOMPARE(answers.Seen()[0].text, THistoryPage::kDeleteQuestion);
+    QCOMPARE(answers.Seen()[1].text,
+             QString::fromUtf8(kDeleteDuringRunMessage.data(), kDeleteDuringRunMessage.size()));
+    answers.ClearSeen();
+    QCOMPARE(cli.state(), QProcess::Running);
+
     // Ctrl-C ends the CLI's search and frees the directory: the window's search runs.
     ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
     QVERIFY(cli.waitForFinished(20000));
@@ -142,13 +154,20 @@ void TestSearchLock::cliWaitsWhileTheWindowSearches() {
     WriteIni(dir, market, 0); // the CLI reads its own pace: none
 
     QProcess cli;
+    QProcess deletion;
     QByteArray cliErr;
     int step = 0;
     std::size_t requestsWhileWaiting = 0;
     QTimer watcher;
     connect(&watcher, &QTimer::timeout, [&] {
         if (step == 0 && SearchRequests(market) == 1) {
-            StartCli(cli, dir); // while the window's run paces after its page
+            // While the window's run paces after its page: a deletion is refused at once,
+            // as the window's own would be, and a search waits.
+            deletion.start(QStringLiteral(SORVEX_CLI_PATH),
+                           {QStringLiteral("--dir"), QString::fromStdString(dir.path()),
+                            QStringLiteral("delete"), QStringLiteral("--yes")});
+            deletion.waitForFinished(20000);
+            StartCli(cli, dir);
             step = 1;
         } else if (step == 1) {
             cliErr += cli.readAllStandardError();
@@ -163,6 +182,12 @@ void TestSearchLock::cliWaitsWhileTheWindowSearches() {
     watcher.stop();
     QCOMPARE(step, 2);
     QCOMPARE(requestsWhileWaiting, std::size_t(1)); // the CLI had not searched yet
+    QCOMPARE(deletion.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(deletion.exitCode(), 1);
+    QCOMPARE(deletion.readAllStandardOutput(), QByteArray());
+    QCOMPARE(QString::fromUtf8(deletion.readAllStandardError()),
+             QString::fromUtf8(kDeleteDuringRunMessage.data(), kDeleteDuringRunMessage.size()) +
+                 QStringLiteral("\n"));
 
     // Then the CLI searched, after the window's keyword was committed: it compares with it.
     QVERIFY(cli.waitForFinished(20000));

@@ -74,14 +74,23 @@ std::string GridCellText(const ResultTable& table, size_t row, size_t column) {
     return text;
 }
 
-std::string CsvCellText(const ResultTable& table, size_t row, size_t column) {
-    std::string text = GridCellText(table, row, column);
-    // "yyyy-mm-dd hh:nn:ss" followed by ":zzz" (or ".zzz"): spreadsheets read the first part.
-    if (IsDateTimeColumn(table.Columns()[column]) && text.size() > 19 &&
-        (text[19] == ':' || text[19] == '.') && text[10] == ' ' && text[4] == '-') {
-        text.resize(19);
+std::string CsvDateTimeText(std::string stored) {
+    if (stored.rfind(kZeroDateTime, 0) == 0) {
+        stored.clear();
+    } else if (stored.size() > 19 && (stored[19] == ':' || stored[19] == '.') &&
+               stored[10] == ' ' && stored[4] == '-') {
+        // "yyyy-mm-dd hh:nn:ss" followed by ":zzz" (or ".zzz"): spreadsheets read the
+        // first part.
+        stored.resize(19);
     }
-    return text;
+    return stored;
+}
+
+std::string CsvCellText(const ResultTable& table, size_t row, size_t column) {
+    if (IsDateTimeColumn(table.Columns()[column])) {
+        return CsvDateTimeText(table.DisplayText(row, column));
+    }
+    return table.DisplayText(row, column);
 }
 
 std::string EscapeControls(std::string_view utf8) {

@@ -28,8 +28,10 @@ bool IsDateTimeColumn(std::string_view name);
 // A cell as the grid and the table format show it: DisplayText, except that an empty
 // date-time (stored as day 0, "1899-12-30 00:00:00:000") shows as an empty text.
 std::string GridCellText(const ResultTable& table, size_t row, size_t column);
-// A cell as CSV holds it: GridCellText, with stored date-times ("2026-12-13 13:35:05:120")
-// cut to the form spreadsheets read ("2026-12-13 13:35:05").
+// A stored date-time text as CSV holds it: cut to the form spreadsheets read
+// ("2026-12-13 13:35:05:120" becomes "2026-12-13 13:35:05"), the empty one (day 0) empty.
+std::string CsvDateTimeText(std::string stored);
+// A cell as CSV holds it: GridCellText, with date-time columns in CsvDateTimeText's form.
 std::string CsvCellText(const ResultTable& table, size_t row, size_t column);
 // Control characters (C0, DEL, C1) written as escapes ("\n", "\x1b", "\u0085"), and the
 // backslash doubled, so that no stored text can move a terminal's cursor or break a line.

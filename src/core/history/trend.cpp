@@ -238,7 +238,8 @@ std::vector<std::string> TrendTitles() {
 
 std::string TrendCsvLine(const TTrend& trend, const TTrendPoint& point) {
     const bool seen = point.State == TrendState::Seen;
-    return CsvLine({DateTimeToText(trend.Runs[point.Run].StartTime),
+    // Time as the history's CSV writes date-times; the JSON keeps the stored text.
+    return CsvLine({CsvDateTimeText(DateTimeToText(trend.Runs[point.Run].StartTime)),
                     trend.Goods[point.Goods].GoodId, seen ? Number(point.GoodIdx) : std::string(),
                     seen ? Number(point.PageIdx) : std::string(), TrendStateText(point.State)});
 }

@@ -82,7 +82,9 @@ std::vector<TTrendRun> GroupOldSightings(const std::vector<const TSighting*>& si
 // goods' seller: seen, else not-found after a complete run, else unknown.
 TTrend LoadTrend(SqliteDb& db, const TTrendQuery& query);
 
-// The CSV/JSON fields of a point: Time, GoodId, GoodIdx, PageIdx, State.
+// The CSV/JSON fields of a point: Time, GoodId, GoodIdx, PageIdx, State. Time is the run's
+// start as the history writes date-times: CsvDateTimeText's form in CSV, the stored text in
+// JSON.
 std::vector<std::string> TrendTitles();
 std::string TrendCsvLine(const TTrend& trend, const TTrendPoint& point);
 std::string TrendJsonLine(const TTrend& trend, const TTrendPoint& point);

@@ -41,6 +41,13 @@ bool PathMatches(std::string_view cookiePath, std::string_view requestPath) {
 
 } // namespace
 
+bool HasCookieControlBytes(std::string_view text, bool tabsAllowed) {
+    return std::any_of(text.begin(), text.end(), [tabsAllowed](char ch) {
+        const auto byte = static_cast<unsigned char>(ch);
+        return (byte < 0x20 || byte == 0x7F) && !(tabsAllowed && ch == '\t');
+    });
+}
+
 std::string CookieLine::ToNetscapeLine() const {
     std::string line;
     if (httpOnly) line += kHttpOnlyPrefix;
@@ -61,6 +68,8 @@ std::optional<CookieLine> ParseCookieLine(std::string_view line) {
     } else if (line.empty() || line.front() == '#') {
         return std::nullopt;
     }
+    // Tabs separate the fields; any other control byte is malformed, never a request's.
+    if (HasCookieControlBytes(line, true)) return std::nullopt;
     const auto fields = SplitTabs(line);
     if (fields.size() < 6 || fields.size() > 7) return std::nullopt;
     std::string_view domain = fields[0];

@@ -26,7 +26,13 @@ struct CookieLine {
     std::string ToNetscapeLine() const;
 };
 
-// Reads one line of a cookie file; nothing for comments, blank or malformed lines.
+// True when the text holds a control byte (C0 or DEL; a tab only unless tabsAllowed):
+// cookies come from files and browsers, and such a byte (a CR or LF above all) must never
+// reach a request header.
+bool HasCookieControlBytes(std::string_view text, bool tabsAllowed = false);
+
+// Reads one line of a cookie file; nothing for comments, blank or malformed lines (a
+// control byte other than the separating tabs makes a line malformed).
 std::optional<CookieLine> ParseCookieLine(std::string_view line);
 
 // Every cookie of a cookie-file text, in file order.

@@ -61,7 +61,7 @@ bool CookieStore::AddReceived(std::string_view url, std::string_view item) {
     if (!parts) return false;
     const auto pair = item.substr(0, item.find(';'));
     const auto eq = pair.find('=');
-    if (eq == std::string_view::npos) return false;
+    if (eq == std::string_view::npos || HasCookieControlBytes(pair)) return false;
     CookieLine cookie;
     cookie.name = Trim(pair.substr(0, eq));
     cookie.value = Trim(pair.substr(eq + 1));

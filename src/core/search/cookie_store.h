@@ -34,7 +34,8 @@ public:
 
     // Stores "name=value" (anything after the first ";" ignored) as a cookie received from
     // the address: host-only for its host, the address's default path, for the session.
-    // False when the item holds no "=" or the address is not an http(s) address.
+    // False when the item holds no "=" or a control byte, or the address is not an http(s)
+    // address.
     bool AddReceived(std::string_view url, std::string_view item);
 
     // Adds a cookie as it stands.

@@ -17,6 +17,10 @@ std::string SearchLockPath(const std::string& programDir) {
     return JoinPath(programDir, std::string(RankStore::kFileName) + ".search-lock");
 }
 
+std::optional<FileLock> TryLockOutSearches(const std::string& programDir) {
+    return FileLock::TryLock(SearchLockPath(programDir));
+}
+
 std::string KeywordLogText(const KeywordOutcome& outcome) {
     std::string text = "keyword \"" + outcome.KeyWord + "\": " + std::to_string(outcome.PagesRead) +
                        " page(s) read";

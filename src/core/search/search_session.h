@@ -52,6 +52,12 @@ inline constexpr const char* kAutoSearchBusyText = "另一个搜索正在使用�
 // The file whose lock a search of the directory holds ("ZoroVuzV3.db.search-lock").
 std::string SearchLockPath(const std::string& programDir);
 
+// The directory's search lock for work that must not run beside a search, such as a
+// deletion, which rewrites the file under the run's recording connection. Nothing while a
+// search holds it (or when the lock file cannot be opened); a search that starts meanwhile
+// finds the directory busy as with another search.
+std::optional<FileLock> TryLockOutSearches(const std::string& programDir);
+
 class SearchSession {
 public:
     // Started: the start went to the run (which refuses a second start silently).
