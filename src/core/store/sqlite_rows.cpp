@@ -18,6 +18,8 @@
 namespace sorvex {
 namespace {
 
+// Any number of values, up to SQLite's limit on a function's arguments (127 by default):
+// far more than the widest history layout.
 constexpr const char* kRowFunction = "take_row";
 
 // The sink of the StepInto running on this thread: SQLite calls the row function on the
