@@ -36,7 +36,7 @@ void ExpectSameRows(const ResultTable& actual, const ResultTable& expected,
 }
 
 ResultTable ReadOnOneConnection(SqliteDb& db, const TSqlStatement& filter) {
-    auto rows = PrepareBound(db, HistoryStatement(filter));
+    auto rows = PrepareRows(db, HistoryStatement(filter));
     return ReadAll(rows, HistoryFields());
 }
 
@@ -101,7 +101,7 @@ TEST_F(HistoryBands, RowsAreExactlyTheStatementsWhicheverWayTheyAreRead) {
         // The one statement a stream reads with: a walk where bands would be read, the
         // filter by Idx otherwise.
         for (const std::int64_t minRows : {std::int64_t{1000}, kBandedLoadMinRows}) {
-            auto one = PrepareBound(db, HistoryReadStatement(db, c.boxes, minRows));
+            auto one = PrepareRows(db, HistoryReadStatement(db, c.boxes, minRows));
             ExpectSameRows(ReadAll(one, HistoryFields()), expected, c.label);
         }
     }
@@ -120,8 +120,8 @@ TEST_F(HistoryBands, RowsAreExactlyTheStatementsWhicheverWayTheyAreRead) {
         const auto bands =
             ReadHistoryBands(dir.file(RankStore::kFileName), all, low, high, workers);
         ASSERT_TRUE(bands.has_value());
-        auto part = PrepareBound(db, {HistoryStatement({" where idx >= ? and idx <= ?", {}}).Sql,
-                                      {std::int64_t{low}, std::int64_t{high}}});
+        auto part = PrepareRows(db, {HistoryStatement({" where idx >= ? and idx <= ?", {}}).Sql,
+                                     {std::int64_t{low}, std::int64_t{high}}});
         ExpectSameRows(*bands, ReadAll(part, HistoryFields()),
                        std::to_string(low) + ".." + std::to_string(high));
     }
@@ -289,7 +289,7 @@ TEST_F(HistoryBands, RowsFollowTheFileAfterTheFilterWasReadBefore) {
             const std::string label = std::string(r.label) + ", " + c.label;
             const ResultTable expected = ReadOnOneConnection(db, BuildHistoryFilter(r.boxes));
             ExpectSameRows(ReadHistoryRows(db, r.boxes, r.minRows), expected, label);
-            auto one = PrepareBound(db, HistoryReadStatement(db, r.boxes, r.minRows));
+            auto one = PrepareRows(db, HistoryReadStatement(db, r.boxes, r.minRows));
             ExpectSameRows(ReadAll(one, HistoryFields()), expected, label);
         }
         db.Exec("rollback");
@@ -345,7 +345,7 @@ TEST(HistoryRangeWalk, RowsAreTheStatementsAroundTheNewestRows) {
                 EXPECT_EQ(rows.PartCount() > 1, oldRowMoved ? c.bandedOnceMoved : c.banded)
                     << label;
             }
-            auto one = PrepareBound(db, HistoryReadStatement(db, boxes));
+            auto one = PrepareRows(db, HistoryReadStatement(db, boxes));
             ExpectSameRows(ReadAll(one, HistoryFields()), expected, label);
         }
         db.Exec("commit");

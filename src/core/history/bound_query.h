@@ -15,8 +15,11 @@ namespace sorvex {
 
 // Throws DbError when the statement does not prepare or a value does not bind.
 SqliteStatement PrepareBound(SqliteDb& db, const TSqlStatement& statement);
+// A statement "select <columns> from ..." prepared for reading its rows into a table
+// (SqliteDb::PrepareRows), with its values bound.
+SqliteStatement PrepareRows(SqliteDb& db, const TSqlStatement& statement);
 
-// Every row into a table, each value with its stored type.
+// Every row of a statement from PrepareRows into a table, each value with its stored type.
 ResultTable ReadAll(SqliteStatement& statement, std::vector<std::string> columns);
 // The statement's next rows, at most maxRows of them, into a table. Fewer rows mean the
 // statement has ended: stepping it once more would start it again.

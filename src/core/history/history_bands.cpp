@@ -256,10 +256,10 @@ ResultTable ReadHistoryRows(SqliteDb& db, const THistoryFilterBoxes& boxes, std:
         }
         // One core, a short range, or the bands could not be read (a writer waiting to
         // commit, say): one walk over the range here.
-        auto rows = PrepareBound(db, BandStatement(filter, plan.Low, plan.High));
+        auto rows = PrepareRows(db, BandStatement(filter, plan.Low, plan.High));
         return ReadAll(rows, HistoryFields());
     }
-    auto rows = PrepareBound(db, HistoryByIdxStatement(filter));
+    auto rows = PrepareRows(db, HistoryByIdxStatement(filter));
     return ReadAll(rows, HistoryFields());
 }
 
@@ -306,7 +306,7 @@ std::optional<ResultTable> ReadHistoryBands(const std::string& path, const TSqlS
             const std::int64_t bandLow = edge(i);
             const std::int64_t bandHigh = i + 1 == count ? high : edge(i + 1) - 1;
             if (!rows) {
-                rows = PrepareBound(connection, BandStatement(filter, bandLow, bandHigh));
+                rows = PrepareRows(connection, BandStatement(filter, bandLow, bandHigh));
             } else {
                 rows->Reset();
                 rows->BindInt64(lowIndex, bandLow).BindInt64(lowIndex + 1, bandHigh);

@@ -87,7 +87,7 @@ std::string_view HistoryStatus(std::int64_t recordCount) {
 }
 
 THistoryResult QueryNeverShown(SqliteDb& db, const THistoryFilterBoxes& boxes) {
-    auto rows = PrepareBound(db, NeverShownStatement(boxes));
+    auto rows = PrepareRows(db, NeverShownStatement(boxes));
     THistoryResult result;
     result.Rows = ReadAll(rows, NeverShownFields());
     result.RecordCount = static_cast<std::int64_t>(result.Rows.RowCount());

@@ -20,8 +20,8 @@ SqliteStatement HistoryRowStream::Begin(const THistoryFilterBoxes& boxes) {
     // statement reads the table's Idx range) to the last. It changes nothing: the guard's
     // rollback ends it as well as a commit would.
     if (!db_.InTransaction()) snapshot_.emplace(db_);
-    return PrepareBound(db_, query_ == Query::History ? HistoryReadStatement(db_, boxes)
-                                                      : NeverShownStatement(boxes));
+    return PrepareRows(db_, query_ == Query::History ? HistoryReadStatement(db_, boxes)
+                                                     : NeverShownStatement(boxes));
 }
 
 const std::vector<std::string>& HistoryRowStream::Fields() const {

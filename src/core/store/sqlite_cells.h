@@ -1,4 +1,4 @@
-// SqliteStatement::ColumnCell, inline for the loops that read every cell of a large result.
+// SqliteStatement::ValueCell, inline for the loops that read every cell of a large result.
 #pragma once
 
 #include "core/store/sqlite_db.h"
@@ -8,8 +8,7 @@
 
 namespace sorvex {
 
-inline SqliteStatement::Cell SqliteStatement::ColumnCell(int column) const {
-    sqlite3_value* value = sqlite3_column_value(stmt_, column);
+inline SqliteStatement::Cell SqliteStatement::ValueCell(sqlite3_value* value) {
     Cell cell;
     switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
@@ -24,10 +23,12 @@ inline SqliteStatement::Cell SqliteStatement::ColumnCell(int column) const {
         break;
     default: {
         cell.kind = Cell::Text;
-        const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
+        // The length first: in a UTF-8 file (every file the program makes) it converts
+        // nothing, and the many empty texts then need no second call.
         const auto size = static_cast<std::size_t>(sqlite3_value_bytes(value));
-        // An empty value has no bytes at all; readers may still copy from the pointer.
-        cell.bytes = bytes != nullptr ? std::string_view(bytes, size) : std::string_view("");
+        cell.bytes =
+            size == 0 ? std::string_view("")
+                      : std::string_view(static_cast<const char*>(sqlite3_value_blob(value)), size);
     }
     }
     return cell;

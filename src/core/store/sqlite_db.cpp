@@ -2,6 +2,7 @@
 
 #include "core/store/block_read_vfs.h"
 #include "core/store/journal_block_vfs.h"
+#include "core/store/sqlite_rows.h"
 #include "core/support/errors.h"
 #include "core/support/gbk.h"
 #include "core/support/text.h"
@@ -211,6 +212,12 @@ void SqliteDb::OpenWith(const std::string& path, int flags, const char* vfs) {
         throw DbError(message);
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    const int added = AddRowFunction(db);
+    if (added != SQLITE_OK) {
+        const std::string message = sqlite3_errmsg(db);
+        sqlite3_close_v2(db);
+        throw DbError(message);
+    }
     db_ = db;
     path_ = path;
     generation_ = ++lastGeneration;

@@ -35,8 +35,21 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace sorvex {
+
+// Takes the rows of a statement from SqliteDb::PrepareRows, a whole row per call, from
+// inside SQLite's engine.
+class SqliteRowSink {
+public:
+    // The row's values in select-list order, valid during the call only. May throw: the
+    // step that handed the row over throws it on.
+    virtual void Row(int count, sqlite3_value** values) = 0;
+
+protected:
+    ~SqliteRowSink() = default;
+};
 
 class SqliteStatement {
 public:
@@ -77,6 +90,9 @@ public:
 
     // One step: true while a row is available, false when the statement is done.
     bool Step();
+    // One step of a statement from SqliteDb::PrepareRows: its row, when there is one, went
+    // to sink. Throws std::logic_error for a statement that hands no row over.
+    bool StepInto(SqliteRowSink& sink);
     // Steps to the end, for statements that return no rows.
     void Run();
     // Back to the start with the bindings kept, so the statement can run again.
@@ -93,16 +109,16 @@ public:
     // A stored date-time text read back; nothing for NULL or a text of another form.
     std::optional<TDateTime> ColumnDateTime(int column) const;
 
-    // One value with its stored type, read with a single lookup (a large history load
-    // reads millions). A blob counts as text; bytes stay valid until the next Step.
-    // Defined in core/store/sqlite_cells.h, inline: the call alone cost a tenth of a load.
+    // One value with its stored type (a large history load reads millions). A blob counts
+    // as text; bytes stay valid while the value does. Defined in core/store/sqlite_cells.h,
+    // inline: the call alone cost a tenth of a load.
     struct Cell {
         enum Kind { Integer, Real, Text, Null } kind = Null;
         std::int64_t integer = 0;
         double real = 0;
         std::string_view bytes; // Text: as stored (GBK)
     };
-    inline Cell ColumnCell(int column) const;
+    static inline Cell ValueCell(sqlite3_value* value);
 
 private:
     void Check(int rc) const;
@@ -144,6 +160,12 @@ public:
     // Runs one or more statements that return no rows.
     void Exec(std::string_view sql);
     SqliteStatement Prepare(std::string_view sql);
+    // A statement "select <columns> from ..." (each column an expression, maybe "as" a
+    // name; no DISTINCT) whose rows StepInto hands over whole: SQLite calls back once a row
+    // with all its values, where reading them one by one takes four calls a value. Rows
+    // arrive in the statement's order: where its plan sorts them, the sorted rows are
+    // handed over from a subquery. Throws std::invalid_argument for another shape.
+    SqliteStatement PrepareRows(std::string_view select);
 
     // True while a transaction begun on this connection is open.
     bool InTransaction() const;
