@@ -147,6 +147,9 @@ int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
     if (rc == SQLITE_OK && (flags & kind.blockFlags) != 0) {
         f->block = static_cast<char*>(std::malloc(kShimBlockSize));
     }
+    if (rc == SQLITE_OK && (flags & kind.readBlockFlags) != 0) {
+        f->readBlock = static_cast<char*>(std::malloc(kShimBlockSize));
+    }
     return rc;
 }
 

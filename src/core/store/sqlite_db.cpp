@@ -1,7 +1,6 @@
 #include "core/store/sqlite_db.h"
 
-#include "core/store/block_read_vfs.h"
-#include "core/store/journal_block_vfs.h"
+#include "core/store/block_vfs.h"
 #include "core/store/sqlite_rows.h"
 #include "core/support/errors.h"
 #include "core/support/gbk.h"
@@ -187,11 +186,15 @@ void SqliteDb::OpenReadOnly(const std::string& path) {
 }
 
 void SqliteDb::OpenForWalk(const std::string& path) {
-    OpenWith(path, SQLITE_OPEN_READONLY, BlockReadVfs());
+    OpenWith(path, SQLITE_OPEN_READONLY, WalkVfs());
 }
 
 void SqliteDb::OpenForRewrite(const std::string& path) {
-    OpenWith(path, SQLITE_OPEN_READWRITE, JournalBlockVfs());
+    OpenWith(path, SQLITE_OPEN_READWRITE, RewriteVfs());
+}
+
+void SqliteDb::OpenScratch() {
+    OpenWith("", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, WalkVfs());
 }
 
 void SqliteDb::OpenWith(const std::string& path, int flags, const char* vfs) {

@@ -151,8 +151,12 @@ public:
     // are read many at a time.
     void OpenForWalk(const std::string& path);
     // Opens an existing file for rewriting much of it in one transaction (ReplaceWith):
-    // its rollback journal is written many records at a time.
+    // its pages are read and written, and its rollback journal written, many at a time.
     void OpenForRewrite(const std::string& path);
+    // Opens a private temporary database, removed when closed, for building a copy of much
+    // of a file (ATTACH it): the temporary file and the attached files are read and written
+    // many pages at a time.
+    void OpenScratch();
     void Close();
     bool IsOpen() const { return db_ != nullptr; }
     const std::string& Path() const { return path_; }
