@@ -215,12 +215,12 @@ ShimKind Kind(const char* name, int writeBlockFlags, int readBlockFlags) {
     return kind;
 }
 
-constexpr int kDatabases = SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_TEMP_DB;
-
 } // namespace
 
 const char* WalkVfs() {
-    static ShimKind kind = Kind("sorvex-walk", kDatabases, kDatabases);
+    // Writes are only gathered where no other process looks and no journal orders them.
+    static ShimKind kind = Kind("sorvex-walk", SQLITE_OPEN_TEMP_DB,
+                                SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_TEMP_DB);
     static const char* const name = RegisterShimVfs(kind);
     return name;
 }

@@ -16,17 +16,18 @@
 
 namespace sorvex {
 
-// For connections that walk through a file: the database file, an attached one and a
-// temporary database read and write in blocks. Journals go as they are. Null when SQLite
-// has no default file system to build on.
+// For connections that walk through a file: the database file and an attached one read
+// in blocks, and a temporary database reads and writes in blocks. Journals go as they are.
+// Null when SQLite has no default file system to build on.
 const char* WalkVfs();
 
 // For a connection that rewrites much of a file in one transaction (SqliteDb::ReplaceWith):
 // the database file as above, and the rollback journal's appends (a page number, the page
 // and a checksum, three writes a page) gathered too. The journal is written out before it
 // is synced, so the file is only written after every record covering it is on the disk.
-// Only for connections that sync the journal (synchronous NORMAL or FULL, SQLite's
-// default). Null as above.
+// Only for connections that sync (synchronous NORMAL or FULL, SQLite's default): without
+// the syncs, a process that died after its commit could leave pages only gathered. Null as
+// above.
 const char* RewriteVfs();
 
 } // namespace sorvex
