@@ -72,7 +72,8 @@ std::string PagesOnDisk(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::string pages;
-    for (size_t at = 0; at < bytes.size(); at += kPage) pages += bytes[at];
+    for (size_t at = 0; at < bytes.size(); at += kPage)
+        pages += bytes[at];
     return pages;
 }
 
@@ -92,13 +93,15 @@ TEST(BlockVfs, ReadsSeeEveryWriteAndTheSyncedFileHoldsThem) {
         }
         // A page still gathered, then pages read in blocks.
         EXPECT_EQ(file.Read(38), expected[38]);
-        for (int page = 0; page < 40; ++page) ASSERT_EQ(file.Read(page), expected[page]) << page;
+        for (int page = 0; page < 40; ++page)
+            ASSERT_EQ(file.Read(page), expected[page]) << page;
         // Writes into the block just read, and one gathered after them, each read back.
         for (int page : {36, 37, 20}) {
             ASSERT_EQ(file.Write(page, 'z'), SQLITE_OK);
             expected[static_cast<size_t>(page)] = 'z';
         }
-        for (int page : {35, 36, 37, 38, 20, 21}) EXPECT_EQ(file.Read(page), expected[page]) << page;
+        for (int page : {35, 36, 37, 38, 20, 21})
+            EXPECT_EQ(file.Read(page), expected[page]) << page;
         // Past the end of the file: a short read.
         EXPECT_EQ(file.Read(45), '!');
         ASSERT_EQ(file.Sync(), SQLITE_OK);

@@ -45,8 +45,8 @@ int Flush(BlockFile* f) {
     if (f->failed != SQLITE_OK) return f->failed;
     if (f->writeLength == 0) return SQLITE_OK;
     const int length = std::exchange(f->writeLength, 0);
-    const int rc = f->shim.real->pMethods->xWrite(f->shim.real, f->shim.block, length,
-                                                  f->writeStart);
+    const int rc =
+        f->shim.real->pMethods->xWrite(f->shim.real, f->shim.block, length, f->writeStart);
     if (rc != SQLITE_OK) f->failed = rc;
     return rc;
 }
@@ -219,15 +219,15 @@ ShimKind Kind(const char* name, int writeBlockFlags, int readBlockFlags) {
 
 const char* WalkVfs() {
     // Writes are only gathered where no other process looks and no journal orders them.
-    static ShimKind kind = Kind("sorvex-walk", SQLITE_OPEN_TEMP_DB,
-                                SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_TEMP_DB);
+    static ShimKind kind =
+        Kind("sorvex-walk", SQLITE_OPEN_TEMP_DB, SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_TEMP_DB);
     static const char* const name = RegisterShimVfs(kind);
     return name;
 }
 
 const char* RewriteVfs() {
-    static ShimKind kind = Kind("sorvex-rewrite", SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL,
-                                SQLITE_OPEN_MAIN_DB);
+    static ShimKind kind =
+        Kind("sorvex-rewrite", SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL, SQLITE_OPEN_MAIN_DB);
     static const char* const name = RegisterShimVfs(kind);
     return name;
 }

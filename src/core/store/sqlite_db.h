@@ -154,8 +154,8 @@ public:
     // its pages are read and written, and its rollback journal written, many at a time.
     void OpenForRewrite(const std::string& path);
     // Opens a private temporary database, removed when closed, for building a copy of much
-    // of a file (ATTACH it): the temporary file and the attached files are read and written
-    // many pages at a time.
+    // of a file (ATTACH it): the temporary file is read and written, and the attached files
+    // are read, many pages at a time.
     void OpenScratch();
     void Close();
     bool IsOpen() const { return db_ != nullptr; }
