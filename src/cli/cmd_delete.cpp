@@ -51,7 +51,9 @@ void RegisterDeleteCommand(CLI::App& app, CliContext& context) {
         OpenStoreOrThrow(store);
         try {
             if (!*yes) {
-                std::cout << "{\"matching\":" << CountHistoryRows(store, boxes) << "}\n";
+                // Counted first: a refused box must leave stdout empty, not half a line.
+                const auto matching = CountHistoryRows(store, boxes);
+                std::cout << "{\"matching\":" << matching << "}\n";
                 std::cerr << "nothing deleted; add --yes to delete these rows\n";
                 return;
             }

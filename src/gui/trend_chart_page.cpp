@@ -36,6 +36,9 @@ TTrendChartPage::TTrendChartPage(QWidget* parent) : QWidget(parent) {
     for (auto* b : {btnRangeWeek, btnRange30Days, btnRangeYear, btnExportPng, btnExportCsv}) {
         bar->addWidget(b);
     }
+    // Nothing to export until a row's chart is asked for.
+    btnExportPng->setEnabled(false);
+    btnExportCsv->setEnabled(false);
     layout->addLayout(bar);
 
     auto* chart = new QChart;
@@ -99,6 +102,8 @@ void TTrendChartPage::Reload() {
               (query_.GoodId.empty() ? QStringLiteral("全部") : Q(query_.GoodId));
     target += QStringLiteral("  最近%1天，%2次搜索").arg(rangeDays_).arg(trend_.Runs.size());
     lblTrendTarget->setText(query_.KeyWord.empty() ? QStringLiteral("请先选择关键字") : target);
+    btnExportPng->setEnabled(!query_.KeyWord.empty());
+    btnExportCsv->setEnabled(!query_.KeyWord.empty());
     chart->setTitle(query_.KeyWord.empty()
                         ? QString()
                         : QStringLiteral("“%1”的排名曲线").arg(Q(query_.KeyWord)));

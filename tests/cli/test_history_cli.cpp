@@ -276,12 +276,15 @@ TEST(HistoryCliInput, BadFilterValuesAreUsageErrors) {
         {{"history", "--from", "2014-13-01", "--to", "2014-12-01"}, "--from"},
         {{"history", "--format", "xml"}, "format"},
         {{"delete", "--bucket-id", "1.5", "--yes"}, "缓存池编号"},
+        {{"delete", "--position", "1'"}, "排名"},
         {{"never-shown"}, "--user"},
     };
     for (const auto& c : cases) {
         const CliRun run = RunCli(dir, c.args);
         EXPECT_EQ(run.code, 2) << c.args[1];
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        // Refused input leaves nothing on stdout for a script to half-read.
+        EXPECT_EQ(run.out, "") << c.args[0] << " " << c.args[1];
     }
 }
 

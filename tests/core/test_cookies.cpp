@@ -85,6 +85,18 @@ TEST(CookieFile, GivesTheCookiesABrowserWouldSendWithinTheBuffer) {
     EXPECT_EQ(missing.ReadBrowserCookies("http://s.taobao.com/", 2049), std::nullopt);
 }
 
+// A setting that names something other than a file (a folder, a device that never ends)
+// is no cookie file: read as one, /dev/zero would hold up the first page for good.
+TEST(CookieFile, OnlyAPlainFileIsACookieFile) {
+    test::TempDir dir;
+    for (const std::string& path : {dir.path(), std::string("/dev/zero")}) {
+        CookieFileBrowserCookies browser(path);
+        EXPECT_FALSE(browser.SourcePresent()) << path;
+        EXPECT_EQ(browser.ReadBrowserCookies("http://s.taobao.com/search", 2049), std::nullopt)
+            << path;
+    }
+}
+
 // A cookie read from a file is written back as a line that reads as the same cookie; a
 // domain that could not be written so is not a cookie at all.
 TEST(CookieFile, EveryCookieReadWritesBackAsItself) {

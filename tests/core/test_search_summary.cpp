@@ -131,6 +131,23 @@ TEST(SearchSummary, NoOwnEntriesShowZerosAndNoRankWithoutLinks) {
     EXPECT_EQ(panel.at("KeyWord").Text, "连衣裙");
 }
 
+// Sales texts top out at the int32 limit each; their sums over a whole search must not
+// wrap, or the own share of the sales reads above 100%.
+TEST(SearchSummary, SalesSumsOfHugeCountsDoNotWrap) {
+    Summary s;
+    s.Add(Entry(1, "ShopA", 10, "2147483647", "a1"));
+    s.Add(Entry(2, "ShopA", 10, "2147483647", "a2"));
+    s.Add(Entry(3, "other", 10, "2147483647", "o3"));
+    FinishSummary(s.count);
+    EXPECT_EQ(s.count.OwnSale, 4294967294u);
+    EXPECT_EQ(s.count.AllSale, 6442450941u);
+    EXPECT_DOUBLE_EQ(s.count.SalePercent, 66.67);
+    const auto panel = s.Panel();
+    EXPECT_EQ(panel.at("OwnSale").Text, "4294967294");
+    EXPECT_EQ(panel.at("AllSale").Text, "6442450941");
+    EXPECT_EQ(panel.at("SalePercent").Text, "66.67%");
+}
+
 TEST(SearchSummary, PercentagesRoundToTwoDecimalsTiesToEven) {
     struct Case {
         std::uint32_t part;

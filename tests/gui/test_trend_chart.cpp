@@ -94,6 +94,7 @@ private slots:
     void linesGapsAndBottomEdge();
     void tipsAndExport();
     void gridMenuOpensTheChartOfTheRow();
+    void exportWaitsForAChosenTrend();
 };
 
 void TestTrendChart::linesGapsAndBottomEdge() {
@@ -208,6 +209,17 @@ void TestTrendChart::gridMenuOpensTheChartOfTheRow() {
     QCOMPARE(QString::fromStdString(f.page.tsChart->Query().GoodId), goodId);
     QCOMPARE(QString::fromStdString(f.page.tsChart->Query().KeyWord), QStringLiteral("钢琴"));
     QVERIFY(!f.page.tsChart->Trend().Points.empty());
+}
+
+void TestTrendChart::exportWaitsForAChosenTrend() {
+    Fixture f;
+    TTrendChartPage& chart = *f.page.tsChart;
+    // Before a row's chart is asked for there is nothing to export.
+    QVERIFY(!chart.btnExportCsv->isEnabled());
+    QVERIFY(!chart.btnExportPng->isEnabled());
+    f.page.ShowTrendOf("琴行", "钢琴", "2", 0);
+    QVERIFY(chart.btnExportCsv->isEnabled());
+    QVERIFY(chart.btnExportPng->isEnabled());
 }
 
 SORVEX_GUI_TEST_MAIN(TestTrendChart)

@@ -61,7 +61,7 @@ void AccumulateEntry(TCountInfo& count, TLinkInfo& link, const TGoodInfo& info,
     }
 }
 
-double PercentOf(std::uint32_t part, std::uint32_t whole) {
+double PercentOf(std::uint64_t part, std::uint64_t whole) {
     if (whole == 0) return 0;
     const double scaled = static_cast<double>(part) / static_cast<double>(whole) * 10000.0;
     // Round half to even, independent of the floating-point rounding mode.

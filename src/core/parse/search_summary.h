@@ -16,8 +16,9 @@ struct TCountInfo {
     std::uint32_t AllCount = 0;
     std::uint32_t LowPriceSale = 0;
     std::uint32_t LowTop = 0; // largest own rank: the worst position
-    std::uint32_t OwnSale = 0;
-    std::uint32_t AllSale = 0;
+    // Sums of up to 4400 sales of up to 2^31 - 1 each: 32 bits would wrap.
+    std::uint64_t OwnSale = 0;
+    std::uint64_t AllSale = 0;
     std::uint32_t HighPriceSale = 0;
     double SalePercent = 0;
     double HighPrice = 0;
@@ -70,6 +71,6 @@ void AccumulateEntry(TCountInfo& count, TLinkInfo& link, const TGoodInfo& info,
 void FinishSummary(TCountInfo& count);
 
 // part of whole in percent, rounded to two decimals with ties to even; 0 when whole is 0.
-double PercentOf(std::uint32_t part, std::uint32_t whole);
+double PercentOf(std::uint64_t part, std::uint64_t whole);
 
 } // namespace sorvex

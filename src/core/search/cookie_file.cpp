@@ -2,18 +2,30 @@
 
 #include "core/search/cookie_line.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 namespace sorvex {
+namespace {
+
+// Only a plain file is read: a folder or a device named by mistake (/dev/zero never ends)
+// must not hold up the search or fill the memory.
+bool IsPlainFile(const std::string& path) {
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_regular_file(path, error);
+}
+
+} // namespace
 
 bool CookieFileBrowserCookies::SourcePresent() const {
-    return !path_.empty() && static_cast<bool>(std::ifstream(path_, std::ios::binary));
+    return IsPlainFile(path_) && static_cast<bool>(std::ifstream(path_, std::ios::binary));
 }
 
 std::optional<std::string> CookieFileBrowserCookies::ReadBrowserCookies(std::string_view url,
                                                                         std::size_t bufferSize) {
-    if (path_.empty()) return std::nullopt;
+    if (!IsPlainFile(path_)) return std::nullopt;
     const auto parts = SplitUrl(url);
     if (!parts) return std::nullopt;
     std::ifstream in(path_, std::ios::binary);
