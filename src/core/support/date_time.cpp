@@ -99,7 +99,7 @@ std::string DateTimeToText(TDateTime value) {
 
 std::string DateToText(TDateTime value) {
     const DateTimeParts p = DecodeDateTime(value);
-    char buffer[16];
+    char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", p.year, p.month, p.day);
     return buffer;
 }
