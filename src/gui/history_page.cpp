@@ -12,6 +12,7 @@
 #include "core/search/search_url.h"
 #include "core/support/errors.h"
 #include "core/support/text.h"
+#include "gui/busy_work.h"
 #include "gui/click_label.h"
 #include "gui/history_combo_box.h"
 #include "gui/history_grid.h"
@@ -37,6 +38,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -74,6 +76,8 @@ QDate ToDate(TDateTime value) {
 
 const QString THistoryPage::kDeleteQuestion =
     QStringLiteral("将删除所有查询到的记录，选择“是”继续，“否”返回！");
+const QString THistoryPage::kDeletingText =
+    QStringLiteral("正在删除记录并压缩数据库文件，请稍候...");
 const QString THistoryPage::kLoadingText = QStringLiteral("正在查询...");
 const QString THistoryPage::kLoadStoppedText = QStringLiteral("查询已取消");
 
@@ -243,6 +247,9 @@ void THistoryPage::Bind(TMainContext& ctx, const SearchOptionsView& searchOption
     // gives way and starts again once the commit is through.
     if (ctx.Store) {
         ctx.Store->OnRecordingWait([page = QPointer<THistoryPage>(this)] {
+            // Loads run only while the window's thread is free; a deletion's own thread
+            // (which connects the recording connection again) runs while none does.
+            if (QThread::currentThread() != qApp->thread()) return;
             if (page) page->GiveWayToRecording();
         });
     }
@@ -423,8 +430,13 @@ void THistoryPage::btnDeleteClick() {
     RunGuarded(this, [this, &searchesLockedOut] {
         std::int64_t deleted = 0;
         try {
-            deleted = DeleteHistory(*ctx_->Store, ctx_->Run, FilterBoxes());
+            const THistoryFilterBoxes boxes = FilterBoxes();
+            // A year of sightings takes seconds to delete: the window stays drawn meanwhile.
+            const bool goOn = RunWhileBusy(this, kDeletingText, [&] {
+                deleted = DeleteHistory(*ctx_->Store, ctx_->Run, boxes);
+            });
             searchesLockedOut.reset();
+            if (!goOn) return;
         } catch (const HistoryDeleteRefused& e) {
             ShowErrorBox(this, Q(e.what()));
             return;

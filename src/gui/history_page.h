@@ -34,6 +34,8 @@ class THistoryPage : public QWidget, public Ui::HistoryPage {
     Q_OBJECT
 public:
     static const QString kDeleteQuestion;
+    // The notice while a deletion works.
+    static const QString kDeletingText;
     // The status line and the loading label while the rows are read, and after a stop.
     static const QString kLoadingText;
     static const QString kLoadStoppedText;

@@ -6,6 +6,7 @@
 #include "core/history/history_query.h"
 #include "core/parse/search_options_view.h"
 #include "core/store/rank_store.h"
+#include "core/store/sqlite_db.h"
 #include "gui/click_label.h"
 #include "gui/history_combo_box.h"
 #include "gui/history_grid.h"
@@ -22,14 +23,17 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <memory>
 
 using namespace sorvex;
@@ -111,6 +115,7 @@ private slots:
     void neverShownLayoutSwitch();
     void wheelRule();
     void deleteAsksAndRefuses();
+    void deleteKeepsTheWindowDrawnAndHoldsInput();
     void exportWritesTheGridAsCsv();
     void queryMessages();
 };
@@ -397,6 +402,48 @@ void TestHistoryPage::deleteAsksAndRefuses() {
     f.page.btnDelete1->click();
     QVERIFY(answers.Seen().empty());
     QCOMPARE(CountHistoryRows(*f.ctx.Store, THistoryFilterBoxes{}), 1);
+}
+
+void TestHistoryPage::deleteKeepsTheWindowDrawnAndHoldsInput() {
+    PageFixture f;
+    BoxAnswerer answers;
+    f.Add({.GoodId = "1"});
+    f.Add({.GoodId = "2"});
+    f.page.QueryHistory();
+    QVERIFY(HistoryLoaded(f.page));
+    // Another connection holds the file: the deletion waits for it, and only the window's
+    // own events (the answerer's timer) can let it go on before the wait gives up.
+    SqliteDb other;
+    other.Open(f.ctx.Store->FilePath());
+    other.Exec("begin exclusive");
+    const auto loadingPosts = [&] {
+        return std::count_if(f.posted.begin(), f.posted.end(), [](const auto& post) {
+            return post.first == THistoryPage::kLoadingText.toStdString();
+        });
+    };
+    const auto loadsBefore = loadingPosts();
+    // A click on the refresh button while the deletion works is not taken.
+    QTimer::singleShot(100, &f.page,
+                       [&] { QTest::mouseClick(f.page.btnRibbonRefresh, Qt::LeftButton); });
+    QString notice;
+    bool refreshedMeanwhile = true;
+    answers.OnOtherModal = [&](QWidget* modal) {
+        auto* dialog = qobject_cast<QProgressDialog*>(modal);
+        if (dialog == nullptr || !notice.isEmpty()) return;
+        notice = dialog->labelText();
+        refreshedMeanwhile = loadingPosts() != loadsBefore;
+        other.Exec("commit");
+    };
+    answers.Queue(QMessageBox::Yes);
+    f.page.btnDelete1->click();
+
+    QCOMPARE(notice, THistoryPage::kDeletingText);
+    QVERIFY(!refreshedMeanwhile);
+    QCOMPARE(answers.Seen().size(), std::size_t(1)); // the question, no error box
+    QCOMPARE(CountHistoryRows(*f.ctx.Store, THistoryFilterBoxes{}), 0);
+    QVERIFY(HistoryLoaded(f.page));
+    QCOMPARE(f.Rows(), 0);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
 void TestHistoryPage::exportWritesTheGridAsCsv() {
