@@ -258,7 +258,8 @@ void Search(CliContext& context, const SearchOptions& options) {
     if (!keywordView.errors.empty()) {
         for (const auto& message : keywordView.errors) std::cerr << message << '\n';
         context.exitCode = 2;
-    } else if (view.failed) {
+    } else if (view.failed || !state.UnlistedKeyWord.empty()) {
+        // A page or its sightings lost, or keywords left unsearched.
         context.exitCode = 1;
     } else if (view.stopped || state.RunStopped) {
         context.exitCode = kStoppedExitCode;

@@ -282,6 +282,31 @@ TEST_F(CliSearch, TheLogTracesTheRunWithoutCookies) {
     EXPECT_NE(err.back().find("未完成"), std::string::npos) << result.err;
 }
 
+// A keyword line the keyword list does not know ends the run, as in the window; the run
+// did not search the keywords after it and must not pass for complete.
+TEST_F(CliSearch, AKeywordOutsideTheListEndsTheRunAsIncomplete) {
+    Configure(0);
+    {
+        RankStore store(dir.path());
+        ASSERT_TRUE(store.OpenRankStore());
+        // Written by another tool: the blanks around it make its line unknown once trimmed.
+        auto st = store.Recording().Prepare(
+            "insert into KeyWords(UserName,KeyWord,MaxPage,Status) values(?, ?, 0, 0)");
+        st.Bind(1, kOwn).Bind(2, " 钢琴 ");
+        st.Run();
+    }
+    auto args = SearchArgs();
+    args.push_back("--all-keywords");
+    const auto result = RunCli(args);
+    EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(market.RequestsTo("/search").empty());
+    EXPECT_NE(result.err.find("钢琴"), std::string::npos) << result.err;
+    const auto status = Lines(result.err);
+    ASSERT_FALSE(status.empty());
+    EXPECT_NE(status.back().find("未完成"), std::string::npos) << result.err;
+}
+
 TEST_F(CliSearch, NoOwnGoodsHaveNoRank) {
     Configure(0);
     auto args = SearchArgs();
