@@ -18,6 +18,7 @@
 #include "core/store/rank_store.h"
 #include "core/support/log.h"
 #include "core/support/run_host.h"
+#include "core/support/text.h"
 
 #include <CLI/CLI.hpp>
 
@@ -232,8 +233,10 @@ void Search(CliContext& context, const SearchOptions& options) {
     OpenStoreOrThrow(store);
 
     keywords.LoadKeywordList();
-    keywordView.wangWang.SetText(options.user);
-    keywordView.keyWord.SetText(options.keyword);
+    // Trimmed as the save trims them: after the save the boxes select the saved pair, where
+    // an untrimmed text would leave them on the first monitored IM name and keyword.
+    keywordView.wangWang.SetText(Trim(options.user));
+    keywordView.keyWord.SetText(Trim(options.keyword));
     keywordView.maxPage.SetText(options.pages);
     keywordView.allWangWang = options.boxes.allUsers;
     options.boxes.ApplyTo(searchOptions.values, state);

@@ -282,6 +282,25 @@ TEST_F(CliSearch, TheLogTracesTheRunWithoutCookies) {
     EXPECT_NE(err.back().find("未完成"), std::string::npos) << result.err;
 }
 
+// The pair is saved trimmed; the search must then run that pair, not the first monitored
+// IM name and its first keyword that the reloaded boxes would otherwise show.
+TEST_F(CliSearch, SearchesThePairItSavedWhateverBlanksSurroundIt) {
+    Configure(0);
+    const auto other =
+        RunCli({"--dir", dir.path(), "keywords", "add", "--user", "别家", "--keyword", "其它"});
+    ASSERT_EQ(other.exitCode, 0) << other.err;
+    const auto result = RunCli({"--dir", dir.path(), "search", "--user", " 琴行 ", "--keyword",
+                                "\t手卷钢琴 ", "--pages", "2"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), 5u) << result.out; // ranks 2 and 5, summary, reminder, dropped
+    simdjson::dom::parser parser;
+    const auto summary = Parse(parser, lines[2])["summary"];
+    EXPECT_EQ(std::string_view(summary["KeyWord"]), "手卷钢琴");
+    EXPECT_EQ(uint64_t(summary["OwnCount"]), 2u);
+    EXPECT_EQ(market.RequestsTo("/search").size(), 2u);
+}
+
 // A keyword line the keyword list does not know ends the run, as in the window; the run
 // did not search the keywords after it and must not pass for complete.
 TEST_F(CliSearch, AKeywordOutsideTheListEndsTheRunAsIncomplete) {
