@@ -2,6 +2,7 @@
 // memory, set from the options; rows, summaries and reminders go to stdout as JSON Lines
 // and the status line to stderr. Ctrl-C is the stop button.
 #include "cli/cli_context.h"
+#include "cli/input_checks.h"
 #include "cli/json_line.h"
 #include "cli/open_store.h"
 #include "cli/search_box_options.h"
@@ -207,6 +208,9 @@ private:
 };
 
 void Search(CliContext& context, const SearchOptions& options) {
+    CheckPairTexts(options.user, options.keyword, options.pages);
+    RequireUtf8Text(options.boxes.loc, "--loc"); // both are stored with each sighting
+    RequireUtf8Text(options.boxes.category, "--category");
     const std::string dir = context.ProgramDirectory();
     const Settings settings = LoadSettings(dir);
     RankStore store(dir);

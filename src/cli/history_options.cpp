@@ -1,6 +1,7 @@
 #include "cli/history_options.h"
 
 #include "cli/cli_context.h"
+#include "cli/input_checks.h"
 #include "core/history/history_query.h"
 #include "core/history/history_stream.h"
 #include "core/history/result_format.h"
@@ -27,6 +28,11 @@ TDateTime ReadDate(const std::string& option, const std::string& text) {
 } // namespace
 
 THistoryFilterBoxes HistoryOptions::Boxes() const {
+    // The number boxes are checked by the filter; these texts would be bound as they are.
+    RequireUtf8Text(user, "--user");
+    RequireUtf8Text(keyword, "--keyword");
+    RequireUtf8Text(goods, "--goods");
+    RequireUtf8Text(category, "--category");
     THistoryFilterBoxes boxes;
     boxes.UserName = user;
     boxes.KeyWord = keyword;

@@ -301,6 +301,30 @@ TEST_F(CliSearch, SearchesThePairItSavedWhateverBlanksSurroundIt) {
     EXPECT_EQ(market.RequestsTo("/search").size(), 2u);
 }
 
+// Input the boxes could never hold is refused before anything is saved or requested.
+TEST_F(CliSearch, RefusesPairsTheBoxesCannotHold) {
+    Configure(0);
+    struct Case {
+        const char* rule;
+        std::string user, keyword, pages;
+    };
+    const Case cases[] = {
+        {"blank IM name", "  ", "手卷钢琴", "最大值"},
+        {"keyword of two lines", kOwn, "手卷钢琴\n其它", "最大值"},
+        {"negative page count", kOwn, "手卷钢琴", "-5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const auto result = RunCli({"--dir", dir.path(), "search", "--user", c.user, "--keyword",
+                                    c.keyword, "--pages", c.pages});
+        EXPECT_EQ(result.exitCode, 2) << result.out;
+        EXPECT_EQ(result.out, "");
+        EXPECT_FALSE(result.err.empty());
+    }
+    EXPECT_TRUE(market.Requests().empty());
+    EXPECT_EQ(RunCli({"--dir", dir.path(), "keywords", "list"}).out, "");
+}
+
 // A keyword line the keyword list does not know ends the run, as in the window; the run
 // did not search the keywords after it and must not pass for complete.
 TEST_F(CliSearch, AKeywordOutsideTheListEndsTheRunAsIncomplete) {

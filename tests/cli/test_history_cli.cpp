@@ -275,6 +275,9 @@ TEST(HistoryCliInput, BadFilterValuesAreUsageErrors) {
         {{"history", "--search-type", "商城"}, "--search-type"},
         {{"history", "--from", "2014-13-01", "--to", "2014-12-01"}, "--from"},
         {{"history", "--format", "xml"}, "format"},
+        // Not UTF-8: bound as "?", it would select (and delete) other rows.
+        {{"delete", "--user", "\xb5\xea\xd6\xf7", "--yes"}, "--user"},
+        {{"history", "--goods", "12\xff"}, "--goods"},
         {{"delete", "--bucket-id", "1.5", "--yes"}, "缓存池编号"},
         {{"delete", "--position", "1'"}, "排名"},
         {{"never-shown"}, "--user"},
