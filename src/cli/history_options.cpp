@@ -47,10 +47,17 @@ THistoryFilterBoxes HistoryOptions::Boxes() const {
         throw UsageError("--search-type must be one of 全部, 所有宝贝, 天猫, 二手: " + searchType);
     }
     // Only both dates make a range; a lone date is read (so a typo is still reported)
-    // but, like two unordered dates, gives no date condition.
+    // but gives no date condition.
     if (!from.empty()) boxes.StartDate = ReadDate("--from", from);
     if (!to.empty()) boxes.EndDate = ReadDate("--to", to);
-    if (from.empty() || to.empty()) boxes.StartDate = boxes.EndDate = 0;
+    if (from.empty() || to.empty()) {
+        boxes.StartDate = boxes.EndDate = 0;
+    } else if (!(boxes.StartDate < boxes.EndDate)) {
+        // The filter reads such a pair as no date condition at all: every row, which for
+        // delete --yes is the whole history. A range that holds no day is a mistake.
+        throw UsageError("--from must be before --to (the end date is exclusive): " + from + " " +
+                         to);
+    }
     return boxes;
 }
 
