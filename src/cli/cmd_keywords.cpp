@@ -1,6 +1,7 @@
 // sorvex-cli keywords list|add|delete: the monitored pairs, kept exactly as the search
 // page keeps them.
 #include "cli/cli_context.h"
+#include "cli/input_checks.h"
 #include "cli/json_line.h"
 #include "cli/open_store.h"
 #include "core/run/run_state.h"
@@ -60,6 +61,7 @@ void ClickWithBoxes(CliContext& context, const KeywordOptions& options, Click cl
 }
 
 void AddKeyword(CliContext& context, const KeywordOptions& options) {
+    CheckPairTexts(options.user, options.keyword, options.pages);
     ClickWithBoxes(context, options, [](KeywordList& list, MemoryKeywordView& view) {
         if (!list.SavePair()) throw UsageError(view.errors.front());
     });

@@ -2,6 +2,7 @@
 // memory, set from the options; rows, summaries and reminders go to stdout as JSON Lines
 // and the status line to stderr. Ctrl-C is the stop button.
 #include "cli/cli_context.h"
+#include "cli/input_checks.h"
 #include "cli/json_line.h"
 #include "cli/open_store.h"
 #include "cli/search_box_options.h"
@@ -18,6 +19,7 @@
 #include "core/store/rank_store.h"
 #include "core/support/log.h"
 #include "core/support/run_host.h"
+#include "core/support/text.h"
 
 #include <CLI/CLI.hpp>
 
@@ -206,6 +208,9 @@ private:
 };
 
 void Search(CliContext& context, const SearchOptions& options) {
+    CheckPairTexts(options.user, options.keyword, options.pages);
+    RequireUtf8Text(options.boxes.loc, "--loc"); // both are stored with each sighting
+    RequireUtf8Text(options.boxes.category, "--category");
     const std::string dir = context.ProgramDirectory();
     const Settings settings = LoadSettings(dir);
     RankStore store(dir);
@@ -232,8 +237,10 @@ void Search(CliContext& context, const SearchOptions& options) {
     OpenStoreOrThrow(store);
 
     keywords.LoadKeywordList();
-    keywordView.wangWang.SetText(options.user);
-    keywordView.keyWord.SetText(options.keyword);
+    // Trimmed as the save trims them: after the save the boxes select the saved pair, where
+    // an untrimmed text would leave them on the first monitored IM name and keyword.
+    keywordView.wangWang.SetText(Trim(options.user));
+    keywordView.keyWord.SetText(Trim(options.keyword));
     keywordView.maxPage.SetText(options.pages);
     keywordView.allWangWang = options.boxes.allUsers;
     options.boxes.ApplyTo(searchOptions.values, state);
@@ -258,7 +265,8 @@ void Search(CliContext& context, const SearchOptions& options) {
     if (!keywordView.errors.empty()) {
         for (const auto& message : keywordView.errors) std::cerr << message << '\n';
         context.exitCode = 2;
-    } else if (view.failed) {
+    } else if (view.failed || !state.UnlistedKeyWord.empty()) {
+        // A page or its sightings lost, or keywords left unsearched.
         context.exitCode = 1;
     } else if (view.stopped || state.RunStopped) {
         context.exitCode = kStoppedExitCode;

@@ -3,6 +3,7 @@
 #include "cli/cli_context.h"
 #include "cli/json_line.h"
 #include "core/platform/settings.h"
+#include "core/support/log.h"
 #include "core/support/run_host.h"
 #include "core/update/updater.h"
 
@@ -67,11 +68,16 @@ void RunUpdate(const UpdateOptions& options, CliContext& context) {
         return;
     }
     if (options.checkOnly) return;
-    if (const auto message = UpdateFinished(result, dir, program)) {
+    std::vector<std::string> notApplied;
+    if (const auto message = UpdateFinished(result, dir, program, &notApplied)) {
         const bool swapped = SwapInUpdate(dir, program);
         std::cout << JsonLine().Add("restart", *message).Add("swapped", swapped).Str() << '\n';
         if (!swapped) context.exitCode = 1;
     }
+    // Downloaded and verified is not updated: a file left out keeps the old one in place.
+    for (const auto& file : notApplied)
+        LogWarn("update: " + file + " could not be put in place");
+    if (!notApplied.empty()) context.exitCode = 1;
 }
 
 } // namespace

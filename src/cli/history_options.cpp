@@ -1,6 +1,7 @@
 #include "cli/history_options.h"
 
 #include "cli/cli_context.h"
+#include "cli/input_checks.h"
 #include "core/history/history_query.h"
 #include "core/history/history_stream.h"
 #include "core/history/result_format.h"
@@ -27,6 +28,11 @@ TDateTime ReadDate(const std::string& option, const std::string& text) {
 } // namespace
 
 THistoryFilterBoxes HistoryOptions::Boxes() const {
+    // The number boxes are checked by the filter; these texts would be bound as they are.
+    RequireUtf8Text(user, "--user");
+    RequireUtf8Text(keyword, "--keyword");
+    RequireUtf8Text(goods, "--goods");
+    RequireUtf8Text(category, "--category");
     THistoryFilterBoxes boxes;
     boxes.UserName = user;
     boxes.KeyWord = keyword;
@@ -41,10 +47,17 @@ THistoryFilterBoxes HistoryOptions::Boxes() const {
         throw UsageError("--search-type must be one of 全部, 所有宝贝, 天猫, 二手: " + searchType);
     }
     // Only both dates make a range; a lone date is read (so a typo is still reported)
-    // but, like two unordered dates, gives no date condition.
+    // but gives no date condition.
     if (!from.empty()) boxes.StartDate = ReadDate("--from", from);
     if (!to.empty()) boxes.EndDate = ReadDate("--to", to);
-    if (from.empty() || to.empty()) boxes.StartDate = boxes.EndDate = 0;
+    if (from.empty() || to.empty()) {
+        boxes.StartDate = boxes.EndDate = 0;
+    } else if (!(boxes.StartDate < boxes.EndDate)) {
+        // The filter reads such a pair as no date condition at all: every row, which for
+        // delete --yes is the whole history. A range that holds no day is a mistake.
+        throw UsageError("--from must be before --to (the end date is exclusive): " + from + " " +
+                         to);
+    }
     return boxes;
 }
 

@@ -282,6 +282,74 @@ TEST_F(CliSearch, TheLogTracesTheRunWithoutCookies) {
     EXPECT_NE(err.back().find("未完成"), std::string::npos) << result.err;
 }
 
+// The pair is saved trimmed; the search must then run that pair, not the first monitored
+// IM name and its first keyword that the reloaded boxes would otherwise show.
+TEST_F(CliSearch, SearchesThePairItSavedWhateverBlanksSurroundIt) {
+    Configure(0);
+    const auto other =
+        RunCli({"--dir", dir.path(), "keywords", "add", "--user", "别家", "--keyword", "其它"});
+    ASSERT_EQ(other.exitCode, 0) << other.err;
+    const auto result = RunCli({"--dir", dir.path(), "search", "--user", " 琴行 ", "--keyword",
+                                "\t手卷钢琴 ", "--pages", "2"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), 5u) << result.out; // ranks 2 and 5, summary, reminder, dropped
+    simdjson::dom::parser parser;
+    const auto summary = Parse(parser, lines[2])["summary"];
+    EXPECT_EQ(std::string_view(summary["KeyWord"]), "手卷钢琴");
+    EXPECT_EQ(uint64_t(summary["OwnCount"]), 2u);
+    EXPECT_EQ(market.RequestsTo("/search").size(), 2u);
+}
+
+// Input the boxes could never hold is refused before anything is saved or requested.
+TEST_F(CliSearch, RefusesPairsTheBoxesCannotHold) {
+    Configure(0);
+    struct Case {
+        const char* rule;
+        std::string user, keyword, pages;
+    };
+    const Case cases[] = {
+        {"blank IM name", "  ", "手卷钢琴", "最大值"},
+        {"keyword of two lines", kOwn, "手卷钢琴\n其它", "最大值"},
+        {"negative page count", kOwn, "手卷钢琴", "-5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const auto result = RunCli({"--dir", dir.path(), "search", "--user", c.user, "--keyword",
+                                    c.keyword, "--pages", c.pages});
+        EXPECT_EQ(result.exitCode, 2) << result.out;
+        EXPECT_EQ(result.out, "");
+        EXPECT_FALSE(result.err.empty());
+    }
+    EXPECT_TRUE(market.Requests().empty());
+    EXPECT_EQ(RunCli({"--dir", dir.path(), "keywords", "list"}).out, "");
+}
+
+// A keyword line the keyword list does not know ends the run, as in the window; the run
+// did not search the keywords after it and must not pass for complete.
+TEST_F(CliSearch, AKeywordOutsideTheListEndsTheRunAsIncomplete) {
+    Configure(0);
+    {
+        RankStore store(dir.path());
+        ASSERT_TRUE(store.OpenRankStore());
+        // Written by another tool: the blanks around it make its line unknown once trimmed.
+        auto st = store.Recording().Prepare(
+            "insert into KeyWords(UserName,KeyWord,MaxPage,Status) values(?, ?, 0, 0)");
+        st.Bind(1, kOwn).Bind(2, " 钢琴 ");
+        st.Run();
+    }
+    auto args = SearchArgs();
+    args.push_back("--all-keywords");
+    const auto result = RunCli(args);
+    EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(market.RequestsTo("/search").empty());
+    EXPECT_NE(result.err.find("钢琴"), std::string::npos) << result.err;
+    const auto status = Lines(result.err);
+    ASSERT_FALSE(status.empty());
+    EXPECT_NE(status.back().find("未完成"), std::string::npos) << result.err;
+}
+
 TEST_F(CliSearch, NoOwnGoodsHaveNoRank) {
     Configure(0);
     auto args = SearchArgs();

@@ -137,6 +137,19 @@ TEST(CliKeywords, BadInputIsOneLineAndExitCodeTwo) {
          {"add", "--user", "abc", "--keyword", ""},
          "亲，要搜索的关键字和旺旺名不能为空！\n"},
         {"missing_keyword_option", {"add", "--user", "abc"}, nullptr},
+        // A search reads the keyword box line by line: such a pair would search other
+        // keywords than the one saved.
+        {"keyword_with_a_line_break",
+         {"add", "--user", "abc", "--keyword", "shoes\nhats"},
+         nullptr},
+        {"user_with_a_line_break", {"add", "--user", "a\r\nb", "--keyword", "shoes"}, nullptr},
+        // A negative limit would search no page at all.
+        {"negative_pages",
+         {"add", "--user", "abc", "--keyword", "shoes", "--pages", "-5"},
+         nullptr},
+        // Text from a GBK terminal: saved, every byte would have become "?".
+        {"user_not_utf8", {"add", "--user", "\xb5\xea\xd6\xf7", "--keyword", "shoes"}, nullptr},
+        {"keyword_not_utf8", {"add", "--user", "abc", "--keyword", "sh\xffoes"}, nullptr},
         {"unknown_subcommand", {"rename"}, nullptr},
     };
     for (const auto& c : cases) {

@@ -67,6 +67,30 @@ TEST(CliUpdate, ChecksThenAppliesASignedRelease) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("sorvex.update")));
 }
 
+// A verified file that cannot be put in place leaves the program not updated: the run must
+// say so instead of passing for a successful update.
+TEST(CliUpdate, AFileThatCannotBePutInPlaceFails) {
+    UpdateSigner signer;
+    FakeMarket server;
+    TempDir dir;
+    dir.WriteFile("sorvex", "program v1");
+    dir.WriteFile("notes.txt", "notes v1");
+    // A folder where the release has a file: no rename can replace it.
+    std::filesystem::create_directories(dir.file("readme.txt"));
+    dir.WriteFile("readme.txt/keep", "");
+    const std::string base = PublishRelease(
+        server, signer,
+        {{"readme.txt", "readme v2", false, ""}, {"notes.txt", "notes v2", false, ""}});
+    dir.WriteFile("sorvex.ini", UpdateSettings(server, base, signer));
+
+    const CliResult result = RunCli({"--dir", dir.path(), "update", "--program", "sorvex"});
+    EXPECT_EQ(result.exitCode, 1) << result.out;
+    EXPECT_NE(result.err.find("readme.txt"), std::string::npos) << result.err;
+    // The other file still went in.
+    EXPECT_EQ(dir.ReadFile("notes.txt"), "notes v2");
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("readme.txt")));
+}
+
 TEST(CliUpdate, BadSignatureFailsAndCopiesNothing) {
     UpdateSigner signer;
     UpdateSigner forger;

@@ -275,6 +275,13 @@ TEST(HistoryCliInput, BadFilterValuesAreUsageErrors) {
         {{"history", "--search-type", "商城"}, "--search-type"},
         {{"history", "--from", "2014-13-01", "--to", "2014-12-01"}, "--from"},
         {{"history", "--format", "xml"}, "format"},
+        // A range that holds no day is refused rather than read as no date condition.
+        {{"history", "--from", "2014-12-01", "--to", "2014-12-01"}, "--from"},
+        {{"never-shown", "--user", "abc", "--from", "2014-12-02", "--to", "2014-12-01"}, "--from"},
+        {{"delete", "--from", "2014-12-02", "--to", "2014-12-01", "--yes"}, "--from"},
+        // Not UTF-8: bound as "?", it would select (and delete) other rows.
+        {{"delete", "--user", "\xb5\xea\xd6\xf7", "--yes"}, "--user"},
+        {{"history", "--goods", "12\xff"}, "--goods"},
         {{"delete", "--bucket-id", "1.5", "--yes"}, "缓存池编号"},
         {{"delete", "--position", "1'"}, "排名"},
         {{"never-shown"}, "--user"},
@@ -313,6 +320,23 @@ TEST(HistoryCliDelete, CountsWithoutYesAndDeletesWithIt) {
     EXPECT_EQ(RunCli(dir, args).out, "{\"matching\":0}\n");
     const CliRun all = RunCli(dir, {"delete"});
     EXPECT_EQ(all.out, "{\"matching\":" + std::to_string(2000 - std::stoi(n)) + "}\n");
+}
+
+// A typed range with its dates the wrong way round must not widen to the whole history.
+TEST(HistoryCliDelete, AnEmptyOrReversedDateRangeDeletesNothing) {
+    TempDir dir;
+    test::THistoryDbOptions options;
+    options.Rows = 300;
+    test::GenerateHistoryDb(dir.path(), options);
+    const std::string today = DateToText(TodayDate());
+    const std::string tomorrow = DateToText(TodayDate() + 1);
+    const std::pair<std::string, std::string> ranges[] = {{today, today}, {tomorrow, today}};
+    for (const auto& [from, to] : ranges) {
+        const CliRun run = RunCli(dir, {"delete", "--from", from, "--to", to, "--yes"});
+        EXPECT_EQ(run.code, 2) << from << " " << to << ": " << run.out;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(RunCli(dir, {"delete"}).out, "{\"matching\":300}\n") << from << " " << to;
+    }
 }
 
 } // namespace

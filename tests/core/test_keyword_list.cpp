@@ -161,6 +161,20 @@ TEST_F(KeywordListTest, StoredPageCountMissingFromTheBoxIsAdded) {
     EXPECT_EQ(view.maxPage.Items().size(), items.size());
 }
 
+// A limit below 0 (an older command line stored what it was given) would search no page:
+// it counts as no limit, as it already does when every name's count is taken.
+TEST_F(KeywordListTest, StoredNegativePageCountMeansTheMaximum) {
+    AddRow("abc", "shoes", -5);
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all ? "all names" : "the name in the box");
+        view.allWangWang = all;
+        list.LoadKeywordList();
+        EXPECT_EQ(view.maxPage.Items(), KeywordList::MaxPageItems());
+        EXPECT_EQ(view.maxPage.Text(), "最大值");
+        EXPECT_EQ(run.PageLimit, 100);
+    }
+}
+
 TEST_F(KeywordListTest, PageCountOfAKeywordMonitoredByTwoNames) {
     AddRow("abc", "shoes", 5);
     AddRow("xyz", "shoes", 30);

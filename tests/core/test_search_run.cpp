@@ -191,6 +191,16 @@ TEST_F(SearchRunTest, BlankLinesCountAndAnUnknownKeywordEndsTheRun) {
     EXPECT_EQ(SearchedKeywords(), std::vector<std::string>{"a"});
     EXPECT_EQ(state.RunKeyWordNo, 2);
     EXPECT_FALSE(state.Searching);
+    // "b" was never searched: the run names the line that ended it and is not complete.
+    EXPECT_EQ(state.UnlistedKeyWord, "never saved");
+    TStatusLine status;
+    const std::string text = StatusTimerTick(status, state, NowDateTime()).StatusText;
+    EXPECT_NE(text.find(")未完成,"), std::string::npos) << text;
+    EXPECT_NE(text.find("never saved：不在关键字列表中"), std::string::npos) << text;
+
+    Boxes(kOwn, "a");
+    run->Start();
+    EXPECT_EQ(state.UnlistedKeyWord, "");
 }
 
 TEST_F(SearchRunTest, AFailedPageCountsAs44EntriesAndPagingGoesOn) {

@@ -36,6 +36,9 @@ struct TRunState {
     // One per keyword the current (or last) run paged, in order; emptied when a run starts.
     std::vector<KeywordOutcome> Outcomes;
     bool RunStopped = false; // the last run was ended by a stop request
+    // The keyword line that ended the last run because the keyword list does not know it
+    // ("" when none did): the lines after it were not searched.
+    std::string UnlistedKeyWord;
 
     std::int64_t LastRunMs = 0;
     TDateTime RunStartTime = 0;

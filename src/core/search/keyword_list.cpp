@@ -2,6 +2,7 @@
 
 #include "core/support/text.h"
 
+#include <algorithm>
 #include <string>
 
 namespace sorvex {
@@ -129,6 +130,9 @@ void KeywordList::KeyWordChosen() {
         for (const auto& info : key.Items) {
             if (info.UserName == userText) pages = info.MaxPage; // the last match wins
         }
+        // A count below 0 is no count, as for every name's largest above (which starts
+        // from 0): a negative limit would search no page at all.
+        pages = std::max(pages, 0);
     }
 
     ComboBoxView& pageBox = view_.PageLimitBox();

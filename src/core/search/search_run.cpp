@@ -157,6 +157,7 @@ bool SearchRun::RunSearch() {
     state.Searching = true;
     state.Outcomes.clear();
     state.RunStopped = false;
+    state.UnlistedKeyWord.clear();
     struct SearchingOff {
         TRunState& state;
         ~SearchingOff() { state.Searching = false; }
@@ -191,7 +192,13 @@ bool SearchRun::SearchKeyword(const std::string& line) {
     parts_.keywordView.UserNameBox().SetText(state.RunUserName);
     parts_.keywordView.KeyWordBox().SetText(state.RunKeyWord);
     parts_.keywords.KeyWordChosen();
-    if (state.PageLimit == 0) return false;
+    if (state.PageLimit == 0) {
+        // The run ends here, as it always has; but it did not search what was asked.
+        state.UnlistedKeyWord = state.RunKeyWord;
+        LogWarn("keyword \"" + state.RunKeyWord +
+                "\" is not in the keyword list: the run ends before it");
+        return false;
+    }
 
     parts_.fetcher.FetchText(settings_.homeUrl, "");
     count_.KeyWord = state.RunKeyWord;

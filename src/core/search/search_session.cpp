@@ -105,6 +105,7 @@ SearchSession::Start SearchSession::RunLocked(const char* how, const std::functi
         bool complete = true;
         for (const auto& outcome : outcomes)
             complete = complete && outcome.Complete();
+        complete = complete && parts_.state.UnlistedKeyWord.empty();
         text += parts_.state.RunStopped ? "stopped" : complete ? "complete" : "incomplete";
         text += "; keywords:";
         for (const auto& outcome : outcomes)

@@ -42,6 +42,10 @@ std::string ProgressText(const TRunState& state, TDateTime now) {
         if (!problems.empty()) problems += "；";
         problems += outcome.KeyWord + "：" + what;
     }
+    if (!state.UnlistedKeyWord.empty()) {
+        if (!problems.empty()) problems += "；";
+        problems += state.UnlistedKeyWord + "：不在关键字列表中，搜索中止";
+    }
     if (state.Searching) {
         text += "中,";
     } else if (state.RunStopped) {

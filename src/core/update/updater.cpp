@@ -258,12 +258,14 @@ std::uint32_t RunUpdateCheck(const TUpdateJob& job, RunHost& host, const UpdateN
     return Finish(notify, programChanged ? kUpdateRestart : kUpdateOk);
 }
 
-void ApplyUpdateFiles(const std::string& programDir, const std::string& programName) {
+std::vector<std::string> ApplyUpdateFiles(const std::string& programDir,
+                                          const std::string& programName) {
     ClearReadOnly(programDir + kLocalList);
     const std::string temp = programDir + kTempFolder;
     const std::string skipped = ProgramBaseName(programName) + ".temp";
     std::vector<std::string> files;
     ListFilesRecursive(temp, files);
+    std::vector<std::string> notApplied;
     for (auto it = files.rbegin(); it != files.rend(); ++it) {
         ClearReadOnly(*it);
         const std::string relative = it->substr(temp.size());
@@ -272,24 +274,38 @@ void ApplyUpdateFiles(const std::string& programDir, const std::string& programN
         const std::string fresh = target + ".sorvex-new";
         std::error_code ec;
         fs::create_directories(fs::path(target).parent_path(), ec);
-        if (ec) break;
+        if (ec) {
+            // The walk ends here: this file and every one not yet walked stay out.
+            for (auto rest = it; rest != files.rend(); ++rest) {
+                const std::string left = rest->substr(temp.size());
+                if (left != kLocalList && left != skipped) notApplied.push_back(left);
+            }
+            break;
+        }
         // A copy that fails is passed over; the old file then stays whole.
         if (!fs::copy_file(*it, fresh, fs::copy_options::overwrite_existing, ec)) {
             fs::remove(fresh, ec);
+            notApplied.push_back(relative);
             continue;
         }
         fs::permissions(fresh, fs::status(*it, ec).permissions(), ec);
         ClearReadOnly(target);
         fs::rename(fresh, target, ec);
-        if (ec) fs::remove(fresh, ec);
+        if (ec) {
+            fs::remove(fresh, ec);
+            notApplied.push_back(relative);
+        }
     }
     DeleteTree(temp, true);
+    return notApplied;
 }
 
 std::optional<std::string> UpdateFinished(std::uint32_t result, const std::string& programDir,
-                                          const std::string& programName) {
+                                          const std::string& programName,
+                                          std::vector<std::string>* notApplied) {
     if (result != kUpdateOk && result != kUpdateRestart) return std::nullopt;
-    ApplyUpdateFiles(programDir, programName);
+    auto left = ApplyUpdateFiles(programDir, programName);
+    if (notApplied != nullptr) *notApplied = std::move(left);
     if (result != kUpdateRestart) return std::nullopt;
     const std::string update = programDir + ProgramBaseName(programName) + ".update";
     if (!fs::exists(update)) return std::nullopt;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace sorvex {
 
@@ -78,13 +79,17 @@ std::uint32_t RunUpdateCheck(const TUpdateJob& job, RunHost& host, const UpdateN
                              const std::atomic<bool>* cancel = nullptr);
 
 // Copies the files in temp/ into the program directory (each through a new file that is
-// renamed into place) and removes temp/.
-void ApplyUpdateFiles(const std::string& programDir, const std::string& programName);
+// renamed into place) and removes temp/. Returns the paths (below temp/) of the files that
+// were not put in place.
+std::vector<std::string> ApplyUpdateFiles(const std::string& programDir,
+                                          const std::string& programName);
 
 // What a finished check leads to: applies the files for kUpdateOk and kUpdateRestart and,
 // when the new program file differs from the running one, returns the restart question.
+// notApplied, when given, receives the files that could not be put in place.
 std::optional<std::string> UpdateFinished(std::uint32_t result, const std::string& programDir,
-                                          const std::string& programName);
+                                          const std::string& programName,
+                                          std::vector<std::string>* notApplied = nullptr);
 
 // Puts base.update in place of the program file (one rename; on Windows the running file
 // first moves aside as base.temp) and makes it executable.
