@@ -205,7 +205,7 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     try {
         ctx_.Keywords->LoadKeywordList();
     } catch (const std::exception& e) {
-        startupError_ = QString::fromUtf8(e.what());
+        startupError_ = ErrorText(e);
     }
     // The pair in the boxes, as the history page's default IM name reads it next.
     run.RunKeyWord = Trim(tsSearchSetting->cbbKeyWord->currentText().toStdString());
