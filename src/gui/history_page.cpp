@@ -80,6 +80,8 @@ const QString THistoryPage::kDeletingText =
     QStringLiteral("正在删除记录并压缩数据库文件，请稍候...");
 const QString THistoryPage::kLoadingText = QStringLiteral("正在查询...");
 const QString THistoryPage::kLoadStoppedText = QStringLiteral("查询已取消");
+const QString THistoryPage::kRecordCountDuringRunText =
+    QStringLiteral("正在搜索，请在搜索结束后再点击“记录数”");
 
 THistoryPage::THistoryPage(QWidget* parent) : QWidget(parent) {
     setupUi(this);
@@ -204,6 +206,12 @@ void THistoryPage::Connect() {
     connect(btnExport, &QPushButton::clicked, this, [this] { btnExportClick(); });
     connect(bsknlblRecordCount, &TClickLabel::clicked, this, guarded([this] {
                 if (ctx_ == nullptr || !ctx_->Store) return;
+                // Reconnecting would pull the recording connection from under the run's
+                // open transaction: refused until the run is over.
+                if (ctx_->Run.Searching) {
+                    PostStatus(S(kRecordCountDuringRunText), true);
+                    return;
+                }
                 // Reconnecting may change the file's schema: no load may hold it meanwhile.
                 StopLoadingAndWait();
                 ctx_->Store->RequestGoodInfoCount();

@@ -39,6 +39,8 @@ public:
     // The status line and the loading label while the rows are read, and after a stop.
     static const QString kLoadingText;
     static const QString kLoadStoppedText;
+    // The status line when "记录数" is clicked while a search runs.
+    static const QString kRecordCountDuringRunText;
 
     explicit THistoryPage(QWidget* parent = nullptr);
     ~THistoryPage() override;

@@ -205,7 +205,7 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     try {
         ctx_.Keywords->LoadKeywordList();
     } catch (const std::exception& e) {
-        startupError_ = QString::fromUtf8(e.what());
+        startupError_ = ErrorText(e);
     }
     // The pair in the boxes, as the history page's default IM name reads it next.
     run.RunKeyWord = Trim(tsSearchSetting->cbbKeyWord->currentText().toStdString());
@@ -296,10 +296,10 @@ void TMainForm::RestorePlacement() {
     const TFormPlacement& p = startPlacement_;
     if (!p.Saved) return;
     setGeometry(p.Left, p.Top, p.Width, p.Height);
+    // A window minimised (or hidden in the tray) when the program ended opens shown all
+    // the same: whoever starts the program means to see it.
     if (p.WindowState == TFormPlacement::Maximized) {
         setWindowState(windowState() | Qt::WindowMaximized);
-    } else if (p.WindowState == TFormPlacement::Minimized) {
-        setWindowState(windowState() | Qt::WindowMinimized);
     }
     if (!p.ActiveControl.empty()) {
         if (auto* w = findChild<QWidget*>(QString::fromStdString(p.ActiveControl))) w->setFocus();
@@ -326,9 +326,8 @@ void TMainForm::RestoreAutoSearch() {
 void TMainForm::StorePlacement() {
     if (!shownOnce_) return; // never shown: nothing worth keeping
     TFormPlacement p = LoadPlacement(ctx_.ProgramDir); // keeps values others stored
-    p.WindowState = isMinimized()   ? TFormPlacement::Minimized
-                    : isMaximized() ? TFormPlacement::Maximized
-                                    : TFormPlacement::Normal;
+    // Minimised, the state kept is the one it comes back to (maximised or normal).
+    p.WindowState = isMaximized() ? TFormPlacement::Maximized : TFormPlacement::Normal;
     const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
     p.Left = normal.x();
     p.Top = normal.y();

@@ -1,11 +1,10 @@
 #include "gui/message_box.h"
 
+#include "core/support/errors.h"
 #include "core/support/log.h"
 #include "core/support/product.h"
 
 #include <QMessageBox>
-
-#include <exception>
 
 namespace sorvex {
 namespace {
@@ -42,13 +41,20 @@ bool AskYesNo(QWidget* parent, const QString& text) {
                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
 }
 
+QString ErrorText(const std::exception& error) {
+    const QString text = QString::fromUtf8(error.what());
+    if (dynamic_cast<const DbError*>(&error) != nullptr)
+        return QStringLiteral("数据库出错：") + text;
+    return text;
+}
+
 bool RunGuarded(QWidget* parent, const std::function<void()>& fn) {
     try {
         fn();
         return true;
     } catch (const std::exception& e) {
         LogError(e.what());
-        ShowErrorBox(parent, QString::fromUtf8(e.what()));
+        ShowErrorBox(parent, ErrorText(e));
     }
     return false;
 }

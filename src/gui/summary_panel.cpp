@@ -1,7 +1,7 @@
 #include "gui/summary_panel.h"
 
 #include "gui/click_label.h"
-#include "gui/message_box.h"
+#include "gui/help_mark.h"
 #include "gui/qt_text.h"
 #include "gui/shell_open.h"
 
@@ -52,15 +52,9 @@ TSummaryPanel::TSummaryPanel(QWidget* parent) : QGroupBox(Q(kSummaryTitle), pare
         box->setSpacing(2);
         box->addWidget(value);
         if (const auto mark = HelpMarks.find(cell.Field); mark != HelpMarks.end()) {
-            auto* help = new TClickLabel(QStringLiteral("?"), this);
+            auto* help = new THelpMark(this);
             help->setObjectName(QString::fromUtf8(mark->second));
             help->setToolTip(Q(kSummaryLinkHint));
-            help->setCursor(Qt::PointingHandCursor);
-            help->setStyleSheet(
-                QStringLiteral("color: #ffffff; background: #2f7cd0; border-radius: 7px;"
-                               "padding: 0 4px; font-weight: bold;"));
-            connect(help, &TClickLabel::clicked, this,
-                    [this, help] { btnHelpWangWangClick(help); });
             box->addWidget(help);
         }
         box->addStretch(1);
@@ -107,11 +101,6 @@ void TSummaryPanel::ValueClick(TClickLabel* label) {
     const std::string id = label->toolTip().toStdString();
     if (id.empty() || !GoodsPageUrl) return;
     ShellOpen(GoodsPageUrl(id));
-}
-
-void TSummaryPanel::btnHelpWangWangClick(TClickLabel* mark) {
-    // The hint's title part is empty for every mark, so the caption ends in ":".
-    ShowInfoBox(this, ProductCaption() + QStringLiteral(":"), mark->toolTip());
 }
 
 } // namespace sorvex

@@ -40,8 +40,6 @@ public:
     // Turns a goods id into the goods page address (the address builder of core).
     std::function<std::string(const std::string& goodsId)> GoodsPageUrl;
 
-    void btnHelpWangWangClick(TClickLabel* mark);
-
 private:
     void ValueClick(TClickLabel* label);
     std::map<std::string, TClickLabel*> values_;

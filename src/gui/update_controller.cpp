@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
 
 #include <cstdlib>
 #include <vector>
@@ -93,7 +94,23 @@ void TUpdateController::UpdateFinished(std::uint32_t result) {
     const auto question =
         sorvex::UpdateFinished(result, ctx_.ProgramDir, ProgramName.toStdString());
     if (!question) return;
-    if (AskYesNo(&window_, QString::fromStdString(*question)) && Restart) Restart();
+    if (!AskYesNo(&window_, QString::fromStdString(*question)) || !Restart) return;
+    if (!ctx_.Run.Searching) {
+        Restart();
+        return;
+    }
+    // Ending the process now would lose the sightings of the keyword being searched: the run
+    // stops after the page it reads, as on closing, and the restart follows its end.
+    ctx_.Run.StopRequested = true;
+    auto* runEnd = new QTimer(this);
+    runEnd->setInterval(50);
+    connect(runEnd, &QTimer::timeout, this, [this, runEnd] {
+        if (ctx_.Run.Searching) return;
+        runEnd->stop();
+        runEnd->deleteLater();
+        Restart();
+    });
+    runEnd->start();
 }
 
 void TUpdateController::RestartProgram() {

@@ -7,6 +7,7 @@
 #include "core/parse/search_options_view.h"
 #include "core/store/rank_store.h"
 #include "core/store/sqlite_db.h"
+#include "core/support/product.h"
 #include "gui/click_label.h"
 #include "gui/history_combo_box.h"
 #include "gui/history_grid.h"
@@ -118,6 +119,7 @@ private slots:
     void deleteKeepsTheWindowDrawnAndHoldsInput();
     void exportWritesTheGridAsCsv();
     void queryMessages();
+    void userNameMarkExplainsTheBox();
 };
 
 void TestHistoryPage::startupFilterState() {
@@ -485,6 +487,30 @@ void TestHistoryPage::queryMessages() {
     QVERIFY(HistoryLoaded(f.page));
     QCOMPARE(answers.Seen().size(), std::size_t(1));
     QVERIFY(answers.Seen()[0].text.contains("排名"));
+}
+
+void TestHistoryPage::userNameMarkExplainsTheBox() {
+    PageFixture f;
+    BoxAnswerer answers;
+    f.page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.page));
+    // The "?" stands right beside the IM-name box, on its row, without covering it.
+    auto* mark = f.page.findChild<TClickLabel*>("bsknlbl14");
+    QVERIFY(mark != nullptr);
+    QVERIFY(mark->isVisible());
+    QCOMPARE(mark->text(), QString("?"));
+    const QRect box(f.page.cbbCountName->mapTo(&f.page, QPoint(0, 0)),
+                    f.page.cbbCountName->size());
+    const QRect at(mark->mapTo(&f.page, QPoint(0, 0)), mark->size());
+    QVERIFY(!at.intersects(box));
+    QVERIFY(at.left() > box.right() && at.left() - box.right() < 20);
+    QVERIFY(at.center().y() > box.top() && at.center().y() < box.bottom());
+    QCOMPARE(mark->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(mark, Qt::LeftButton);
+    QCOMPARE(answers.Seen().size(), std::size_t(1));
+    QCOMPARE(answers.Seen()[0].text, QString("旺旺名可以手动输入的"));
+    QCOMPARE(answers.Seen()[0].caption, QString::fromUtf8(ProductTitle.data()) + ":");
+    QCOMPARE(answers.Seen()[0].icon, QMessageBox::Information);
 }
 
 SORVEX_GUI_TEST_MAIN(TestHistoryPage)

@@ -165,11 +165,17 @@ void TestKeywordBoxes::brokenDatabaseShowsErrors() {
     // Start-up goes on; the reason is shown once the window is up.
     QVERIFY(WaitFor([&] { return answers.Seen().size() == 1; }));
     QCOMPARE(answers.Seen()[0].icon, QMessageBox::Critical);
-    QVERIFY(!answers.Seen()[0].text.isEmpty());
-    // A save reports the database error instead of ending the program.
+    // The engine's own words, after a Chinese line that says what failed.
+    QVERIFY2(answers.Seen()[0].text.startsWith("数据库出错：") && answers.Seen()[0].text.size() > 6,
+             qPrintable(answers.Seen()[0].text));
+    // A save reports the database error instead of ending the program (a pair in the
+    // boxes: the start-up left them empty, which would only say so).
+    form.SearchPage()->cbbWangWang->setEditText("abc");
+    form.SearchPage()->cbbKeyWord->setEditText("shoes");
     QTest::mouseClick(form.SearchPage()->btnAddKey, Qt::LeftButton);
     QCOMPARE(answers.Seen().size(), std::size_t(2));
     QCOMPARE(answers.Seen()[1].caption, QString::fromUtf8(ProductTitle.data()));
+    QVERIFY2(answers.Seen()[1].text.startsWith("数据库出错："), qPrintable(answers.Seen()[1].text));
     QVERIFY(form.isVisible());
 }
 

@@ -42,6 +42,7 @@ private slots:
     void commandLine();
     void centredWithoutPlacement();
     void placementSurvivesRestart();
+    void minimisedAtExitOpensShown();
     void closeWhenIdle();
     void closeWhileSearching();
 };
@@ -238,6 +239,34 @@ void TestMainForm::placementSurvivesRestart() {
     QCOMPARE(again.size(), QSize(1100, 700));
     QVERIFY(WaitFor([&] { return again.focusWidget() != nullptr; }));
     QCOMPARE(again.focusWidget()->objectName(), QString("cbbWangWang"));
+}
+
+void TestMainForm::minimisedAtExitOpensShown() {
+    GuiTestDir dir;
+    BoxAnswerer answers(QMessageBox::Yes);
+    // Left minimised (or hidden in the tray, which minimises first) when the seller quit.
+    for (const bool maximised : {false, true}) {
+        {
+            TMainForm form({});
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            form.move(33, 44);
+            QVERIFY(WaitFor([&] { return form.pos() == QPoint(33, 44); }));
+            if (maximised) form.setWindowState(Qt::WindowMaximized);
+            form.setWindowState(form.windowState() | Qt::WindowMinimized);
+            QVERIFY(WaitFor([&] { return form.isMinimized(); }));
+            QVERIFY(form.close());
+        }
+        // The next start shows the window, as it was before it was minimised.
+        TMainForm again({});
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QVERIFY(!again.isMinimized());
+        QCOMPARE(again.isMaximized(), maximised);
+        if (!maximised) QCOMPARE(again.pos(), QPoint(33, 44));
+        again.setWindowState(Qt::WindowNoState);
+        QVERIFY(again.close());
+    }
 }
 
 void TestMainForm::closeWhenIdle() {

@@ -5,6 +5,7 @@
 
 #include "core/support/product.h"
 #include "gui/click_label.h"
+#include "gui/history_page.h"
 #include "gui/main_form.h"
 #include "gui/result_list.h"
 #include "gui/search_page.h"
@@ -16,8 +17,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
 
 using namespace sorvex;
 using namespace sorvex::test;
@@ -73,6 +77,7 @@ private slots:
     void closeDuringARunAsksAndStops();
     void automaticSearchRunsAndGoesOn();
     void syncTakesTheBrowsersBucket();
+    void recordCountClickWaitsForTheRun();
 };
 
 void TestSearchRun::startFillsTheListAndSummary() {
@@ -309,6 +314,54 @@ void TestSearchRun::syncTakesTheBrowsersBucket() {
     QVERIFY(
         WaitFor([&] { return form.statusMsg->text().endsWith("取浏览器所在结果集完成!"); }, 3000));
     QVERIFY(form.statusMsg->text().startsWith("["));
+}
+
+void TestSearchRun::recordCountClickWaitsForTheRun() {
+    GuiTestDir dir;
+    FakeMarket market(PianoScenario(10));
+    WriteIni(dir, market, 200);
+    BoxAnswerer answers;
+    TMainForm form({});
+    form.tmrCheckData->stop(); // no start-up notices among the run's reminders
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TSearchPage* page = form.SearchPage();
+    EnterPair(page, "abc", "piano");
+    form.pgc1->setCurrentWidget(form.tsTopList); // the seller watches the history meanwhile
+    TClickLabel* recordCount = form.tsTopList->bsknlblRecordCount;
+    bool clicked = false;
+    bool refusalShown = false;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, [&] {
+        if (!clicked && SearchRequests(market) == 2) {
+            clicked = true; // page 2 is on its way: the keyword's transaction is open
+            QTest::mouseClick(recordCount, Qt::LeftButton);
+        }
+        refusalShown = refusalShown ||
+                       form.statusMsg->text().contains(THistoryPage::kRecordCountDuringRunText);
+    });
+    watcher.start(5);
+    page->btnStart->click();
+    watcher.stop();
+    QVERIFY(clicked);
+    // Neither a box that holds the run nor a broken keyword: every page read, every sighting kept.
+    QVERIFY2(answers.Seen().empty(),
+             answers.Seen().empty() ? "" : qPrintable(answers.Seen()[0].text));
+    QVERIFY(refusalShown);
+    QCOMPARE(SearchRequests(market), std::size_t(10));
+    QCOMPARE(form.Reminders().size(), std::size_t(1));
+    {
+        auto st = form.Context().Store->Recording().Prepare("select count(*) from TopInfo");
+        QVERIFY(st.Step());
+        QCOMPARE(st.ColumnInt64(0), 3);
+    }
+    // Once the run is over the click does its work again.
+    QTest::mouseClick(recordCount, Qt::LeftButton);
+    QTest::mouseClick(recordCount, Qt::LeftButton);
+    QVERIFY2(answers.Seen().empty(),
+             answers.Seen().empty() ? "" : qPrintable(answers.Seen()[0].text));
+    const auto columns = form.Context().Store->Recording().ColumnNames("GoodInfo");
+    QVERIFY(std::find(columns.begin(), columns.end(), "count") != columns.end());
 }
 
 SORVEX_GUI_TEST_MAIN(TestSearchRun)

@@ -6,10 +6,12 @@
 #include "gui/help_page.h"
 #include "gui/main_form.h"
 #include "gui/message_box.h"
+#include "gui/search_page.h"
 #include "gui/update_controller.h"
 #include "support/fake_market.h"
 #include "support/update_server.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -56,6 +58,7 @@ class TestUpdateCheck : public QObject {
 private slots:
     void restartQuestionOnlyForANewProgram();
     void secondCheckWhileOneRunsDoesNothing();
+    void restartDuringASearchWaitsForItsEnd();
 };
 
 void TestUpdateCheck::restartQuestionOnlyForANewProgram() {
@@ -120,6 +123,56 @@ void TestUpdateCheck::secondCheckWhileOneRunsDoesNothing() {
     QCOMPARE(window.finished.size(), std::size_t(1));
     QCOMPARE(server.RequestsTo("/update/plist.txt").size(), std::size_t(1));
     QCOMPARE(dir.dir().ReadFile("a.txt"), std::string("new"));
+}
+
+void TestUpdateCheck::restartDuringASearchWaitsForItsEnd() {
+    UpdateSigner signer;
+    // One server for both: "piano" over ten pages, the seller "abc" at ranks 5 and 17 of
+    // page 1, and a new program file.
+    FakeScenario scenario;
+    FakeKeyword& piano = scenario.AddKeyword("piano");
+    piano.Fill(440, "peer", 1000);
+    piano.goods[4].nick = "abc";
+    piano.goods[16].nick = "abc";
+    FakeMarket server(scenario);
+    GuiTestDir dir;
+    dir.dir().WriteFile("sorvex", "program v1");
+    const std::string base = PublishRelease(server, signer, {{"sorvex", "program v2", true, ""}});
+    dir.WriteSettings(UpdateSettings(server, base, signer) + "[Search]\nPageIntervalMs=300\n");
+    BoxAnswerer answers(QMessageBox::Yes);
+    UpdateWindow window(dir);
+    TMainForm& form = *window.form;
+    form.tmrCheckData->stop();
+    bool restartedWhileSearching = false;
+    window.form->Updater()->Restart = [&] {
+        ++window.restarts;
+        restartedWhileSearching = form.Context().Run.Searching;
+    };
+    TSearchPage* page = form.SearchPage();
+    page->cbbWangWang->setEditText("abc");
+    page->cbbKeyWord->setEditText("piano");
+    bool clicked = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (!clicked && server.RequestsTo("/search").size() == 2) {
+            clicked = true;
+            window.Click(); // the restart question comes while the run goes on
+        }
+    });
+    watcher.start(5);
+    page->btnStart->click();
+    watcher.stop();
+    QVERIFY(clicked);
+    QCOMPARE(answers.Seen().size(), std::size_t(1));
+    QCOMPARE(answers.Seen()[0].text, QString::fromStdString(RestartMessage()));
+    // Yes stopped the run after the page it read; the restart came once the run was over,
+    // with the sightings it had made saved.
+    QVERIFY(WaitFor([&] { return window.restarts == 1; }));
+    QVERIFY(!restartedWhileSearching);
+    QVERIFY(server.RequestsTo("/search").size() < 10);
+    auto st = form.Context().Store->Analysis().Prepare("select count(*) from TopInfo");
+    QVERIFY(st.Step());
+    QCOMPARE(st.ColumnInt64(0), 2);
 }
 
 SORVEX_GUI_TEST_MAIN(TestUpdateCheck)
