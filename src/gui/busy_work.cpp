@@ -73,8 +73,8 @@ bool RunWhileBusy(QWidget* parent, const QString& notice, const std::function<vo
             error = std::current_exception();
         }
         // Queued: it reaches the loop once the loop runs (or is dropped with it).
-        QMetaObject::invokeMethod(&loop, [&loop] { loop.exit(kWorkEnded); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.exit(kWorkEnded); }, Qt::QueuedConnection);
     });
     // A request to quit ends every event loop, this one too: the work still has to end
     // before anything it uses may go.

@@ -66,6 +66,27 @@ void EnterPair(TSearchPage* page, const QString& user, const QString& keyword) {
     page->cbbKeyWord->setEditText(keyword);
 }
 
+// The window on the "piano" marketplace with boxes answered and no start-up notices among
+// the run's reminders; Show() shows it with the pair abc / piano in the boxes.
+struct PianoWindow {
+    PianoWindow(int totalPage, int intervalMs)
+        : market(PianoScenario(totalPage)), ini((WriteIni(dir, market, intervalMs), true)) {
+        form.tmrCheckData->stop();
+    }
+    bool Show() {
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form)) return false;
+        EnterPair(form.SearchPage(), "abc", "piano");
+        return true;
+    }
+
+    GuiTestDir dir;
+    FakeMarket market;
+    bool ini; // written before the window reads it
+    BoxAnswerer answers;
+    TMainForm form{QStringList{}};
+};
+
 } // namespace
 
 class TestSearchRun : public QObject {
@@ -81,23 +102,16 @@ private slots:
 };
 
 void TestSearchRun::startFillsTheListAndSummary() {
-    GuiTestDir dir;
-    FakeMarket market(PianoScenario());
-    WriteIni(dir, market, 0);
-    BoxAnswerer answers;
-    TMainForm form({});
-    form.tmrCheckData->stop(); // no start-up notices among the run's reminders
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    TSearchPage* page = form.SearchPage();
-    EnterPair(page, "abc", "piano");
+    PianoWindow w(0, 0);
+    QVERIFY(w.Show());
+    TSearchPage* page = w.form.SearchPage();
 
     QTest::mouseClick(page->btnStart, Qt::LeftButton); // returns when the run has ended
-    QVERIFY(answers.Seen().empty());
-    const TRunState& run = form.Context().Run;
+    QVERIFY(w.answers.Seen().empty());
+    const TRunState& run = w.form.Context().Run;
     QVERIFY(!run.Searching);
-    QCOMPARE(SearchRequests(market), std::size_t(3));
-    QCOMPARE(market.RequestsTo("/").size(), std::size_t(1)); // the home-page visit
+    QCOMPARE(SearchRequests(w.market), std::size_t(3));
+    QCOMPARE(w.market.RequestsTo("/").size(), std::size_t(1)); // the home-page visit
 
     // The list shows the seller's three entries, in rank order.
     TResultList* list = page->lvListTop;
@@ -119,23 +133,23 @@ void TestSearchRun::startFillsTheListAndSummary() {
     QCOMPARE(summary->ValueLabel("HighTop")->toolTip(), QString("1004"));
     QCOMPARE(summary->ValueLabel("HighTop")->cursor().shape(), Qt::PointingHandCursor);
 
-    QCOMPARE(form.Reminders().size(), std::size_t(1));
-    QCOMPARE(form.Reminders()[0].Title, std::string("搜索结果提醒"));
+    QCOMPARE(w.form.Reminders().size(), std::size_t(1));
+    QCOMPARE(w.form.Reminders()[0].Title, std::string("搜索结果提醒"));
     QCOMPARE(
-        form.Reminders()[0].Text,
+        w.form.Reminders()[0].Text,
         std::string("亲，搜索“piano”您有3款宝贝在前100页被展示，您可以添加其它的关键词试试！"));
-    QCOMPARE(form.Reminders()[0].Kind, 6);
+    QCOMPARE(w.form.Reminders()[0].Kind, 6);
 
     // After the run: controls back, the next automatic run in ten minutes, idle status.
     QVERIFY(page->btnStart->isEnabled());
     QVERIFY(!page->btnStop->isEnabled());
     QVERIFY(page->cbbKeyWord->isEnabled());
-    QVERIFY(!form.tmrAutoSearch->isActive());
-    QCOMPARE(form.tmrAutoSearch->interval(), 600000);
+    QVERIFY(!w.form.tmrAutoSearch->isActive());
+    QCOMPARE(w.form.tmrAutoSearch->interval(), 600000);
     QCOMPARE(page->bsSkinSpinEdit1->value(), 10);
-    QVERIFY(WaitFor([&] { return form.statusMsg->text().contains("完成"); }, 3000));
-    QVERIFY2(form.statusMsg->text().contains("搜索[1,1]:piano("),
-             qPrintable(form.statusMsg->text()));
+    QVERIFY(WaitFor([&] { return w.form.statusMsg->text().contains("完成"); }, 3000));
+    QVERIFY2(w.form.statusMsg->text().contains("搜索[1,1]:piano("),
+             qPrintable(w.form.statusMsg->text()));
     QVERIFY(page->lblLastSearchTime->text().size() == 17); // "HH:NN:SS-HH:NN:SS"
     // The pair was saved before the run.
     QCOMPARE(page->cbbWangWang->itemText(0), QString("abc"));
@@ -226,29 +240,22 @@ void TestSearchRun::anIncompleteSearchSaysSoInRedAndInOneBox() {
 }
 
 void TestSearchRun::closeDuringARunAsksAndStops() {
-    GuiTestDir dir;
-    FakeMarket market(PianoScenario(10));
-    WriteIni(dir, market, 200);
-    BoxAnswerer answers;
-    TMainForm form({});
-    form.tmrCheckData->stop(); // no start-up notices among the run's reminders
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    TSearchPage* page = form.SearchPage();
-    EnterPair(page, "abc", "piano");
+    PianoWindow w(10, 200);
+    QVERIFY(w.Show());
+    TSearchPage* page = w.form.SearchPage();
     int step = 0;
     bool closedOnCancel = true;
     bool closedOnOk = false;
     QTimer watcher;
     connect(&watcher, &QTimer::timeout, [&] {
-        const std::size_t cur = SearchRequests(market);
+        const std::size_t cur = SearchRequests(w.market);
         if (step == 0 && cur == 2) {
-            answers.Queue(QMessageBox::Cancel);
-            closedOnCancel = form.close();
+            w.answers.Queue(QMessageBox::Cancel);
+            closedOnCancel = w.form.close();
             step = 1;
         } else if (step == 1 && cur == 3) {
-            answers.Queue(QMessageBox::Ok);
-            closedOnOk = form.close();
+            w.answers.Queue(QMessageBox::Ok);
+            closedOnOk = w.form.close();
             step = 2;
         }
     });
@@ -258,14 +265,14 @@ void TestSearchRun::closeDuringARunAsksAndStops() {
     QCOMPARE(step, 2);
     QVERIFY(!closedOnCancel); // Cancel left the search running
     QVERIFY(closedOnOk);
-    QCOMPARE(answers.Seen().size(), std::size_t(2));
-    QCOMPARE(answers.Seen()[0].text, QString::fromStdString(ExitWhileSearchingQuestion()));
-    QCOMPARE(answers.Seen()[1].buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(w.answers.Seen().size(), std::size_t(2));
+    QCOMPARE(w.answers.Seen()[0].text, QString::fromStdString(ExitWhileSearchingQuestion()));
+    QCOMPARE(w.answers.Seen()[1].buttons, QMessageBox::Ok | QMessageBox::Cancel);
     // OK stopped the run after the page being fetched.
-    QCOMPARE(SearchRequests(market), std::size_t(3));
-    QVERIFY(form.Reminders().empty());
-    QVERIFY(!form.Context().Run.Searching);
-    QVERIFY(!form.isVisible());
+    QCOMPARE(SearchRequests(w.market), std::size_t(3));
+    QVERIFY(w.form.Reminders().empty());
+    QVERIFY(!w.form.Context().Run.Searching);
+    QVERIFY(!w.form.isVisible());
 }
 
 void TestSearchRun::automaticSearchRunsAndGoesOn() {
@@ -317,50 +324,43 @@ void TestSearchRun::syncTakesTheBrowsersBucket() {
 }
 
 void TestSearchRun::recordCountClickWaitsForTheRun() {
-    GuiTestDir dir;
-    FakeMarket market(PianoScenario(10));
-    WriteIni(dir, market, 200);
-    BoxAnswerer answers;
-    TMainForm form({});
-    form.tmrCheckData->stop(); // no start-up notices among the run's reminders
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    TSearchPage* page = form.SearchPage();
-    EnterPair(page, "abc", "piano");
-    form.pgc1->setCurrentWidget(form.tsTopList); // the seller watches the history meanwhile
-    TClickLabel* recordCount = form.tsTopList->bsknlblRecordCount;
+    PianoWindow w(10, 200);
+    QVERIFY(w.Show());
+    TSearchPage* page = w.form.SearchPage();
+    w.form.pgc1->setCurrentWidget(w.form.tsTopList); // the seller watches the history meanwhile
+    TClickLabel* recordCount = w.form.tsTopList->bsknlblRecordCount;
     bool clicked = false;
     bool refusalShown = false;
     QTimer watcher;
     connect(&watcher, &QTimer::timeout, [&] {
-        if (!clicked && SearchRequests(market) == 2) {
+        if (!clicked && SearchRequests(w.market) == 2) {
             clicked = true; // page 2 is on its way: the keyword's transaction is open
             QTest::mouseClick(recordCount, Qt::LeftButton);
         }
         refusalShown = refusalShown ||
-                       form.statusMsg->text().contains(THistoryPage::kRecordCountDuringRunText);
+                       w.form.statusMsg->text().contains(THistoryPage::kRecordCountDuringRunText);
     });
     watcher.start(5);
     page->btnStart->click();
     watcher.stop();
     QVERIFY(clicked);
     // Neither a box that holds the run nor a broken keyword: every page read, every sighting kept.
-    QVERIFY2(answers.Seen().empty(),
-             answers.Seen().empty() ? "" : qPrintable(answers.Seen()[0].text));
+    QVERIFY2(w.answers.Seen().empty(),
+             w.answers.Seen().empty() ? "" : qPrintable(w.answers.Seen()[0].text));
     QVERIFY(refusalShown);
-    QCOMPARE(SearchRequests(market), std::size_t(10));
-    QCOMPARE(form.Reminders().size(), std::size_t(1));
+    QCOMPARE(SearchRequests(w.market), std::size_t(10));
+    QCOMPARE(w.form.Reminders().size(), std::size_t(1));
     {
-        auto st = form.Context().Store->Recording().Prepare("select count(*) from TopInfo");
+        auto st = w.form.Context().Store->Recording().Prepare("select count(*) from TopInfo");
         QVERIFY(st.Step());
         QCOMPARE(st.ColumnInt64(0), 3);
     }
     // Once the run is over the click does its work again.
     QTest::mouseClick(recordCount, Qt::LeftButton);
     QTest::mouseClick(recordCount, Qt::LeftButton);
-    QVERIFY2(answers.Seen().empty(),
-             answers.Seen().empty() ? "" : qPrintable(answers.Seen()[0].text));
-    const auto columns = form.Context().Store->Recording().ColumnNames("GoodInfo");
+    QVERIFY2(w.answers.Seen().empty(),
+             w.answers.Seen().empty() ? "" : qPrintable(w.answers.Seen()[0].text));
+    const auto columns = w.form.Context().Store->Recording().ColumnNames("GoodInfo");
     QVERIFY(std::find(columns.begin(), columns.end(), "count") != columns.end());
 }
 
