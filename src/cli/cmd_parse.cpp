@@ -125,10 +125,11 @@ void RunParse(CliContext& context, const ParseOptions& o) {
     ResetSummary(count, link, host.state.RunKeyWord);
     PageParser parser(host, count, link, recorder);
 
-    // A page that fails half-way stores none of its entries.
+    // A store that fails half-way stores none of the page's entries. A page of an odd shape
+    // keeps what was handed on before the odd part, as a search keeps it.
     std::optional<SqliteTransaction> transaction;
     if (o.record) transaction.emplace(store->Recording());
-    parser.ParsePageBody(body, o.charset);
+    const bool read = parser.ParsePageBody(body, o.charset);
     if (transaction) transaction->Commit();
     std::cout << JsonLine()
                      .Add("TotalPage", host.state.TotalPage)
@@ -136,6 +137,11 @@ void RunParse(CliContext& context, const ParseOptions& o) {
                      .Add("RunGoodCount", host.state.RunGoodCount)
                      .Str()
               << '\n';
+    if (!read) {
+        // A search counts such a page as not read; so does this command.
+        std::cerr << "page data not read: no page data in the page, or not all of it\n";
+        context.exitCode = 1;
+    }
 }
 
 } // namespace

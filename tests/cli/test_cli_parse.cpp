@@ -160,6 +160,42 @@ TEST(CliParse, RecordOnAStoreThatCannotBeWrittenFails) {
     EXPECT_EQ(TopInfoRows(dir), 0);
 }
 
+// A page read only in part is not passed off as read: what came before the odd part is
+// printed and stored, as a search keeps it, and the command says the page was not read.
+TEST(CliParse, APageReadInPartFails) {
+    TempDir dir;
+    const std::string entry =
+        R"({"nid":"1","detail_url":"//item.taobao.com/item.htm?id=1","nick":"ShopA"})";
+    const std::string pager = R"("pager":{"data":{"pageSize":44,"totalPage":9}})";
+    struct Case {
+        const char* rule;
+        std::string config;
+        std::size_t lines; // record lines, then the run state
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"an entry that is not an object",
+         R"({"mods":{"itemlist":{"data":{"auctions":[)" + entry + ",7," + entry + "]}}," + pager +
+             "}}",
+         2, 1},
+        {"no page data", R"({"pageName":"mainsrp"})", 1, 1},
+        {"a whole page",
+         R"({"mods":{"itemlist":{"data":{"auctions":[)" + entry + "]}}," + pager + "}}", 2, 0},
+    };
+    std::int64_t stored = 0;
+    for (const auto& c : cases) {
+        dir.WriteFile("page.html", "<script>g_page_config = " + c.config + ";</script>");
+        const auto result = RunCli({"--dir", dir.path(), "parse", dir.file("page.html"), "--user",
+                                    "shopa", "--charset", "utf-8", "--record"});
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.rule << ": " << result.err;
+        EXPECT_EQ(Lines(result.out).size(), c.lines) << c.rule;
+        EXPECT_EQ(result.err.find("page data not read") != std::string::npos, c.exitCode == 1)
+            << c.rule << ": " << result.err;
+        stored += static_cast<std::int64_t>(c.lines) - 1;
+        EXPECT_EQ(TopInfoRows(dir), stored) << c.rule;
+    }
+}
+
 TEST(CliParse, BadInputIsAUsageError) {
     TempDir dir;
     const std::string page = TestDataPath("page-total-250.html");
