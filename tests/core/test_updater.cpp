@@ -1,6 +1,7 @@
 // The update client against the fake server: the signed list, the local file list, the
 // downloads into temp/ and copying them into the program directory.
 #include "core/platform/settings.h"
+#include "core/support/gbk.h"
 #include "core/support/md5.h"
 #include "core/support/product.h"
 #include "core/support/run_host.h"
@@ -233,8 +234,13 @@ TEST(Updater, NewProgramFileAsksToRestartAndSwapsIn) {
     EXPECT_EQ(installed.dir.ReadFile(kProgram), "program v1") << "the running file stays";
     EXPECT_EQ(installed.dir.ReadFile("sorvex.update"), "program v2");
 
-    installed.dir.WriteFile("msg.txt", "请重启");
-    EXPECT_EQ(UpdateFinished(kUpdateRestart, installed.dir.path(), kProgram), "请重启");
+    // The message file is written by hand: UTF-8 (with or without a byte-order mark) or the
+    // Chinese system's GBK; the question is UTF-8 text either way.
+    for (const std::string& written :
+         {std::string("请重启"), "\xEF\xBB\xBF" + std::string("请重启"), Utf8ToGbk("请重启")}) {
+        installed.dir.WriteFile("msg.txt", written);
+        EXPECT_EQ(UpdateFinished(kUpdateRestart, installed.dir.path(), kProgram), "请重启");
+    }
     ASSERT_TRUE(SwapInUpdate(installed.dir.path(), kProgram));
     EXPECT_EQ(installed.dir.ReadFile(kProgram), "program v2");
     EXPECT_FALSE(fs::exists(installed.dir.file("sorvex.update")));

@@ -4,6 +4,7 @@
 #include "core/platform/settings.h"
 #include "core/search/browser_cookies.h"
 #include "core/store/rank_store.h"
+#include "core/support/gbk.h"
 #include "core/support/log.h"
 #include "core/support/md5.h"
 #include "core/support/product.h"
@@ -32,6 +33,15 @@ namespace sorvex {
 namespace fs = std::filesystem;
 
 namespace {
+
+// msg.txt is written by hand: UTF-8 (a byte-order mark dropped) where it reads as UTF-8,
+// else the Chinese system's own GBK.
+std::string MessageFileText(std::string_view bytes) {
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    if (bytes.substr(0, kBom.size()) == kBom) bytes.remove_prefix(kBom.size());
+    if (SanitizeUtf8(bytes) == bytes) return std::string(bytes);
+    return GbkToUtf8(bytes);
+}
 
 constexpr const char* kTempFolder = "temp/";
 
@@ -312,10 +322,8 @@ std::optional<std::string> UpdateFinished(std::uint32_t result, const std::strin
     const auto fresh = MD5File(update);
     const auto running = MD5File(programDir + programName);
     if (fresh && running && *fresh == *running) return std::nullopt;
-    std::string message = RestartMessage();
-    const std::string custom = ReadFileBytes(programDir + "msg.txt");
-    if (fs::exists(programDir + "msg.txt")) message = custom;
-    return message;
+    if (!fs::exists(programDir + "msg.txt")) return RestartMessage();
+    return MessageFileText(ReadFileBytes(programDir + "msg.txt"));
 }
 
 bool SwapInUpdate(const std::string& programDir, const std::string& programName) {
