@@ -4,6 +4,7 @@
 #include "gui/message_box.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QIcon>
@@ -66,7 +67,11 @@ TMainTray::TMainTray(QMainWindow& window, QCheckBox& autoStartBox, std::string p
         actAutoStartSystem->trigger();
     });
 
-    TrayIcon = new QSystemTrayIcon(TrayIconPicture(window), &window);
+    const QIcon picture = TrayIconPicture(window);
+    // The same picture stands for the program in the window's frame, the task bar and
+    // every box and reminder it opens.
+    if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(picture);
+    TrayIcon = new QSystemTrayIcon(picture, &window);
     TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
     TrayIcon->setContextMenu(pmTray);
     TrayIcon->setToolTip(window.windowTitle());

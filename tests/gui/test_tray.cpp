@@ -213,6 +213,10 @@ void TestTray::statusLineIsTheIconsHint() {
     QVERIFY(WaitFor([&] { return !form.statusMsg->text().isEmpty(); }, 3000));
     QVERIFY(
         WaitFor([&] { return form.Tray->TrayIcon->toolTip() == form.statusMsg->text(); }, 3000));
+    // The tray's picture is the program's own in its windows as well.
+    QVERIFY(!form.Tray->TrayIcon->icon().isNull());
+    QCOMPARE(form.windowIcon().pixmap(16).toImage(),
+             form.Tray->TrayIcon->icon().pixmap(16).toImage());
 }
 
 void TestTray::minimiseWithoutTray() {
