@@ -1,6 +1,7 @@
 // sorvex-cli parse against saved pages and a real database file in a temporary directory.
 #include "cli/cli_runner.h"
 #include "core/store/rank_store.h"
+#include "support/page_config.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -164,9 +165,8 @@ TEST(CliParse, RecordOnAStoreThatCannotBeWrittenFails) {
 // printed and stored, as a search keeps it, and the command says the page was not read.
 TEST(CliParse, APageReadInPartFails) {
     TempDir dir;
-    const std::string entry =
-        R"({"nid":"1","detail_url":"//item.taobao.com/item.htm?id=1","nick":"ShopA"})";
-    const std::string pager = R"("pager":{"data":{"pageSize":44,"totalPage":9}})";
+    const std::string& entry = test::kShopAEntry;
+    const std::string& pager = test::kNinePagesPager;
     struct Case {
         const char* rule;
         std::string config;
@@ -184,7 +184,7 @@ TEST(CliParse, APageReadInPartFails) {
     };
     std::int64_t stored = 0;
     for (const auto& c : cases) {
-        dir.WriteFile("page.html", "<script>g_page_config = " + c.config + ";</script>");
+        dir.WriteFile("page.html", test::ConfigPage(c.config));
         const auto result = RunCli({"--dir", dir.path(), "parse", dir.file("page.html"), "--user",
                                     "shopa", "--charset", "utf-8", "--record"});
         EXPECT_EQ(result.exitCode, c.exitCode) << c.rule << ": " << result.err;

@@ -4,6 +4,7 @@
 #include "core/support/errors.h"
 #include "core/support/regex.h"
 #include "parse_test_host.h"
+#include "support/page_config.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -140,9 +141,8 @@ TEST(PageParser, PagerRules) {
 }
 
 TEST(PageParser, StopsAtTheFirstFailureAndSaysThePageWasNotRead) {
-    const std::string entry =
-        R"({"nid":"1","detail_url":"//item.taobao.com/item.htm?id=1","nick":"ShopA"})";
-    const std::string pager = R"("pager":{"data":{"pageSize":44,"totalPage":9}})";
+    const std::string& entry = test::kShopAEntry;
+    const std::string& pager = test::kNinePagesPager;
     struct Case {
         const char* rule;
         std::string config;
@@ -171,9 +171,7 @@ TEST(PageParser, StopsAtTheFirstFailureAndSaysThePageWasNotRead) {
     for (const auto& c : cases) {
         ParseRig rig;
         rig.host.state.TotalPage = 77;
-        EXPECT_EQ(rig.parser.ParsePage("<script>g_page_config = " + c.config + ";</script>"),
-                  c.read)
-            << c.rule;
+        EXPECT_EQ(rig.parser.ParsePage(test::ConfigPage(c.config)), c.read) << c.rule;
         EXPECT_EQ(static_cast<int>(rig.recorder.records.size()), c.handedOn) << c.rule;
         EXPECT_EQ(rig.host.state.RunGoodCount, c.runGoodCount) << c.rule;
         EXPECT_EQ(rig.host.state.TotalPage, c.totalPage) << c.rule;
