@@ -18,7 +18,7 @@ void CheckOneLine(const std::string& text, const std::string& option) {
 } // namespace
 
 void RequireUtf8Text(const std::string& text, const std::string& option) {
-    if (!Utf8ToGbkStrict(text)) throw UsageError(option + " must be UTF-8 text");
+    if (!IsUtf8(text)) throw UsageError(option + " must be UTF-8 text");
 }
 
 void CheckPairTexts(const std::string& user, const std::string& keyword, const std::string& pages) {

@@ -328,9 +328,14 @@ template <bool Strict> bool DecodeGb(std::string_view bytes, std::string& out) {
 
 } // namespace
 
+bool IsUtf8(std::string_view text) {
+    // Checked with SIMD: far cheaper than walking the text.
+    return simdjson::validate_utf8(text.data(), text.size());
+}
+
 std::string SanitizeUtf8(std::string_view text) {
-    // Valid text needs no repair, and checking it with SIMD is far cheaper than walking it.
-    if (simdjson::validate_utf8(text.data(), text.size())) return std::string(text);
+    // Valid text needs no repair.
+    if (IsUtf8(text)) return std::string(text);
     std::string out;
     out.reserve(text.size());
     std::size_t i = 0;

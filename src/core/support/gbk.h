@@ -27,6 +27,9 @@ std::optional<std::string> GbkToUtf8Strict(std::string_view gbk);
 // become U+FFFD.
 std::string DecodeToUtf8(std::string_view bytes, std::string_view charset);
 
+// True when text is valid UTF-8 throughout.
+bool IsUtf8(std::string_view text);
+
 // Replaces every invalid UTF-8 sequence with U+FFFD.
 std::string SanitizeUtf8(std::string_view text);
 

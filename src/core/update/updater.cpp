@@ -39,7 +39,7 @@ namespace {
 std::string MessageFileText(std::string_view bytes) {
     constexpr std::string_view kBom = "\xEF\xBB\xBF";
     if (bytes.substr(0, kBom.size()) == kBom) bytes.remove_prefix(kBom.size());
-    if (SanitizeUtf8(bytes) == bytes) return std::string(bytes);
+    if (IsUtf8(bytes)) return std::string(bytes);
     return GbkToUtf8(bytes);
 }
 
