@@ -10,12 +10,12 @@
 // run bench_history first.
 #include "core/parse/search_options_view.h"
 #include "core/store/rank_store.h"
-#include "gui/app_skin.h"
-#include "gui/history_combo_box.h"
-#include "gui/history_grid.h"
-#include "gui/history_grid_model.h"
-#include "gui/history_page.h"
-#include "gui/main_context.h"
+#include "gui/shell/app_skin.h"
+#include "gui/history/history_combo_box.h"
+#include "gui/history/history_grid.h"
+#include "gui/history/history_grid_model.h"
+#include "gui/history/history_page.h"
+#include "gui/shell/main_context.h"
 
 #include <benchmark/benchmark.h>
 

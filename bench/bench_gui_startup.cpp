@@ -2,8 +2,8 @@
 // window (the application, the skin, the ranking store created in an empty directory, the
 // keyword lists, every page), the resident memory of the idle window, and the cost of
 // building and showing the main window again in a running application.
-#include "gui/app_skin.h"
-#include "gui/main_form.h"
+#include "gui/shell/app_skin.h"
+#include "gui/shell/main_form.h"
 #include "support/temp_dir.h"
 
 #include <benchmark/benchmark.h>

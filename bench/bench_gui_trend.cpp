@@ -7,10 +7,10 @@
 // run has a failed page unless SORVEX_BENCH_FAILED_EVERY says otherwise.
 #include "core/history/trend.h"
 #include "core/store/rank_store.h"
-#include "gui/app_skin.h"
-#include "gui/main_context.h"
-#include "gui/trend_chart.h"
-#include "gui/trend_chart_page.h"
+#include "gui/shell/app_skin.h"
+#include "gui/shell/main_context.h"
+#include "gui/history/trend_chart.h"
+#include "gui/history/trend_chart_page.h"
 #include "support/trend_db_generator.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 // The window program's entry: the single-instance lock first, then the application.
 #include "core/platform/single_instance.h"
-#include "gui/program_entry.h"
+#include "gui/shell/program_entry.h"
 
 #include <QApplication>
 

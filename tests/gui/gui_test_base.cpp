@@ -6,8 +6,8 @@
 #include <QElapsedTimer>
 #include <QTest>
 
-#include "gui/app_skin.h"
-#include "gui/qt_translations.h"
+#include "gui/shell/app_skin.h"
+#include "gui/shell/qt_translations.h"
 
 namespace sorvex::test {
 

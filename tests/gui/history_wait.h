@@ -2,7 +2,7 @@
 // after a query wait for the load to end, with the event loop running meanwhile.
 #pragma once
 
-#include "gui/history_page.h"
+#include "gui/history/history_page.h"
 
 #include <QTest>
 

@@ -3,11 +3,11 @@
 #include "gui_test_base.h"
 
 #include "core/platform/processor_id.h"
-#include "gui/ad_panels.h"
-#include "gui/ad_strip.h"
-#include "gui/help_page.h"
-#include "gui/main_form.h"
-#include "gui/web_view.h"
+#include "gui/maker/ad_panels.h"
+#include "gui/maker/ad_strip.h"
+#include "gui/maker/help_page.h"
+#include "gui/shell/main_form.h"
+#include "gui/maker/web_view.h"
 #include "support/fake_market.h"
 
 #include <QBuffer>

@@ -4,9 +4,9 @@
 #include "gui_test_base.h"
 
 #include "core/platform/settings.h"
-#include "gui/alert_channels_dialog.h"
-#include "gui/main_form.h"
-#include "gui/search_page.h"
+#include "gui/search/alert_channels_dialog.h"
+#include "gui/shell/main_form.h"
+#include "gui/search/search_page.h"
 #include "support/fake_market.h"
 
 #include <QComboBox>

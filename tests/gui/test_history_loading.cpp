@@ -12,11 +12,11 @@
 #include "core/parse/search_options_view.h"
 #include "core/store/rank_store.h"
 #include "core/store/sqlite_db.h"
-#include "gui/click_label.h"
-#include "gui/history_combo_box.h"
-#include "gui/history_grid.h"
-#include "gui/history_grid_model.h"
-#include "gui/main_context.h"
+#include "gui/widgets/click_label.h"
+#include "gui/history/history_combo_box.h"
+#include "gui/history/history_grid.h"
+#include "gui/history/history_grid_model.h"
+#include "gui/shell/main_context.h"
 #include "support/history_db_generator.h"
 
 #include <QApplication>

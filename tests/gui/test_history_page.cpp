@@ -8,13 +8,13 @@
 #include "core/store/rank_store.h"
 #include "core/store/sqlite_db.h"
 #include "core/support/product.h"
-#include "gui/click_label.h"
-#include "gui/history_combo_box.h"
-#include "gui/history_grid.h"
-#include "gui/history_grid_model.h"
-#include "gui/history_page.h"
-#include "gui/main_context.h"
-#include "gui/main_form.h"
+#include "gui/widgets/click_label.h"
+#include "gui/history/history_combo_box.h"
+#include "gui/history/history_grid.h"
+#include "gui/history/history_grid_model.h"
+#include "gui/history/history_page.h"
+#include "gui/shell/main_context.h"
+#include "gui/shell/main_form.h"
 
 #include <QAction>
 #include <QApplication>

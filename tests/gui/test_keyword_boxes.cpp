@@ -4,8 +4,8 @@
 
 #include "core/search/keyword_list.h"
 #include "core/support/product.h"
-#include "gui/main_form.h"
-#include "gui/search_page.h"
+#include "gui/shell/main_form.h"
+#include "gui/search/search_page.h"
 
 #include <QComboBox>
 #include <QLineEdit>

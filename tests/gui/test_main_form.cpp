@@ -3,9 +3,9 @@
 #include "gui_test_base.h"
 
 #include "core/support/product.h"
-#include "gui/main_form.h"
-#include "gui/result_list.h"
-#include "gui/search_page.h"
+#include "gui/shell/main_form.h"
+#include "gui/search/result_list_widget.h"
+#include "gui/search/search_page.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

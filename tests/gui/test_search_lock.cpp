@@ -6,10 +6,10 @@
 #include "core/history/history_query.h"
 #include "core/search/search_session.h"
 #include "core/store/rank_store.h"
-#include "gui/history_page.h"
-#include "gui/main_form.h"
-#include "gui/message_box.h"
-#include "gui/search_page.h"
+#include "gui/history/history_page.h"
+#include "gui/shell/main_form.h"
+#include "gui/widgets/message_box.h"
+#include "gui/search/search_page.h"
 #include "support/fake_market.h"
 
 #include <QCheckBox>

@@ -4,12 +4,12 @@
 #include "gui_test_base.h"
 
 #include "core/support/product.h"
-#include "gui/click_label.h"
-#include "gui/history_page.h"
-#include "gui/main_form.h"
-#include "gui/result_list.h"
-#include "gui/search_page.h"
-#include "gui/summary_panel.h"
+#include "gui/widgets/click_label.h"
+#include "gui/history/history_page.h"
+#include "gui/shell/main_form.h"
+#include "gui/search/result_list_widget.h"
+#include "gui/search/search_page.h"
+#include "gui/search/summary_panel_widget.h"
 #include "support/fake_market.h"
 
 #include <QCheckBox>

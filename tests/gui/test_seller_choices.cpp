@@ -3,10 +3,10 @@
 // history's IM name, and the bucket sync with the browser.
 #include "gui_test_base.h"
 
-#include "gui/history_combo_box.h"
-#include "gui/history_page.h"
-#include "gui/main_form.h"
-#include "gui/search_page.h"
+#include "gui/history/history_combo_box.h"
+#include "gui/history/history_page.h"
+#include "gui/shell/main_form.h"
+#include "gui/search/search_page.h"
 #include "support/fake_market.h"
 
 #include <QCheckBox>

@@ -4,9 +4,9 @@
 
 #include "core/platform/single_instance.h"
 #include "core/support/product.h"
-#include "gui/info_form.h"
-#include "gui/main_form.h"
-#include "gui/program_entry.h"
+#include "gui/shell/info_form.h"
+#include "gui/shell/main_form.h"
+#include "gui/shell/program_entry.h"
 
 #include <QApplication>
 #include <QDir>

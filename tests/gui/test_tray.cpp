@@ -7,9 +7,9 @@
 #include "core/platform/placement_store.h"
 #include "core/platform/program_dir.h"
 #include "core/support/product.h"
-#include "gui/main_form.h"
-#include "gui/main_tray.h"
-#include "gui/search_page.h"
+#include "gui/shell/main_form.h"
+#include "gui/shell/main_tray.h"
+#include "gui/search/search_page.h"
 #include "support/fake_market.h"
 
 #include <QAction>

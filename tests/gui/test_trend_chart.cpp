@@ -6,12 +6,12 @@
 #include "core/history/run_log.h"
 #include "core/parse/search_options_view.h"
 #include "core/store/rank_store.h"
-#include "gui/history_combo_box.h"
-#include "gui/history_grid.h"
-#include "gui/history_grid_model.h"
-#include "gui/history_page.h"
-#include "gui/main_context.h"
-#include "gui/trend_chart_page.h"
+#include "gui/history/history_combo_box.h"
+#include "gui/history/history_grid.h"
+#include "gui/history/history_grid_model.h"
+#include "gui/history/history_page.h"
+#include "gui/shell/main_context.h"
+#include "gui/history/trend_chart_page.h"
 
 #include <QAction>
 #include <QCategoryAxis>

@@ -3,11 +3,11 @@
 #include "gui_test_base.h"
 
 #include "core/support/product.h"
-#include "gui/help_page.h"
-#include "gui/main_form.h"
-#include "gui/message_box.h"
-#include "gui/search_page.h"
-#include "gui/update_controller.h"
+#include "gui/maker/help_page.h"
+#include "gui/shell/main_form.h"
+#include "gui/widgets/message_box.h"
+#include "gui/search/search_page.h"
+#include "gui/shell/update_controller.h"
 #include "support/fake_market.h"
 #include "support/update_server.h"
 

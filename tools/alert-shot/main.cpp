@@ -3,8 +3,8 @@
 // only show their hosts and are never contacted), and saves the dialog with the robot's
 // answer as OUT.png.
 #include "core/platform/alert_channel.h"
-#include "gui/alert_channels_dialog.h"
-#include "gui/app_skin.h"
+#include "gui/search/alert_channels_dialog.h"
+#include "gui/shell/app_skin.h"
 #include "support/fake_market.h"
 
 #include <QApplication>

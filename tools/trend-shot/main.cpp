@@ -2,10 +2,10 @@
 // three goods of one shop, opens the main window on "曲线图显示" for that keyword and shop,
 // and saves the window as OUT.png.
 #include "core/platform/program_dir.h"
-#include "gui/app_skin.h"
-#include "gui/history_page.h"
-#include "gui/main_form.h"
-#include "gui/trend_chart_page.h"
+#include "gui/shell/app_skin.h"
+#include "gui/history/history_page.h"
+#include "gui/shell/main_form.h"
+#include "gui/history/trend_chart_page.h"
 #include "support/trend_db_generator.h"
 
 #include <QApplication>

@@ -1,0 +1,98 @@
+// TMainForm: the main window. It owns everything that lives as long as the window (the
+// run state, the store, the keyword lists, the timers) and runs the start-up and
+// shut-down steps in their fixed order.
+#pragma once
+
+#include "core/platform/placement_store.h"
+#include "core/search/search_run_view.h"
+#include "gui/shell/main_context.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QTabWidget;
+class QTimer;
+
+namespace sorvex {
+
+class TAdPanels;
+class TAdStrip;
+class THintListPage;
+class THintManager;
+class THistoryPage;
+class TMainTray;
+class TSearchController;
+class TSearchPage;
+class TUpdateController;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // arguments: the command line without the program name.
+    explicit TMainForm(const QStringList& arguments, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    TMainContext& Context() { return ctx_; }
+    TSearchPage* SearchPage() const { return tsSearchSetting; }
+    TUpdateController* Updater() const { return updater_; }
+    TAdPanels* Panels() const { return panels_; }
+
+    void ShowReminder(const std::string& title, const std::string& text, int tag, int kind);
+    // Every reminder asked for since start-up, in order (the history list shows the same).
+    const std::vector<TReminder>& Reminders() const { return reminders_; }
+
+    TAdStrip* pnlAd = nullptr;
+    QTabWidget* pgc1 = nullptr;
+    QWidget* tsForeword = nullptr;
+    TSearchPage* tsSearchSetting = nullptr;
+    THistoryPage* tsTopList = nullptr;
+    QWidget* tsHintList = nullptr;
+    QWidget* tsHelp = nullptr;
+    QLabel* statusMsg = nullptr;
+    QLabel* lblAdLink1 = nullptr;
+    QLabel* imgHint = nullptr;
+    QTimer* tmr1 = nullptr;
+    QTimer* tmrAutoSearch = nullptr;
+
+    // Reminders: the stack of reminder windows (gone once the exit is confirmed), the
+    // history page, and the one-shot timer of the start-up notices.
+    std::unique_ptr<THintManager> HintManager;
+    THintListPage* HintList() const;
+    QTimer* tmrCheckData = nullptr;
+    void ShowStartupNotices();
+    // The tray icon and menu, and the start-with-the-system command.
+    TMainTray* Tray = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormCreate(const QStringList& arguments);
+    void FormShow();
+    bool FormCloseQuery();
+    void FormDestroy();
+
+    void BuildWindow();
+    void ReadCommandLine(const QStringList& arguments);
+    void CentreOnScreen();
+    void RestorePlacement();
+    void RestoreAutoSearch();
+    void StorePlacement();
+
+    TMainContext ctx_;
+    TSearchController* controller_ = nullptr;
+    TUpdateController* updater_ = nullptr;
+    TAdPanels* panels_ = nullptr;
+    std::vector<TReminder> reminders_;
+    bool shownOnce_ = false;
+    TFormPlacement startPlacement_; // the placement store as the program started
+    QString startupError_; // shown once the window is up
+};
+
+} // namespace sorvex

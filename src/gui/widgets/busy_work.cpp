@@ -1,0 +1,87 @@
+#include "gui/widgets/busy_work.h"
+
+#include "gui/widgets/message_box.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include <exception>
+#include <thread>
+
+namespace sorvex {
+namespace {
+
+// A work of a few hundred milliseconds ends before any notice would be seen: none flashes.
+constexpr int kNoticeDelayMs = 400;
+constexpr int kWorkEnded = 1;
+
+// Swallows the user's input to the window that started the work until the notice is
+// shown, whose modality takes over. Other windows (the tray's menu, a question about
+// quitting, reminders) take their input as ever.
+class InputHold : public QObject {
+public:
+    explicit InputHold(const QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    ~InputHold() override { qApp->removeEventFilter(this); }
+    InputHold(const InputHold&) = delete;
+    InputHold& operator=(const InputHold&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+        case QEvent::ShortcutOverride:
+        case QEvent::ContextMenu: {
+            const auto* widget = qobject_cast<const QWidget*>(watched);
+            return widget != nullptr && widget->window() == window_;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    const QWidget* window_;
+};
+
+} // namespace
+
+bool RunWhileBusy(QWidget* parent, const QString& notice, const std::function<void()>& work) {
+    QEventLoop loop;
+    std::exception_ptr error;
+    const InputHold hold(parent != nullptr ? parent->window() : nullptr);
+    QProgressDialog dialog(notice, QString(), 0, 0, parent);
+    dialog.setWindowTitle(ProductCaption());
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setCancelButton(nullptr);
+    dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowCloseButtonHint);
+    // The dialog sizes itself for a short label: room for the whole notice on one line.
+    dialog.setMinimumWidth(dialog.fontMetrics().horizontalAdvance(notice) + 80);
+    QTimer::singleShot(kNoticeDelayMs, &dialog, [&dialog] { dialog.show(); });
+
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        // Queued: it reaches the loop once the loop runs (or is dropped with it).
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.exit(kWorkEnded); }, Qt::QueuedConnection);
+    });
+    // A request to quit ends every event loop, this one too: the work still has to end
+    // before anything it uses may go.
+    const int how = loop.exec();
+    worker.join();
+    if (error) std::rethrow_exception(error);
+    return how == kWorkEnded;
+}
+
+} // namespace sorvex
