@@ -13,7 +13,7 @@
 #include "core/store/rank_store.h"
 #include "core/store/sqlite_db.h"
 #include "gui/widgets/click_label.h"
-#include "gui/history/history_combo_box.h"
+#include "gui/widgets/history_combo_box.h"
 #include "gui/history/history_grid.h"
 #include "gui/history/history_grid_model.h"
 #include "gui/shell/main_context.h"

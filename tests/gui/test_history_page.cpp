@@ -9,7 +9,7 @@
 #include "core/store/sqlite_db.h"
 #include "core/support/product.h"
 #include "gui/widgets/click_label.h"
-#include "gui/history/history_combo_box.h"
+#include "gui/widgets/history_combo_box.h"
 #include "gui/history/history_grid.h"
 #include "gui/history/history_grid_model.h"
 #include "gui/history/history_page.h"

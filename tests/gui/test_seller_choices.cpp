@@ -3,7 +3,7 @@
 // history's IM name, and the bucket sync with the browser.
 #include "gui_test_base.h"
 
-#include "gui/history/history_combo_box.h"
+#include "gui/widgets/history_combo_box.h"
 #include "gui/history/history_page.h"
 #include "gui/shell/main_form.h"
 #include "gui/search/search_page.h"

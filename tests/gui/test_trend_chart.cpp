@@ -6,7 +6,7 @@
 #include "core/history/run_log.h"
 #include "core/parse/search_options_view.h"
 #include "core/store/rank_store.h"
-#include "gui/history/history_combo_box.h"
+#include "gui/widgets/history_combo_box.h"
 #include "gui/history/history_grid.h"
 #include "gui/history/history_grid_model.h"
 #include "gui/history/history_page.h"

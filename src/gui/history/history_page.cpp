@@ -14,7 +14,7 @@
 #include "core/support/text.h"
 #include "gui/widgets/busy_work.h"
 #include "gui/widgets/click_label.h"
-#include "gui/history/history_combo_box.h"
+#include "gui/widgets/history_combo_box.h"
 #include "gui/history/history_grid.h"
 #include "gui/history/history_grid_model.h"
 #include "gui/history/history_loader.h"

@@ -5,7 +5,7 @@
 #include "core/search/search_url.h"
 #include "core/search/keyword_list.h"
 #include "core/support/text.h"
-#include "gui/history/history_combo_box.h"
+#include "gui/widgets/history_combo_box.h"
 #include "gui/search/keyword_boxes.h"
 #include "gui/shell/main_context.h"
 #include "gui/widgets/message_box.h"
