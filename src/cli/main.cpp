@@ -18,6 +18,15 @@ std::string CliContext::ProgramDirectory() const {
     return dir;
 }
 
+// Where the data lives when neither --dir nor SORVEX_DIR says otherwise, for --help.
+std::string DefaultDirText() {
+#ifdef SORVEX_PACKAGED
+    return "$XDG_DATA_HOME/sorvex (~/.local/share/sorvex)";
+#else
+    return "the executable's directory";
+#endif
+}
+
 } // namespace sorvex::cli
 
 int main(int argc, char** argv) {
@@ -27,10 +36,13 @@ int main(int argc, char** argv) {
     CLI::App app{"sorvex-cli: search rankings and history without a window"};
     app.set_version_flag("--version", "sorvex-cli " + sorvex::ProgramVersion());
     app.require_subcommand(1);
+    app.footer("Data: " + DefaultDirText() +
+               " holds sorvex.ini, the database ZoroVuzV3.db, cookies.txt and the log.\n"
+               "Run 'sorvex-cli COMMAND --help' for the options of a command.");
     CliContext context;
     app.add_option("--dir", context.dirOption,
-                   "Program directory (database, sorvex.ini); default SORVEX_DIR or the "
-                   "executable's directory");
+                   "Program directory (database, sorvex.ini); default SORVEX_DIR, else " +
+                       DefaultDirText());
 
     RegisterMd5Command(app, context);
     RegisterInitCommand(app, context);

@@ -37,8 +37,9 @@ int main(int argc, char** argv) {
         std::signal(SIGINT, OnSignal);
         std::signal(SIGTERM, OnSignal);
         std::cout << "fake-market listening on " << market.BaseUrl() << std::endl;
-        std::cout << "sorvex.ini: [Market] SearchHost=" << market.Host()
-                  << " HomeUrl=" << market.BaseUrl() << "/ ItemHost=" << market.Host() << std::endl;
+        // Ready to paste into sorvex.ini as they stand.
+        std::cout << "[Market]\nSearchHost=" << market.Host() << "\nHomeUrl=" << market.BaseUrl()
+                  << "/\nItemHost=" << market.Host() << std::endl;
         while (!stopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         for (const auto& request : market.Requests()) {
             std::cerr << request.method << ' ' << request.target << '\n';
