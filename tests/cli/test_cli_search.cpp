@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -363,6 +364,19 @@ TEST_F(CliSearch, NoOwnGoodsHaveNoRank) {
     EXPECT_TRUE(summary["summary"]["HighTop"].is_null());
     EXPECT_TRUE(summary["summary"]["LowTop"].is_null());
     EXPECT_EQ(uint64_t(summary["summary"]["OwnCount"]), 0u);
+}
+
+TEST_F(CliSearch, ALockFileThatCannotBeOpenedIsAFailureNotAnotherSearch) {
+    Configure(0);
+    // A folder where the lock file goes: the search once said another search was running
+    // and exited 0, so a scheduled job succeeded without ever searching.
+    std::filesystem::create_directory(dir.file(std::string(RankStore::kFileName) + ".search-lock"));
+    const auto result = RunCli(SearchArgs());
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_TRUE(result.out.empty()) << result.out;
+    EXPECT_NE(result.err.find("a folder is at its name"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("another search is running"), std::string::npos) << result.err;
+    EXPECT_TRUE(market.RequestsTo("/search").empty());
 }
 
 TEST_F(CliSearch, TwoSearchesOfOneDirectoryTakeTurns) {
