@@ -452,7 +452,7 @@ TEST_F(CliSearch, DeleteIsRefusedWhileASearchOfTheDirectoryRuns) {
     }
     ASSERT_EQ(market.RequestsTo("/search").size(), 4u);
 
-    const auto refused = RunCli({"--dir", dir.path(), "delete", "--yes"});
+    const auto refused = RunCli({"--dir", dir.path(), "delete", "--all", "--yes"});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err, "正在搜索，请停止搜索后再删除记录！\n");
@@ -468,7 +468,7 @@ TEST_F(CliSearch, DeleteIsRefusedWhileASearchOfTheDirectoryRuns) {
     // The first search's three and the stopped one's first page: nothing was deleted.
     EXPECT_EQ(sightings(), 4);
 
-    const auto deleted = RunCli({"--dir", dir.path(), "delete", "--yes"});
+    const auto deleted = RunCli({"--dir", dir.path(), "delete", "--all", "--yes"});
     EXPECT_EQ(deleted.exitCode, 0) << deleted.err;
     EXPECT_EQ(deleted.out, "{\"deleted\":4}\n");
     EXPECT_EQ(sightings(), 0);

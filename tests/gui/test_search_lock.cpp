@@ -167,7 +167,8 @@ void TestSearchLock::cliWaitsWhileTheWindowSearches() {
             // as the window's own would be, and a search waits.
             deletion.start(QStringLiteral(SORVEX_CLI_PATH),
                            {QStringLiteral("--dir"), QString::fromStdString(dir.path()),
-                            QStringLiteral("delete"), QStringLiteral("--yes")});
+                            QStringLiteral("delete"), QStringLiteral("--all"),
+                            QStringLiteral("--yes")});
             deletion.waitForFinished(20000);
             StartCli(cli, dir);
             step = 1;
