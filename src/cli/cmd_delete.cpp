@@ -24,25 +24,39 @@ void RegisterDeleteCommand(CLI::App& app, CliContext& context) {
     auto* cmd = app.add_subcommand("delete", "Delete the sightings the history filter selects");
     auto options = std::make_shared<HistoryOptions>();
     auto yes = std::make_shared<bool>(false);
+    auto all = std::make_shared<bool>(false);
     AddHistoryFilterOptions(*cmd, *options, true);
     cmd->add_flag("--yes", *yes, "Really delete (otherwise only count)");
-    cmd->callback([options, yes, &context] {
+    cmd->add_flag("--all", *all, "Select the whole history (no filter option may be given)");
+    cmd->callback([options, yes, all, &context] {
         const THistoryFilterBoxes boxes = options->Boxes();
         const std::string dir = context.ProgramDirectory();
         std::optional<FileLock> searchesLockedOut;
+        // Bad boxes are bad input even while a search runs.
+        bool selectsAll = false;
+        try {
+            selectsAll = BuildHistoryFilter(boxes).Sql.empty();
+        } catch (const HistoryFilterError& e) {
+            throw UsageError(e.what());
+        }
+        // The whole history goes only when asked for by name: an option that was meant to
+        // narrow the deletion and selects nothing must never widen it to everything.
+        if (*all && !selectsAll) {
+            throw UsageError("--all selects the whole history and takes no filter option");
+        }
+        if (*yes && selectsAll && !*all) {
+            throw UsageError("no filter option selects rows: nothing deleted; add --all to "
+                             "delete the whole history");
+        }
         if (*yes) {
-            // Bad boxes are bad input even while a search runs.
-            try {
-                BuildHistoryFilter(boxes);
-            } catch (const HistoryFilterError& e) {
-                throw UsageError(e.what());
-            }
             // The deletion rewrites the file under a running search's recording
             // connection (the window's or another sorvex-cli's): refused as the window
             // refuses it during its own run, and searches wait until it is done.
-            searchesLockedOut = TryLockOutSearches(dir);
+            FileLockFailure failure;
+            searchesLockedOut = TryLockOutSearches(dir, &failure);
             if (!searchesLockedOut) {
-                LogWarn(kDeleteDuringRunMessage);
+                LogWarn(failure.HeldElsewhere ? std::string(kDeleteDuringRunMessage)
+                                              : "nothing deleted: " + failure.Reason);
                 context.exitCode = 1;
                 return;
             }
@@ -62,6 +76,8 @@ void RegisterDeleteCommand(CLI::App& app, CliContext& context) {
             // makes the delete wait for its lock, then fail with a database error.
             const TRunState idle;
             // Printed once the delete has succeeded: a failed one leaves stdout empty.
+            // A vacuum that fails after the delete is told on stderr by the log; the
+            // rows are gone all the same.
             const auto deleted = DeleteHistory(store, idle, boxes);
             std::cout << "{\"deleted\":" << deleted << "}\n";
         } catch (const HistoryFilterError& e) {

@@ -8,6 +8,7 @@
 #include "core/parse/entry_owner.h"
 #include "core/parse/page_parser.h"
 #include "core/parse/rank_recorder.h"
+#include "core/search/fetcher.h"
 #include "core/search/keyword_list.h"
 #include "core/store/rank_store.h"
 #include "core/support/text.h"
@@ -21,7 +22,6 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 
 namespace sorvex::cli {
 namespace {
@@ -84,16 +84,26 @@ private:
     EntryRecorder* store_;
 };
 
-std::string ReadFileBytes(const std::string& path) {
+// At most what a search would take from the marketplace for one page: a larger input
+// (a device such as /dev/zero, a pipe that never ends) is refused, never read whole.
+std::string ReadPageBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    std::string bytes;
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (bytes.size() > kMaxBodyBytes) {
+            throw UsageError(path + " is larger than a page may be (" +
+                             std::to_string(kMaxBodyBytes) + " bytes): nothing parsed");
+        }
+    }
+    if (in.bad()) throw std::runtime_error("cannot read " + path);
+    return bytes;
 }
 
 void RunParse(CliContext& context, const ParseOptions& o) {
-    const std::string body = ReadFileBytes(o.file);
+    const std::string body = ReadPageBytes(o.file);
 
     PlainParserHost host;
     host.state.RunUserName = Trim(o.user);
@@ -151,7 +161,7 @@ void RegisterParseCommand(CLI::App& app, CliContext& context) {
     auto* cmd = app.add_subcommand("parse", "Run the page parser on one saved result page");
     cmd->add_option("file", options->file, "The saved page (raw bytes)")
         ->required()
-        ->check(CLI::ExistingFile);
+        ->check(CLI::ExistingFile); // /dev/stdin reads the page from stdin
     cmd->add_option("--user", options->user, "IM name of the run (RunUserName)");
     cmd->add_option("--keyword", options->keyword, "Keyword of the run (RunKeyWord)");
     cmd->add_option("--page", options->page, "Page number (CurPage)")

@@ -230,10 +230,18 @@ void Search(CliContext& context, const SearchOptions& options) {
 
     // One search per program directory at a time; a second one waits its turn (before
     // opening the store, so that two first runs do not both create the file).
-    session.ReserveLock(SearchSession::LockWait::Wait, [&dir] {
+    const bool locked = session.ReserveLock(SearchSession::LockWait::Wait, [&dir] {
         std::cerr << "another search is running in " << dir << "; waiting for it to end"
                   << std::endl;
     });
+    if (!locked) {
+        // The log has put the reason ("search lock: cannot open ...") on stderr; a search
+        // that did not run is no success for whoever scheduled it.
+        std::cerr << "search not started: the search lock of " << dir << " cannot be used"
+                  << std::endl;
+        context.exitCode = 1;
+        return;
+    }
     OpenStoreOrThrow(store);
 
     keywords.LoadKeywordList();
@@ -257,12 +265,15 @@ void Search(CliContext& context, const SearchOptions& options) {
 
     stopSignalled = false;
     std::signal(SIGINT, OnInterrupt);
-    session.StartSearch();
+    const SearchSession::Start started = session.StartSearch();
     std::signal(SIGINT, SIG_DFL);
     alertSender.Wait(); // bounded by each send's time limit
     host.Tick();
 
-    if (!keywordView.errors.empty()) {
+    if (started != SearchSession::Start::Started) {
+        // The lock reserved above is the run's, so this is not expected; never a success.
+        context.exitCode = 1;
+    } else if (!keywordView.errors.empty()) {
         for (const auto& message : keywordView.errors) std::cerr << message << '\n';
         context.exitCode = 2;
     } else if (view.failed || !state.UnlistedKeyWord.empty()) {

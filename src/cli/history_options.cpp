@@ -22,6 +22,8 @@ TDateTime ReadDate(const std::string& option, const std::string& text) {
     if (text.size() != 10 || !date) {
         throw UsageError(option + " must be a date YYYY-MM-DD: " + text);
     }
+    // The filter reads day 0 (the file's empty date) as no bound at all.
+    if (*date == 0) throw UsageError(option + " must be a date after 1899-12-30: " + text);
     return *date;
 }
 
@@ -46,13 +48,10 @@ THistoryFilterBoxes HistoryOptions::Boxes() const {
     if (boxes.SearchTypeIndex < 0) {
         throw UsageError("--search-type must be one of 全部, 所有宝贝, 天猫, 二手: " + searchType);
     }
-    // Only both dates make a range; a lone date is read (so a typo is still reported)
-    // but gives no date condition.
+    // A lone date is an open range: from that day on, or up to it.
     if (!from.empty()) boxes.StartDate = ReadDate("--from", from);
     if (!to.empty()) boxes.EndDate = ReadDate("--to", to);
-    if (from.empty() || to.empty()) {
-        boxes.StartDate = boxes.EndDate = 0;
-    } else if (!(boxes.StartDate < boxes.EndDate)) {
+    if (!from.empty() && !to.empty() && !(boxes.StartDate < boxes.EndDate)) {
         // The filter reads such a pair as no date condition at all: every row, which for
         // delete --yes is the whole history. A range that holds no day is a mistake.
         throw UsageError("--from must be before --to (the end date is exclusive): " + from + " " +

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +35,10 @@ CliResult RunCli(const std::vector<std::string>& args, const CliRunOptions& opti
     if (child == 0) {
         dup2(fileno(out), 1);
         dup2(fileno(err), 2);
+        if (!options.stdinPath.empty()) {
+            const int in = open(options.stdinPath.c_str(), O_RDONLY);
+            if (in < 0 || dup2(in, 0) < 0) _exit(125);
+        }
         if (options.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
             _exit(126);
         }

@@ -15,6 +15,8 @@ struct CliResult {
 struct CliRunOptions {
     // Drop to the "nobody" user first when running as root, so file permissions hold.
     bool unprivileged = false;
+    // The file the program reads as its stdin; empty: the test's own.
+    std::string stdinPath = {};
 };
 
 CliResult RunCli(const std::vector<std::string>& args, const CliRunOptions& options = {});

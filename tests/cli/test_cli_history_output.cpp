@@ -72,7 +72,7 @@ TEST(DeleteOutput, AFailedDeletePrintsNothing) {
                        "('shoes', 1, 3, 'a', '2026-12-13 13:35:05:120', '42', 'abc', 0, '', '');\n"
                        "create trigger keep before delete on TopInfo "
                        "begin select raise(abort, 'rows are kept'); end;\n");
-    const auto run = RunCli({"--dir", dir.path(), "delete", "--yes"});
+    const auto run = RunCli({"--dir", dir.path(), "delete", "--all", "--yes"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("rows are kept"), std::string::npos) << run.err;

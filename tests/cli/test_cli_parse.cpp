@@ -196,6 +196,38 @@ TEST(CliParse, APageReadInPartFails) {
     }
 }
 
+// The input is read up to the page cap of a search and no further: a device without end
+// (once read until memory ran out) or a file one byte over is refused; a file at the cap
+// is parsed (and is no page).
+TEST(CliParse, InputIsReadUpToThePageCapOnly) {
+    TempDir dir;
+    constexpr std::size_t kCap = 8 * 1024 * 1024;
+    dir.WriteFile("at-cap.html", std::string(kCap, 'x'));
+    dir.WriteFile("over-cap.html", std::string(kCap + 1, 'x'));
+    struct Case {
+        const char* rule;
+        std::string file;
+        std::string stdinPath;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"DeviceWithoutEndIsRefused", "/dev/zero", "", 2},
+        {"StdinWithoutEndIsRefused", "/dev/stdin", "/dev/zero", 2},
+        {"OneByteOverTheCapIsRefused", dir.file("over-cap.html"), "", 2},
+        {"AtTheCapIsParsed", dir.file("at-cap.html"), "", 1},
+    };
+    for (const auto& c : cases) {
+        const auto result =
+            RunCli({"--dir", dir.path(), "parse", c.file}, {.stdinPath = c.stdinPath});
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.rule << ": " << result.err;
+        const bool refused = result.err.find("larger than a page may be") != std::string::npos;
+        EXPECT_EQ(refused, c.exitCode == 2) << c.rule << ": " << result.err;
+        if (refused) {
+            EXPECT_TRUE(result.out.empty()) << c.rule;
+        }
+    }
+}
+
 TEST(CliParse, BadInputIsAUsageError) {
     TempDir dir;
     const std::string page = TestDataPath("page-total-250.html");

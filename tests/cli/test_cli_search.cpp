@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -365,6 +366,19 @@ TEST_F(CliSearch, NoOwnGoodsHaveNoRank) {
     EXPECT_EQ(uint64_t(summary["summary"]["OwnCount"]), 0u);
 }
 
+TEST_F(CliSearch, ALockFileThatCannotBeOpenedIsAFailureNotAnotherSearch) {
+    Configure(0);
+    // A folder where the lock file goes: the search once said another search was running
+    // and exited 0, so a scheduled job succeeded without ever searching.
+    std::filesystem::create_directory(dir.file(std::string(RankStore::kFileName) + ".search-lock"));
+    const auto result = RunCli(SearchArgs());
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_TRUE(result.out.empty()) << result.out;
+    EXPECT_NE(result.err.find("a folder is at its name"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("another search is running"), std::string::npos) << result.err;
+    EXPECT_TRUE(market.RequestsTo("/search").empty());
+}
+
 TEST_F(CliSearch, TwoSearchesOfOneDirectoryTakeTurns) {
     Configure(0);
     // The test holds the directory's search lock itself: both searches find it taken however
@@ -438,7 +452,7 @@ TEST_F(CliSearch, DeleteIsRefusedWhileASearchOfTheDirectoryRuns) {
     }
     ASSERT_EQ(market.RequestsTo("/search").size(), 4u);
 
-    const auto refused = RunCli({"--dir", dir.path(), "delete", "--yes"});
+    const auto refused = RunCli({"--dir", dir.path(), "delete", "--all", "--yes"});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err, "正在搜索，请停止搜索后再删除记录！\n");
@@ -454,7 +468,7 @@ TEST_F(CliSearch, DeleteIsRefusedWhileASearchOfTheDirectoryRuns) {
     // The first search's three and the stopped one's first page: nothing was deleted.
     EXPECT_EQ(sightings(), 4);
 
-    const auto deleted = RunCli({"--dir", dir.path(), "delete", "--yes"});
+    const auto deleted = RunCli({"--dir", dir.path(), "delete", "--all", "--yes"});
     EXPECT_EQ(deleted.exitCode, 0) << deleted.err;
     EXPECT_EQ(deleted.out, "{\"deleted\":4}\n");
     EXPECT_EQ(sightings(), 0);

@@ -322,6 +322,68 @@ TEST(HistoryCliDelete, CountsWithoutYesAndDeletesWithIt) {
     EXPECT_EQ(all.out, "{\"matching\":" + std::to_string(2000 - std::stoi(n)) + "}\n");
 }
 
+// One bound alone is an open range; it was once read as no date condition, so that
+// delete --yes --from 2099-01-01 emptied the whole history.
+TEST(HistoryCliDelete, ALoneDateBoundIsAnOpenRange) {
+    TempDir dir;
+    test::THistoryDbOptions options;
+    options.Rows = 300;
+    test::GenerateHistoryDb(dir.path(), options); // a year of sightings up to now
+    const auto matching = [&dir](std::vector<std::string> filter) {
+        filter.insert(filter.begin(), "delete");
+        const CliRun run = RunCli(dir, filter);
+        EXPECT_EQ(run.code, 0) << run.err;
+        return run.out;
+    };
+    const std::string split = DateToText(TodayDate() - 180);
+    const std::string from = matching({"--from", split});
+    const std::string upTo = matching({"--to", split});
+    const int fromCount = std::stoi(from.substr(from.find(':') + 1));
+    const int upToCount = std::stoi(upTo.substr(upTo.find(':') + 1));
+    EXPECT_GT(fromCount, 0);
+    EXPECT_GT(upToCount, 0);
+    EXPECT_EQ(fromCount + upToCount, 300);
+
+    // A bound beyond every sighting selects none of them, on either side.
+    for (const auto& bound : {std::vector<std::string>{"--from", "2099-01-01"},
+                              std::vector<std::string>{"--to", "1900-01-02"}}) {
+        std::vector<std::string> args = {"delete", "--yes"};
+        args.insert(args.end(), bound.begin(), bound.end());
+        const CliRun run = RunCli(dir, args);
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.out, "{\"deleted\":0}\n") << bound[0];
+        EXPECT_EQ(matching({}), "{\"matching\":300}\n") << bound[0];
+    }
+    const CliRun later = RunCli(dir, {"delete", "--yes", "--from", split});
+    EXPECT_EQ(later.out, "{\"deleted\":" + std::to_string(fromCount) + "}\n") << later.err;
+    EXPECT_EQ(matching({}), upTo);
+}
+
+// The whole history goes only with --all, and --all narrows nothing.
+TEST(HistoryCliDelete, EverythingOnlyWithAll) {
+    TempDir dir;
+    test::THistoryDbOptions options;
+    options.Rows = 50;
+    test::GenerateHistoryDb(dir.path(), options);
+    const std::vector<std::string> refused[] = {
+        {"delete", "--yes"},
+        {"delete", "--yes", "--all", "--page", "1"},
+        {"delete", "--all", "--from", "2014-01-01"},
+    };
+    for (const auto& args : refused) {
+        const CliRun run = RunCli(dir, args);
+        EXPECT_EQ(run.code, 2) << args.size();
+        EXPECT_NE(run.err.find("--all"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(RunCli(dir, {"delete"}).out, "{\"matching\":50}\n");
+    EXPECT_EQ(RunCli(dir, {"delete", "--all"}).out, "{\"matching\":50}\n");
+    const CliRun all = RunCli(dir, {"delete", "--all", "--yes"});
+    EXPECT_EQ(all.code, 0) << all.err;
+    EXPECT_EQ(all.out, "{\"deleted\":50}\n");
+    EXPECT_EQ(RunCli(dir, {"delete"}).out, "{\"matching\":0}\n");
+}
+
 // A typed range with its dates the wrong way round must not widen to the whole history.
 TEST(HistoryCliDelete, AnEmptyOrReversedDateRangeDeletesNothing) {
     TempDir dir;

@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 
 namespace sorvex {
 namespace {
@@ -364,8 +369,11 @@ TEST_F(HistoryDeleteShare, FailureAfterTheDeleteOrBeforeItKeepsEveryIndex) {
         auto reading = store.Analysis().Prepare("select GoodId from TopInfo");
         ASSERT_TRUE(reading.Step());
         TRunState idle;
-        // Small: the delete is committed, the vacuum fails and is reported.
-        EXPECT_THROW(DeleteHistory(store, idle, Days(5, 1)), DbError);
+        // Small: the delete is committed and stands; the vacuum fails and is reported as
+        // the file left uncompacted, not as a deletion that failed.
+        std::string notCompacted;
+        EXPECT_EQ(DeleteHistory(store, idle, Days(5, 1), &notCompacted), 1);
+        EXPECT_FALSE(notCompacted.empty());
         EXPECT_EQ(CountHistoryRows(store, AllBoxes()), 39);
         EXPECT_EQ(IndexSqls(), indexes);
         // Large: nothing is deleted.
@@ -377,6 +385,91 @@ TEST_F(HistoryDeleteShare, FailureAfterTheDeleteOrBeforeItKeepsEveryIndex) {
     ASSERT_TRUE(store.Recording().IsOpen());
     Add({.GoodId = "after"});
     EXPECT_EQ(CountHistoryRows(store, AllBoxes()), 40);
+}
+
+// A small disk of its own (tmpfs) for the life of the object, SQLite's temporary files
+// (the vacuum's copy, the scratch database) on it too. Mounting needs root's right to
+// mount; where that is missing, Mounted() is false.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::string& path) : path_(path) {
+        std::filesystem::create_directories(path_);
+        mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=64m") == 0;
+        const char* tmp = std::getenv("SQLITE_TMPDIR");
+        if (tmp != nullptr) previousTmp_ = tmp;
+        ::setenv("SQLITE_TMPDIR", path_.c_str(), 1);
+    }
+    ~SmallDisk() {
+        if (previousTmp_) {
+            ::setenv("SQLITE_TMPDIR", previousTmp_->c_str(), 1);
+        } else {
+            ::unsetenv("SQLITE_TMPDIR");
+        }
+        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+    // Leaves room for what is on it now and `room` bytes more.
+    bool Shrink(std::uintmax_t room) {
+        struct statvfs st{};
+        if (::statvfs(path_.c_str(), &st) != 0) return false;
+        const std::uintmax_t used = (st.f_blocks - st.f_bfree) * st.f_frsize;
+        const std::string options = "size=" + std::to_string(used + room);
+        return ::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT, options.c_str()) == 0;
+    }
+
+private:
+    std::string path_;
+    bool mounted_ = false;
+    std::optional<std::string> previousTmp_;
+};
+
+// A deletion on a full disk is all or nothing: with room for its journal but not for the
+// vacuum's copy of the file, it once reported a failure after its rows were gone. Either it
+// reports success with every selected row gone, or it fails with every row kept; the file
+// stays whole.
+TEST(HistoryDeleteFullDisk, IsAllOrNothing) {
+    struct Case {
+        const char* rule;
+        int days; // the newest days deleted, of a year of sightings
+    };
+    const Case cases[] = {{"FewRowsDeletedInPlace", 1}, {"MostRowsMadeAnew", 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        TempDir dir;
+        SmallDisk disk(dir.file("disk"));
+        if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+        const std::string programDir = dir.file("disk/");
+        test::THistoryDbOptions options;
+        options.Rows = 3000;
+        test::GenerateHistoryDb(programDir, options);
+        RankStore store(programDir);
+        ASSERT_TRUE(store.OpenRankStore()) << store.OpenError();
+        auto newest = store.Analysis().Prepare("select max(DateTime) from TopInfo");
+        ASSERT_TRUE(newest.Step());
+        const auto newestDay = TextToDateTime(newest.ColumnText(0).substr(0, 10));
+        newest.Reset();
+        ASSERT_TRUE(newestDay);
+        THistoryFilterBoxes selected;
+        selected.StartDate = *newestDay - c.days + 1;
+        const auto all = CountHistoryRows(store, THistoryFilterBoxes{});
+        const auto chosen = CountHistoryRows(store, selected);
+        ASSERT_GT(chosen, 0);
+        // Room for a delete's journal, not for a copy of the file.
+        ASSERT_TRUE(disk.Shrink(std::filesystem::file_size(store.FilePath()) / 3));
+        TRunState idle;
+        bool deleted = false;
+        try {
+            EXPECT_EQ(DeleteHistory(store, idle, selected), chosen);
+            deleted = true;
+        } catch (const DbError&) {
+        }
+        ASSERT_TRUE(disk.Shrink(64 << 20));
+        EXPECT_EQ(CountHistoryRows(store, THistoryFilterBoxes{}), deleted ? all - chosen : all);
+        EXPECT_EQ(CountHistoryRows(store, selected), deleted ? 0 : chosen);
+        auto check = store.Analysis().Prepare("PRAGMA integrity_check");
+        ASSERT_TRUE(check.Step());
+        EXPECT_EQ(check.ColumnText(0), "ok");
+    }
 }
 
 TEST_F(HistoryStore, DropDownLists) {

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <set>
 
+#include <sys/stat.h>
+
 namespace sorvex {
 namespace {
 
@@ -61,6 +63,58 @@ TEST(Log, WritesOnlyWhileStartedAndSurvivesAnUnwritableDirectory) {
         EXPECT_EQ(log.find(absent), std::string::npos) << absent;
     }
     EXPECT_EQ(FileNames(dir.path()), (std::set<std::string>{"plain", "sorvex.log"}));
+}
+
+// Sets the umask for the life of the object.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : previous_(::umask(mask)) {}
+    ~Umask() { ::umask(previous_); }
+
+private:
+    mode_t previous_;
+};
+
+std::filesystem::perms Mode(const std::string& path) {
+    return std::filesystem::symlink_status(path).permissions();
+}
+
+TEST(Log, FilesAreTheOwnersAloneWhateverTheUmask) {
+    const Umask open(0);
+    test::TempDir dir;
+    StartLog({.program = "sorvex-test", .fileBytes = 300, .files = 2});
+    SetLogDirectory(dir.path());
+    for (int i = 0; i < 10; ++i)
+        LogInfo("keyword 手卷钢琴 on host 127.0.0.1 line " + std::to_string(i));
+    StopLog();
+    const auto ownerOnly = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    for (const char* name : {"sorvex.log", "sorvex.1.log"})
+        EXPECT_EQ(Mode(dir.file(name)), ownerOnly) << name;
+}
+
+TEST(Log, ALinkAtALogNameIsNeverWrittenThrough) {
+    test::TempDir dir;
+    test::TempDir elsewhere;
+    elsewhere.WriteFile("current", "outside\n");
+    elsewhere.WriteFile("rotated", "outside\n");
+    std::filesystem::create_symlink(elsewhere.file("current"), dir.file("sorvex.log"));
+    StartLog({.program = "sorvex-test"});
+    SetLogDirectory(dir.path());
+    LogWarn("keyword 手卷钢琴");
+    StopLog();
+    EXPECT_EQ(elsewhere.ReadFile("current"), "outside\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("sorvex.log")));
+
+    // A link waiting at the name the current file is rotated to is replaced, not followed.
+    test::TempDir rotating;
+    std::filesystem::create_symlink(elsewhere.file("rotated"), rotating.file("sorvex.1.log"));
+    StartLog({.program = "sorvex-test", .fileBytes = 300, .files = 2});
+    SetLogDirectory(rotating.path());
+    for (int i = 0; i < 10; ++i)
+        LogInfo("keyword 手卷钢琴 line " + std::to_string(i));
+    StopLog();
+    EXPECT_EQ(elsewhere.ReadFile("rotated"), "outside\n");
+    EXPECT_NE(rotating.ReadFile("sorvex.log").find("line 9"), std::string::npos);
 }
 
 } // namespace

@@ -14,6 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace sorvex {
 namespace {
 
@@ -85,6 +91,84 @@ TEST_F(SearchSessionTest, AnotherHolderOfTheLockKeepsEveryStartOut) {
     EXPECT_EQ(view.outcomes.size(), 2u);
     // The run gave the lock back when it ended.
     EXPECT_TRUE(FileLock::TryLock(SearchLockPath(dir.path())));
+}
+
+// A lock file that cannot be used keeps no other search out and is no other search: every
+// start says what failed, and nothing is searched (the CLI's waiting start included).
+struct TUnusableLock {
+    const char* rule;
+    bool needsNonRoot; // root opens and creates files whatever their modes
+    std::function<void(const test::TempDir& dir, const std::string& lockPath,
+                       const std::string& outside)>
+        plant;
+    const char* reason;
+};
+
+TEST_F(SearchSessionTest, ALockFileThatCannotBeUsedStartsNothingAndSaysWhy) {
+    const TUnusableLock cases[] = {
+        {"FolderAtItsName", false,
+         [](const test::TempDir&, const std::string& lockPath, const std::string&) {
+             std::filesystem::create_directory(lockPath);
+         },
+         "a folder is at its name"},
+        {"LinkAtItsNameIsNeverFollowed", false,
+         [](const test::TempDir&, const std::string& lockPath, const std::string& outside) {
+             std::filesystem::create_symlink(outside, lockPath);
+         },
+         "a link is at its name"},
+        {"ReadOnlyDirectory", true,
+         [](const test::TempDir& dir, const std::string&, const std::string&) {
+             std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_write,
+                                          std::filesystem::perm_options::remove);
+         },
+         "Permission denied"},
+    };
+    test::TempDir elsewhere;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        if (c.needsNonRoot && geteuid() == 0) continue;
+        const std::string lockPath = SearchLockPath(dir.path());
+        const std::string outside = elsewhere.file(std::string(c.rule) + ".txt");
+        elsewhere.WriteFile(std::string(c.rule) + ".txt", "outside");
+        c.plant(dir, lockPath, outside);
+
+        FileLockFailure failure;
+        EXPECT_FALSE(FileLock::TryLock(lockPath, &failure));
+        EXPECT_FALSE(failure.HeldElsewhere);
+        EXPECT_NE(failure.Reason.find(lockPath), std::string::npos) << failure.Reason;
+        EXPECT_NE(failure.Reason.find(c.reason), std::string::npos) << failure.Reason;
+
+        EXPECT_EQ(session->StartSearch(), SearchSession::Start::LockFailed);
+        EXPECT_NE(session->LockError().find(c.reason), std::string::npos);
+        EXPECT_EQ(session->AutoSearchTick(), SearchSession::Start::LockFailed);
+        // The CLI's start waits for another search, never for a lock it cannot take.
+        bool waited = false;
+        EXPECT_FALSE(session->ReserveLock(SearchSession::LockWait::Wait, [&] { waited = true; }));
+        EXPECT_FALSE(waited);
+        EXPECT_EQ(SearchRequests(), 0u);
+        EXPECT_TRUE(view.outcomes.empty());
+        EXPECT_EQ(test::ReadWholeFile(outside), "outside");
+
+        std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add);
+        std::filesystem::remove(lockPath);
+    }
+    // Another search's lock is still told apart as such.
+    auto held = FileLock::TryLock(SearchLockPath(dir.path()));
+    ASSERT_TRUE(held);
+    FileLockFailure failure;
+    EXPECT_FALSE(FileLock::TryLock(SearchLockPath(dir.path()), &failure));
+    EXPECT_TRUE(failure.HeldElsewhere);
+    EXPECT_EQ(session->StartSearch(), SearchSession::Start::Busy);
+    EXPECT_TRUE(session->LockError().empty());
+}
+
+TEST_F(SearchSessionTest, TheLockFileIsTheOwnersAloneWhateverTheUmask) {
+    const mode_t previous = ::umask(0);
+    { auto lock = FileLock::TryLock(SearchLockPath(dir.path())); }
+    ::umask(previous);
+    EXPECT_EQ(std::filesystem::status(SearchLockPath(dir.path())).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(SearchSessionTest, TheRunsListenerHearsEachKeywordOnceItsSightingsAreCommitted) {

@@ -331,6 +331,90 @@ TEST(Updater, HttpsListIsTrustedOnlyWithAVerifiedCertificate) {
     }
 }
 
+// Every file below root with its bytes and permission bits, links included as what they
+// point to.
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = entry.path().string().substr(root.size());
+        if (entry.is_symlink()) {
+            files[name] = "-> " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_regular_file()) {
+            files[name] = test::ReadWholeFile(entry.path().string()) + " mode " +
+                          std::to_string(static_cast<int>(entry.status().permissions()));
+        } else {
+            files[name] = "folder";
+        }
+    }
+    return files;
+}
+
+// A link planted in the program directory never lets an update empty an outside folder or
+// overwrite an outside file: the check refuses the directory, and copying the files of an
+// earlier check refuses it too, with nothing outside changed.
+TEST(Updater, PlantedLinksChangeNothingOutside) {
+    struct Case {
+        const char* rule;
+        std::string link;   // below the program directory
+        std::string target; // below the outside folder
+    };
+    const Case cases[] = {
+        {"TempFolder", "temp", ""},
+        {"NewFileName", "help/readme.txt.sorvex-new", "victim.txt"},
+        {"ProgramUpdateName", "sorvex.update", "victim.txt"},
+        {"Subfolder", "help", "folder"},
+        {"FolderOfANewFile", "tools", "folder"},
+    };
+    const std::vector<ReleaseFile> release = {{"help/readme.txt", "readme v2", false, ""},
+                                              {"tools/sorvex-cli", "cli v2", true, ""},
+                                              {"sorvex", "program v2", true, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        UpdateSigner signer;
+        FakeMarket server;
+        const std::string base = test::PublishRelease(server, signer, release);
+        TempDir outside;
+        outside.WriteFile("victim.txt", "outside file");
+        chmod(outside.file("victim.txt").c_str(), 0444);
+        Put(outside, "folder/readme.txt", "outside readme");
+        Put(outside, "folder/flist.txt", "outside list");
+        const auto outsideBefore = Snapshot(outside.path());
+        const auto plant = [&](const TempDir& dir) {
+            fs::remove_all(dir.file(c.link));
+            fs::create_symlink(outside.file(c.target), dir.file(c.link));
+        };
+
+        // Planted before the check: refused at once, nothing downloaded or written.
+        {
+            Installed installed;
+            plant(installed.dir);
+            const auto before = Snapshot(installed.dir.path());
+            const Outcome outcome = Check(installed.Job(base, signer));
+            EXPECT_EQ(outcome.result, kUpdateLinkFound);
+            EXPECT_EQ(UpdateResultName(outcome.result), "link-in-program-dir");
+            EXPECT_TRUE(server.RequestsTo("/update/plist.txt").empty());
+            EXPECT_FALSE(UpdateFinished(outcome.result, installed.dir.path(), kProgram));
+            EXPECT_EQ(Snapshot(installed.dir.path()), before);
+            EXPECT_EQ(Snapshot(outside.path()), outsideBefore);
+        }
+        // Planted between a good check and the copy: nothing is copied, temp/ is kept.
+        {
+            Installed installed;
+            const Outcome outcome = Check(installed.Job(base, signer));
+            ASSERT_EQ(outcome.result, kUpdateRestart);
+            if (c.link == "temp")
+                fs::rename(installed.dir.file("temp"), installed.dir.file("temp-moved"));
+            plant(installed.dir);
+            std::vector<std::string> notApplied;
+            EXPECT_FALSE(UpdateFinished(outcome.result, installed.dir.path(), kProgram, &notApplied));
+            EXPECT_EQ(notApplied, std::vector<std::string>{c.link});
+            EXPECT_FALSE(SwapInUpdate(installed.dir.path(), kProgram));
+            EXPECT_EQ(installed.dir.ReadFile(kProgram), "program v1");
+            EXPECT_EQ(Snapshot(outside.path()), outsideBefore);
+        }
+    }
+}
+
 TEST(FileUtils, DeleteTreeRemovesReadOnlyFilesAndNeverFollowsLinks) {
     TempDir outside;
     outside.WriteFile("keep.txt", "keep");
@@ -348,6 +432,10 @@ TEST(FileUtils, DeleteTreeRemovesReadOnlyFilesAndNeverFollowsLinks) {
     EXPECT_FALSE(fs::exists(dir.file("tree")));
     EXPECT_EQ(outside.ReadFile("keep.txt"), "keep");
     EXPECT_FALSE(DeleteTree(dir.file("tree"), true)) << "a missing folder";
+    // Named with a trailing separator, a link to a folder is still the link.
+    fs::create_directory_symlink(outside.path(), dir.file("linked"));
+    EXPECT_FALSE(DeleteTree(dir.file("linked/"), true));
+    EXPECT_EQ(outside.ReadFile("keep.txt"), "keep");
 
     EXPECT_EQ(WithTrailingDelimiter(""), "");
     EXPECT_EQ(WithTrailingDelimiter("/a/"), "/a/");

@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <filesystem>
 
 using namespace sorvex;
 using namespace sorvex::test;
@@ -77,6 +78,7 @@ class TestSearchLock : public QObject {
 private slots:
     void windowRefusesWhileTheCliSearches();
     void cliWaitsWhileTheWindowSearches();
+    void windowSaysWhatFailedWhenTheLockCannotBeOpened();
 };
 
 void TestSearchLock::windowRefusesWhileTheCliSearches() {
@@ -165,7 +167,8 @@ void TestSearchLock::cliWaitsWhileTheWindowSearches() {
             // as the window's own would be, and a search waits.
             deletion.start(QStringLiteral(SORVEX_CLI_PATH),
                            {QStringLiteral("--dir"), QString::fromStdString(dir.path()),
-                            QStringLiteral("delete"), QStringLiteral("--yes")});
+                            QStringLiteral("delete"), QStringLiteral("--all"),
+                            QStringLiteral("--yes")});
             deletion.waitForFinished(20000);
             StartCli(cli, dir);
             step = 1;
@@ -199,6 +202,36 @@ void TestSearchLock::cliWaitsWhileTheWindowSearches() {
     QVERIFY2(out[0].contains("\"GoodIdx\":2,") && out[0].contains("\"PrevGoodIdx\":2}"),
              out[0].constData());
     QCOMPARE(StoredSightings(dir), 2LL);
+}
+
+// A folder where the lock file goes is no other search: the box and the status line say what
+// failed, for the button and for the timer, and nothing is searched.
+void TestSearchLock::windowSaysWhatFailedWhenTheLockCannotBeOpened() {
+    GuiTestDir dir;
+    FakeMarket market(PianoScenario());
+    WriteIni(dir, market, 0);
+    QVERIFY(std::filesystem::create_directory(SearchLockPath(dir.path())));
+    BoxAnswerer answers;
+    TMainForm form({});
+    TSearchPage* page = ShowForm(form);
+    QTest::mouseClick(page->btnStart, Qt::LeftButton);
+    QCOMPARE(answers.Seen().size(), std::size_t(1));
+    const QString failed = QString::fromUtf8(kSearchLockFailedText);
+    QVERIFY2(answers.Seen()[0].text.startsWith(failed), qPrintable(answers.Seen()[0].text));
+    QVERIFY(answers.Seen()[0].text.contains(QStringLiteral("a folder is at its name")));
+    QVERIFY(!answers.Seen()[0].text.contains(QString::fromUtf8(kSearchBusyText)));
+    QVERIFY(WaitFor([&] { return form.statusMsg->text().contains(failed); }));
+
+    answers.ClearSeen();
+    page->chkAutoSearch->setChecked(true);
+    form.tmrAutoSearch->setInterval(20);
+    QVERIFY(WaitFor([&] {
+        return form.statusMsg->text().contains(QString::fromUtf8(kAutoSearchLockFailedText));
+    }));
+    page->chkAutoSearch->setChecked(false);
+    QVERIFY(answers.Seen().empty()); // unattended: no box to wait for
+    QCOMPARE(SearchRequests(market), std::size_t(0));
+    QVERIFY(form.Context().Run.Outcomes.empty());
 }
 
 SORVEX_GUI_TEST_MAIN(TestSearchLock)

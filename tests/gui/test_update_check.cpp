@@ -59,6 +59,7 @@ private slots:
     void restartQuestionOnlyForANewProgram();
     void secondCheckWhileOneRunsDoesNothing();
     void restartDuringASearchWaitsForItsEnd();
+    void withoutAnAddressTheButtonSaysSo();
 };
 
 void TestUpdateCheck::restartQuestionOnlyForANewProgram() {
@@ -173,6 +174,21 @@ void TestUpdateCheck::restartDuringASearchWaitsForItsEnd() {
     auto st = form.Context().Store->Analysis().Prepare("select count(*) from TopInfo");
     QVERIFY(st.Step());
     QCOMPARE(st.ColumnInt64(0), 2);
+}
+
+// No update address anywhere: the click once did nothing at all.
+void TestUpdateCheck::withoutAnAddressTheButtonSaysSo() {
+    GuiTestDir dir;
+    dir.dir().WriteFile("sorvex", "program v1");
+    BoxAnswerer answers;
+    UpdateWindow window(dir);
+    window.Click();
+    QCOMPARE(answers.Seen().size(), std::size_t(1));
+    QCOMPARE(answers.Seen()[0].text, QString::fromUtf8(kNoUpdateAddressText));
+    QVERIFY(answers.Seen()[0].text.startsWith(QStringLiteral("未设置更新地址")));
+    QCOMPARE(window.status, std::vector<std::string>{kNoUpdateAddressText});
+    QVERIFY(!window.form->Updater()->Updating());
+    QVERIFY(window.finished.empty());
 }
 
 SORVEX_GUI_TEST_MAIN(TestUpdateCheck)

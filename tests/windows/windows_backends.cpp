@@ -74,11 +74,17 @@ void FileLocks(const std::string& dir) {
     {
         std::optional<FileLock> first = FileLock::TryLock(path);
         Check(first.has_value(), "file lock taken");
-        Check(!FileLock::TryLock(path).has_value(), "second lock on the same file refused");
+        FileLockFailure held;
+        Check(!FileLock::TryLock(path, &held).has_value(), "second lock on the same file refused");
+        Check(held.HeldElsewhere, "a lock taken by another holder says so");
     }
     Check(FileLock::TryLock(path).has_value(), "lock free again once released");
-    Check(!FileLock::TryLock(dir + "no such folder\\x.lock").has_value(),
+    FileLockFailure unmade;
+    Check(!FileLock::TryLock(dir + "no such folder\\x.lock", &unmade).has_value(),
           "a lock file that cannot be made gives no lock");
+    Check(!unmade.HeldElsewhere && unmade.Reason.find("no such folder") != std::string::npos,
+          "a lock file that cannot be made is no held lock, and the reason names it",
+          unmade.Reason);
 }
 
 void ProgramDirectory() {

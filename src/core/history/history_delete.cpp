@@ -14,6 +14,7 @@
 #include "core/store/history_indexes.h"
 #include "core/store/rank_store.h"
 #include "core/support/errors.h"
+#include "core/support/log.h"
 #include "core/support/text.h"
 
 #include <optional>
@@ -221,7 +222,8 @@ std::optional<SqliteDb> Rewriter(SqliteDb& db) {
     return rewriter;
 }
 
-std::int64_t DeleteAndCompact(SqliteDb& db, const TSqlStatement& filter) {
+std::int64_t DeleteAndCompact(SqliteDb& db, const TSqlStatement& filter,
+                              std::string* notCompacted) {
     std::optional<SqliteDb> rewriter = Rewriter(db);
     SqliteDb& counting = rewriter ? *rewriter : db;
     TRowCounts counts;
@@ -239,14 +241,22 @@ std::int64_t DeleteAndCompact(SqliteDb& db, const TSqlStatement& filter) {
     if (large && rewriter && DeleteByRebuild(*rewriter, filter, version)) return counts.Selected;
     rewriter.reset();
     const std::int64_t deleted = DeleteRows(db, filter, large);
-    db.Exec("VACUUM;");
+    // The rows are gone for good once the delete commits: a vacuum that fails after it (a
+    // full disk: it needs room for a copy of the file) leaves the file whole and merely
+    // uncompacted, which must not be reported as a failed deletion.
+    try {
+        db.Exec("VACUUM;");
+    } catch (const DbError& e) {
+        LogWarn(std::string("history deleted, file not compacted: ") + e.what());
+        if (notCompacted != nullptr) *notCompacted = e.what();
+    }
     return deleted;
 }
 
 } // namespace
 
 std::int64_t DeleteHistory(RankStore& store, const TRunState& run,
-                           const THistoryFilterBoxes& boxes) {
+                           const THistoryFilterBoxes& boxes, std::string* notCompacted) {
     // Closing the recording connection in the middle of a run would cost the run's
     // sightings of the current keyword, so a deletion waits until the run is over.
     if (run.Searching || store.Recording().InTransaction()) {
@@ -259,7 +269,7 @@ std::int64_t DeleteHistory(RankStore& store, const TRunState& run,
     std::int64_t deleted = 0;
     try {
         const DeleteSettings settings(db);
-        deleted = DeleteAndCompact(db, filter);
+        deleted = DeleteAndCompact(db, filter, notCompacted);
     } catch (...) {
         // Later sightings must still be stored: bring the recording connection back
         // before reporting the failure.

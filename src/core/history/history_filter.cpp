@@ -28,11 +28,22 @@ struct Conditions {
         texts.push_back(std::move(text));
         values.push_back(std::move(value));
     }
+    // A date left at 0 bounds nothing, and one bound alone is an open range: from that day
+    // on, or up to it. Two bounds out of order are no date condition, as the window's boxes
+    // have always been read.
     void AddDateRange(TDateTime start, TDateTime end) {
-        if (!(start < end)) return;
-        texts.push_back(" DateTime >= ? and DateTime < ?");
-        values.emplace_back(DateToText(start));
-        values.emplace_back(DateToText(end));
+        const bool hasStart = start != 0;
+        const bool hasEnd = end != 0;
+        if (hasStart && hasEnd) {
+            if (!(start < end)) return;
+            texts.push_back(" DateTime >= ? and DateTime < ?");
+            values.emplace_back(DateToText(start));
+            values.emplace_back(DateToText(end));
+        } else if (hasStart) {
+            Add(" DateTime >= ?", DateToText(start));
+        } else if (hasEnd) {
+            Add(" DateTime < ?", DateToText(end));
+        }
     }
 };
 

@@ -82,9 +82,12 @@ public:
 // "VACUUM;" runs; from a quarter of the rows on, the rows left and the rest of the file
 // are copied into a temporary database that is written over the file in one transaction
 // (history_delete.cpp). Either way the file ends with the same rows, schema and header
-// settings, and a failure or a crash leaves every row. Returns the rows deleted.
+// settings, and a failure or a crash (a full disk included) leaves every row. Returns the
+// rows deleted. A vacuum that fails after the in-place delete has committed does not undo
+// it: the rows stay deleted, the file uncompacted, and notCompacted (when given) receives
+// the vacuum's error.
 std::int64_t DeleteHistory(RankStore& store, const TRunState& run,
-                           const THistoryFilterBoxes& boxes);
+                           const THistoryFilterBoxes& boxes, std::string* notCompacted = nullptr);
 
 // The drop-down lists, at most 30 entries each, decoded, in the order returned.
 std::vector<std::string> QueryUserNameList(RankStore& store);

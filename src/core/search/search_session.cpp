@@ -17,8 +17,9 @@ std::string SearchLockPath(const std::string& programDir) {
     return JoinPath(programDir, std::string(RankStore::kFileName) + ".search-lock");
 }
 
-std::optional<FileLock> TryLockOutSearches(const std::string& programDir) {
-    return FileLock::TryLock(SearchLockPath(programDir));
+std::optional<FileLock> TryLockOutSearches(const std::string& programDir,
+                                           FileLockFailure* failure) {
+    return FileLock::TryLock(SearchLockPath(programDir), failure);
 }
 
 std::string KeywordLogText(const KeywordOutcome& outcome) {
@@ -56,14 +57,23 @@ SearchSession::~SearchSession() = default;
 bool SearchSession::ReserveLock(LockWait wait, const std::function<void()>& onWaiting) {
     if (lock_) return true;
     const std::string path = SearchLockPath(parts_.programDir);
-    lock_ = FileLock::TryLock(path);
+    FileLockFailure failure;
+    lock_ = FileLock::TryLock(path, &failure);
+    lockError_.clear();
     if (lock_) return true;
-    if (wait == LockWait::Refuse) return false;
-    LogInfo("another search of " + parts_.programDir + " is running; waiting for it to end");
-    if (onWaiting) onWaiting();
-    lock_ = FileLock::Lock(path);
-    // A lock file that cannot even be opened guards nothing; the search goes on without.
-    return true;
+    if (failure.HeldElsewhere && wait == LockWait::Wait) {
+        LogInfo("another search of " + parts_.programDir + " is running; waiting for it to end");
+        if (onWaiting) onWaiting();
+        lock_ = FileLock::Lock(path, &failure);
+        if (lock_) return true;
+    }
+    // A lock file that cannot be opened keeps no other search out: no search runs without
+    // it, and the reason is told rather than passed for another search.
+    if (!failure.HeldElsewhere) {
+        lockError_ = failure.Reason;
+        LogError("search lock: " + lockError_);
+    }
+    return false;
 }
 
 SearchSession::Start SearchSession::RunLocked(const char* how, const std::function<void()>& start) {
@@ -74,6 +84,7 @@ SearchSession::Start SearchSession::RunLocked(const char* how, const std::functi
         return Start::Started;
     }
     if (!ReserveLock(LockWait::Refuse)) {
+        if (!lockError_.empty()) return Start::LockFailed; // logged by ReserveLock
         LogWarn(std::string(how) + " not started: another search of " + parts_.programDir +
                 " is running");
         return Start::Busy;

@@ -48,21 +48,28 @@ struct SearchSessionParts {
 // What the window shows when another search of its directory holds the lock.
 inline constexpr const char* kSearchBusyText = "另一个搜索正在使用此目录，本次搜索未开始";
 inline constexpr const char* kAutoSearchBusyText = "另一个搜索正在使用此目录，本次自动搜索已跳过";
+// What the window shows when the lock file cannot be opened or locked at all; the reason
+// follows the text.
+inline constexpr const char* kSearchLockFailedText = "无法使用搜索锁文件，本次搜索未开始：";
+inline constexpr const char* kAutoSearchLockFailedText = "无法使用搜索锁文件，本次自动搜索未运行：";
 
 // The file whose lock a search of the directory holds ("ZoroVuzV3.db.search-lock").
 std::string SearchLockPath(const std::string& programDir);
 
 // The directory's search lock for work that must not run beside a search, such as a
 // deletion, which rewrites the file under the run's recording connection. Nothing while a
-// search holds it (or when the lock file cannot be opened); a search that starts meanwhile
-// finds the directory busy as with another search.
-std::optional<FileLock> TryLockOutSearches(const std::string& programDir);
+// search holds it or when the lock file cannot be opened (failure, when given, says
+// which); a search that starts meanwhile finds the directory busy as with another search.
+std::optional<FileLock> TryLockOutSearches(const std::string& programDir,
+                                           FileLockFailure* failure = nullptr);
 
 class SearchSession {
 public:
     // Started: the start went to the run (which refuses a second start silently).
     // Busy: another search of this directory holds the lock; nothing was started.
-    enum class Start { Started, Busy };
+    // LockFailed: the lock file could not be opened or locked (LockError says why);
+    // nothing was started either, since nothing keeps another search out.
+    enum class Start { Started, Busy, LockFailed };
     enum class LockWait { Refuse, Wait };
 
     explicit SearchSession(SearchSessionParts parts);
@@ -72,9 +79,13 @@ public:
 
     // Takes the directory's search lock ahead of the next run, which then keeps it until it
     // ends. With Wait, onWaiting is called once before a wait for another search's end;
-    // false only for Refuse while another search holds it. The CLI takes it before it
-    // opens the store, so that two first searches do not both create the file.
+    // false for Refuse while another search holds it, and whenever the lock file cannot be
+    // opened or locked (then LockError says what failed). The CLI takes it before it opens
+    // the store, so that two first searches do not both create the file.
     bool ReserveLock(LockWait wait, const std::function<void()>& onWaiting = {});
+    // What failed at the last lock that was refused for a reason other than another search;
+    // empty when another search held it.
+    const std::string& LockError() const { return lockError_; }
 
     // The start button, under the lock (taken here without waiting unless reserved).
     Start StartSearch();
@@ -125,6 +136,7 @@ private:
     std::unique_ptr<RankRecorder> recorder_;
     std::unique_ptr<SearchRun> run_;
     std::optional<FileLock> lock_;
+    std::string lockError_;
 };
 
 // The log's line for a keyword: "keyword "x": 3 pages read, complete" and what it lost.

@@ -60,20 +60,28 @@ std::string ReadFileBytes(const std::string& path) {
     return out.str();
 }
 
-bool WriteFileBytes(const std::string& path, std::string_view bytes, bool executable) {
+// Writes a downloaded file below temp/, making its folders there; a link on the way is
+// refused.
+bool WriteDownloaded(const std::string& temp, const std::string& relative, std::string_view bytes,
+                     bool executable) {
+    const auto slash = relative.rfind('/');
+    if (slash != std::string::npos && !MakeFoldersBelow(temp, relative.substr(0, slash)))
+        return false;
+    return WriteOwnFile(temp + relative, bytes, executable ? 0755 : 0644);
+}
+
+bool IsPlainFile(const std::string& path) {
     std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) return false;
-    }
-    if (executable) {
-        fs::permissions(path,
-                        fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
-                        fs::perm_options::add, ec);
-    }
+    return fs::is_regular_file(fs::symlink_status(path, ec));
+}
+
+// Nothing is written while the program directory holds a link.
+bool LinksRefused(const std::string& programDir, std::vector<std::string>* links = nullptr) {
+    auto found = FindLinks(programDir);
+    if (found.empty()) return false;
+    LogWarn("update refused: " + programDir + found.front() +
+            " is a link; an update writes nothing while the program directory holds one");
+    if (links != nullptr) *links = std::move(found);
     return true;
 }
 
@@ -139,6 +147,8 @@ std::string UpdateResultName(std::uint32_t result) {
         return "cancelled";
     case kUpdateNoLocalList:
         return "no-local-list";
+    case kUpdateLinkFound:
+        return "link-in-program-dir";
     default:
         return "unknown";
     }
@@ -184,9 +194,7 @@ std::string PrepareUpdate(const std::string& programDir, const std::string& prog
 
 bool WriteLocalFileList(const std::string& programDir, const std::string& programName) {
     const std::string temp = programDir + kTempFolder;
-    std::error_code ec;
-    fs::create_directories(temp, ec);
-    if (!fs::is_directory(temp)) return false;
+    if (!MakeFoldersBelow(programDir, kTempFolder)) return false;
     const std::string base = ProgramBaseName(programName);
     const auto programDigest = MD5File(programDir + programName);
     if (!programDigest) return false;
@@ -211,6 +219,7 @@ bool WriteLocalFileList(const std::string& programDir, const std::string& progra
 
 std::uint32_t RunUpdateCheck(const TUpdateJob& job, RunHost& host, const UpdateNotifyFn& notify,
                              const std::atomic<bool>* cancel) {
+    if (LinksRefused(job.ProgramDir)) return Finish(notify, kUpdateLinkFound);
     // Each check starts from an empty working folder, so that nothing a failed check left
     // behind is ever copied by a later one.
     DeleteTree(job.ProgramDir + kTempFolder, true);
@@ -260,7 +269,7 @@ std::uint32_t RunUpdateCheck(const TUpdateJob& job, RunHost& host, const UpdateN
         if (bytes->size() != entry.Size || Sha256Hex(*bytes) != entry.Sha256) {
             return Finish(notify, kUpdateFileMismatch);
         }
-        if (!WriteFileBytes(temp + key, *bytes, entry.Executable || isProgram)) {
+        if (!WriteDownloaded(temp, key, *bytes, entry.Executable || isProgram)) {
             return Finish(notify, kUpdateWriteFailed);
         }
         programChanged = programChanged || isProgram;
@@ -270,12 +279,13 @@ std::uint32_t RunUpdateCheck(const TUpdateJob& job, RunHost& host, const UpdateN
 
 std::vector<std::string> ApplyUpdateFiles(const std::string& programDir,
                                           const std::string& programName) {
+    std::vector<std::string> notApplied;
+    if (LinksRefused(programDir, &notApplied)) return notApplied;
     ClearReadOnly(programDir + kLocalList);
     const std::string temp = programDir + kTempFolder;
     const std::string skipped = ProgramBaseName(programName) + ".temp";
     std::vector<std::string> files;
     ListFilesRecursive(temp, files);
-    std::vector<std::string> notApplied;
     for (auto it = files.rbegin(); it != files.rend(); ++it) {
         ClearReadOnly(*it);
         const std::string relative = it->substr(temp.size());
@@ -283,8 +293,8 @@ std::vector<std::string> ApplyUpdateFiles(const std::string& programDir,
         const std::string target = programDir + relative;
         const std::string fresh = target + ".sorvex-new";
         std::error_code ec;
-        fs::create_directories(fs::path(target).parent_path(), ec);
-        if (ec) {
+        const auto slash = relative.rfind('/');
+        if (slash != std::string::npos && !MakeFoldersBelow(programDir, relative.substr(0, slash))) {
             // The walk ends here: this file and every one not yet walked stay out.
             for (auto rest = it; rest != files.rend(); ++rest) {
                 const std::string left = rest->substr(temp.size());
@@ -292,13 +302,13 @@ std::vector<std::string> ApplyUpdateFiles(const std::string& programDir,
             }
             break;
         }
-        // A copy that fails is passed over; the old file then stays whole.
-        if (!fs::copy_file(*it, fresh, fs::copy_options::overwrite_existing, ec)) {
-            fs::remove(fresh, ec);
+        // A copy that fails is passed over; the old file then stays whole. The rename
+        // replaces whatever is at the target's name (a link itself), never writing through it.
+        if (!CopyFileNoLinks(*it, fresh)) {
+            if (!fs::is_directory(fs::symlink_status(fresh, ec))) fs::remove(fresh, ec);
             notApplied.push_back(relative);
             continue;
         }
-        fs::permissions(fresh, fs::status(*it, ec).permissions(), ec);
         ClearReadOnly(target);
         fs::rename(fresh, target, ec);
         if (ec) {
@@ -318,7 +328,7 @@ std::optional<std::string> UpdateFinished(std::uint32_t result, const std::strin
     if (notApplied != nullptr) *notApplied = std::move(left);
     if (result != kUpdateRestart) return std::nullopt;
     const std::string update = programDir + ProgramBaseName(programName) + ".update";
-    if (!fs::exists(update)) return std::nullopt;
+    if (!IsPlainFile(update)) return std::nullopt;
     const auto fresh = MD5File(update);
     const auto running = MD5File(programDir + programName);
     if (fresh && running && *fresh == *running) return std::nullopt;
@@ -329,6 +339,8 @@ std::optional<std::string> UpdateFinished(std::uint32_t result, const std::strin
 bool SwapInUpdate(const std::string& programDir, const std::string& programName) {
     const std::string update = programDir + ProgramBaseName(programName) + ".update";
     const std::string program = programDir + programName;
+    // A link would be made executable at its target, and run as the program.
+    if (!IsPlainFile(update)) return false;
     std::error_code ec;
     fs::permissions(update, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                     fs::perm_options::add, ec);

@@ -33,6 +33,8 @@ inline constexpr std::uint32_t kUpdateFileMismatch = 0x0D000005; // size or SHA-
 inline constexpr std::uint32_t kUpdateWriteFailed = 0x0D000006;
 inline constexpr std::uint32_t kUpdateCancelled = 0x0D000007;
 inline constexpr std::uint32_t kUpdateNoLocalList = 0x0D000008; // temp/flist.txt not written
+// A link in the program directory: through it an update could change what lies outside.
+inline constexpr std::uint32_t kUpdateLinkFound = 0x0D000009;
 
 struct UpdateNotice {
     std::uint32_t code = 0;
@@ -80,7 +82,8 @@ std::uint32_t RunUpdateCheck(const TUpdateJob& job, RunHost& host, const UpdateN
 
 // Copies the files in temp/ into the program directory (each through a new file that is
 // renamed into place) and removes temp/. Returns the paths (below temp/) of the files that
-// were not put in place.
+// were not put in place. While the program directory holds a link, nothing is copied or
+// removed, and the links are returned.
 std::vector<std::string> ApplyUpdateFiles(const std::string& programDir,
                                           const std::string& programName);
 
@@ -92,7 +95,8 @@ std::optional<std::string> UpdateFinished(std::uint32_t result, const std::strin
                                           std::vector<std::string>* notApplied = nullptr);
 
 // Puts base.update in place of the program file (one rename; on Windows the running file
-// first moves aside as base.temp) and makes it executable.
+// first moves aside as base.temp) and makes it executable. False, changing nothing, when
+// base.update is no plain file (a link).
 bool SwapInUpdate(const std::string& programDir, const std::string& programName);
 
 } // namespace sorvex

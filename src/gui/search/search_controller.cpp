@@ -72,7 +72,14 @@ void TSearchController::RunWithErrorBox(const std::function<void()>& start) {
 void TSearchController::btnStartClick() {
     if (!session_) return;
     RunWithErrorBox([this] {
-        if (session_->StartSearch() != SearchSession::Start::Busy) return;
+        const SearchSession::Start started = session_->StartSearch();
+        if (started == SearchSession::Start::LockFailed) {
+            const std::string text = kSearchLockFailedText + session_->LockError();
+            PostStatus(text, true);
+            ShowErrorBox(&window_, Q(text));
+            return;
+        }
+        if (started != SearchSession::Start::Busy) return;
         // Another search of this directory (a scheduled sorvex-cli search) is writing it.
         PostStatus(kSearchBusyText, true);
         ShowInfoBox(&window_, ProductCaption(), Q(kSearchBusyText));
@@ -87,9 +94,10 @@ void TSearchController::tmrAutoSearchTimer() {
     if (!session_) return;
     RunWithErrorBox([this] {
         // Unattended: no box to wait for; the timer tries again after its interval.
-        if (session_->AutoSearchTick() == SearchSession::Start::Busy) {
-            PostStatus(kAutoSearchBusyText, false);
-        }
+        const SearchSession::Start started = session_->AutoSearchTick();
+        if (started == SearchSession::Start::Busy) PostStatus(kAutoSearchBusyText, false);
+        if (started == SearchSession::Start::LockFailed)
+            PostStatus(kAutoSearchLockFailedText + session_->LockError(), true);
     });
 }
 

@@ -28,11 +28,11 @@ TUpdateController::~TUpdateController() {
     UpdateThread.reset();
 }
 
-void TUpdateController::StartUpdate() {
-    if (updating_) return;
+TUpdateController::Start TUpdateController::StartUpdate() {
+    if (updating_) return Start::AlreadyRunning;
     UpdateThread.reset();
     const std::string dir = ctx_.ProgramDir;
-    if (!UpdatesAllowed(dir)) return;
+    if (!UpdatesAllowed(dir)) return Start::NotAllowed;
     const std::string program = ProgramName.toStdString();
     TUpdateJob job;
     job.ProgramDir = dir;
@@ -40,7 +40,7 @@ void TUpdateController::StartUpdate() {
     job.ListUrl = PrepareUpdate(dir, program, ctx_.Config);
     job.PublicKeyHex = ctx_.Config.UpdateKey;
     job.CaFile = ctx_.Config.CaFilePath();
-    if (job.ListUrl.empty()) return;
+    if (job.ListUrl.empty()) return Start::NoAddress;
     updating_ = true;
     // The check runs on its own thread; each notification is queued to this object and so
     // handled on the window's thread, in the order it was sent.
@@ -54,6 +54,7 @@ void TUpdateController::StartUpdate() {
             Qt::QueuedConnection);
     });
     UpdateThread->Start();
+    return Start::Started;
 }
 
 void TUpdateController::btnCheckUpdateClick() {
@@ -62,7 +63,10 @@ void TUpdateController::btnCheckUpdateClick() {
                     QStringLiteral("本程序由系统的软件包管理器安装，请通过软件包管理器更新。"));
         return;
     }
-    StartUpdate();
+    if (StartUpdate() != Start::NoAddress) return;
+    // A click that does nothing at all reads as a program that does not work.
+    if (ctx_.PostStatus) ctx_.PostStatus(kNoUpdateAddressText, true);
+    ShowInfoBox(&window_, ProductCaption(), QString::fromUtf8(kNoUpdateAddressText));
 }
 
 void TUpdateController::UpdateNotify(const UpdateNotice& notice) {

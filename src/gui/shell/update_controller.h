@@ -17,15 +17,21 @@ namespace sorvex {
 class TDLLDownLoadThread;
 struct TMainContext;
 
+// What "检查更新" says when no update address is set (sorvex.ini or AutoPatch.ini).
+inline constexpr const char* kNoUpdateAddressText = "未设置更新地址，无法检查更新。";
+
 class TUpdateController : public QObject {
     Q_OBJECT
 public:
     TUpdateController(TMainContext& ctx, QWidget& window, QObject* parent = nullptr);
     ~TUpdateController() override;
 
+    // What StartUpdate did.
+    enum class Start { Started, AlreadyRunning, NotAllowed, NoAddress };
     // At start and from "检查更新": does nothing while a check runs or when no update
-    // address is configured.
-    void StartUpdate();
+    // address is configured (silently: the button's click says so).
+    Start StartUpdate();
+    // "检查更新": as StartUpdate, telling the seller when there is nothing to ask.
     void btnCheckUpdateClick();
     bool Updating() const { return updating_; }
 
