@@ -67,6 +67,11 @@ bool ProfileBrowserCookies::SourcePresent() const {
     return fileCounts && CookieFileBrowserCookies(cookieFile_).SourcePresent();
 }
 
+std::string ProfileBrowserCookies::ReadProblems() const {
+    const std::lock_guard lock(mutex_);
+    return problems_;
+}
+
 void ProfileBrowserCookies::Report(std::string problems) {
     // Every page of a run may read the profiles again: the log says it once, until it changes.
     if (!problems.empty() && problems != logged_) LogWarn(problems);
@@ -76,6 +81,7 @@ void ProfileBrowserCookies::Report(std::string problems) {
 
 std::optional<std::string> ProfileBrowserCookies::ReadBrowserCookies(std::string_view url,
                                                                      std::size_t bufferSize) {
+    const std::lock_guard lock(mutex_);
     problems_.clear();
     const auto parts = SplitUrl(url);
     if (!parts) return std::nullopt;

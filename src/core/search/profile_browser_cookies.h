@@ -6,6 +6,7 @@
 #include "core/search/browser_profiles.h"
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@ enum class CookieSource { Auto, Firefox, Chromium, Chrome, File };
 // "auto", "firefox", "chromium", "chrome", "file" in any case; nothing for another text.
 std::optional<CookieSource> CookieSourceFromName(std::string_view name);
 
+// Safe to share between threads.
 class ProfileBrowserCookies final : public BrowserCookies {
 public:
     ProfileBrowserCookies(CookieSource source, ProfileHome where, std::string cookieFile,
@@ -34,7 +36,7 @@ public:
     // A profile with a cookie database, or the cookie file, is there to read.
     bool SourcePresent() const override;
     // What the last read could not read ("" when nothing was left out), also in the log.
-    std::string ReadProblems() const override { return problems_; }
+    std::string ReadProblems() const override;
 
 private:
     std::vector<ProfileBrowser> Browsers() const;
@@ -44,6 +46,8 @@ private:
     ProfileHome where_;
     std::string cookieFile_;
     std::unique_ptr<BrowserKeyring> keyring_;
+    // A run's fetches and the bucket sync may read at the same time.
+    mutable std::mutex mutex_;
     std::string problems_;
     std::string logged_;
     std::string loggedSource_;
