@@ -219,6 +219,23 @@ TEST(ProfileCookies, AFirefoxProfileGivesWhatTheBrowserWouldSend) {
         << "no room for the terminating NUL";
 }
 
+// Newer Firefox versions keep the expiry in milliseconds.
+TEST(ProfileCookies, FirefoxExpiryInSecondsOrMilliseconds) {
+    FakeHome home;
+    home.AddFirefoxProfile("x.default", {}, true);
+    SqliteDb db;
+    db.Open(home.home() + ".mozilla/firefox/x.default/cookies.sqlite");
+    db.Exec("insert into moz_cookies (name, value, host, path, expiry, isSecure, isHttpOnly) "
+            "values ('secs', '1', '.taobao.com', '/', 4102444800, 0, 0),"
+            "('millis', '2', '.taobao.com', '/', 4102444800000, 0, 0),"
+            "('pastmillis', '3', '.taobao.com', '/', 1600000000000, 0, 0),"
+            "('pastsecs', '4', '.taobao.com', '/', 1600000000, 0, 0),"
+            "('zero', '5', '.taobao.com', '/', 0, 0, 0)");
+    db.Close();
+    auto reader = Reader(home, CookieSource::Firefox);
+    EXPECT_EQ(reader.ReadBrowserCookies(kUrl, 2049), "millis=2; secs=1");
+}
+
 TEST(ProfileCookies, ARunningFirefoxsNewestCookiesAreReadFromACopy) {
     FakeHome home;
     home.AddFirefoxProfile("x.default", {Cookie(".taobao.com", "cna", "old")}, true);
