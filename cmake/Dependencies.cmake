@@ -24,6 +24,12 @@ find_package(Threads REQUIRED)
 find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
 # The log layer (core/support/log.*) is the only user; no other file includes spdlog.
 find_package(spdlog REQUIRED)
+# libsecret reaches the desktop keyring, which keeps the password of Chromium's and Chrome's
+# "v11" cookie values; without it the program builds and reports those values as unread.
+option(SORVEX_WITH_LIBSECRET "Read keyring-protected browser cookies through libsecret" ON)
+if(SORVEX_WITH_LIBSECRET AND NOT WIN32)
+    pkg_check_modules(LIBSECRET QUIET IMPORTED_TARGET libsecret-1)
+endif()
 if(SORVEX_BUILD_TESTS OR SORVEX_BUILD_BENCH)
     pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 endif()

@@ -220,8 +220,9 @@ void TestSellerChoices::syncNamesTheBrowserAndReportsFailures() {
         bool isError;
         const char* bucket;
     } cases[] = {
-        {"no cookie file", false, true, "取浏览器结果集失败：没有浏览器的cookie文件(见配置说明)!",
-         true, "7"},
+        {"no cookie file", false, true,
+         "取浏览器结果集失败：找不到浏览器的cookie(浏览器配置或cookie文件，见配置说明)!", true,
+         "7"},
         {"page not answering", true, false, "取浏览器结果集失败：页面没有应答!", true, "7"},
         {"synced", true, true, "取浏览器所在结果集完成!", false, "12"},
     };

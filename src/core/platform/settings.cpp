@@ -104,6 +104,7 @@ Settings LoadSettings(const std::string& programDir) {
     s.FailStreak = ReadCount(ini, "FailStreak", s.FailStreak);
     s.AlertChannels = ReadAlertChannels(ini);
     s.CookieFile = Read(ini, "Cookies", "File", s.CookieFile);
+    s.CookieBrowser = Read(ini, "Cookies", "Browser", s.CookieBrowser);
     s.CaFile = Read(ini, "Cookies", "CaFile", s.CaFile);
     s.SiteUrl = Read(ini, "Maker", "SiteUrl", "");
     s.AdPageUrl = Read(ini, "Maker", "AdPageUrl", "");

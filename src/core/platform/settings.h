@@ -32,6 +32,8 @@ struct Settings {
     std::vector<TAlertChannel> AlertChannels;
     // [Cookies] (paths as written; see CookieFilePath)
     std::string CookieFile = "cookies.txt";
+    // Where the browser cookies come from: auto, firefox, chromium, chrome or file (POSIX).
+    std::string CookieBrowser = "auto";
     std::string CaFile;
     // [Maker]: empty means never contacted.
     std::string SiteUrl;

@@ -24,10 +24,14 @@ public:
                                                           std::size_t bufferSize) = 0;
     // False when there is no browser cookie source to read at all (no cookie file).
     virtual bool SourcePresent() const { return true; }
+    // What the last read found but could not read (a locked keyring's values, an
+    // unreadable profile), for the user; "" when nothing was left out.
+    virtual std::string ReadProblems() const { return {}; }
 };
 
-// This platform's browser cookie source: a Netscape cookies.txt file (the settings' cookie
-// file) on POSIX, the system browser's cookie store on Windows.
+// This platform's browser cookie source: the browser profiles and the Netscape cookies.txt
+// file (the settings' cookie file) on POSIX, as [Cookies] Browser chooses; the system
+// browser's cookie store on Windows.
 std::unique_ptr<BrowserCookies> MakeSystemBrowserCookies(const Settings& settings);
 
 // No browser at all.

@@ -136,7 +136,10 @@ void TSearchController::btnLocalBucketIDClick() {
         return;
     }
     ctx_.Run.RequestBucket = BucketFromPageSource(source);
-    PostStatus(kSyncDoneText, false);
+    const std::string unread = session_->Browser().ReadProblems();
+    PostStatus(unread.empty() ? std::string(kSyncDoneText)
+                              : kSyncDoneText + std::string(kSyncUnreadCookiesText) + unread,
+               false);
 }
 
 void TSearchController::ShowNextSearch() {
