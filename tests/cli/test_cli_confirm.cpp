@@ -60,9 +60,11 @@ TEST(CliConfirm, OnlyADropTheSecondSearchSeesAgainRaisesAReminderAndARobotMessag
 
     // 72 is missing from the first look only: not confirmed, nothing raised.
     market.SetScenario(Passes(Goods(2, 0), Goods(2, 7)));
+    market.ClearRequests();
     const auto glitch = RunCli(search);
     ASSERT_EQ(glitch.exitCode, 0) << glitch.err;
-    EXPECT_EQ(market.RequestsTo("/search").size(), 4u);
+    EXPECT_EQ(market.RequestsTo("/search").size(), 4u); // both pages twice
+    EXPECT_EQ(market.RequestsTo("/").size(), 1u);        // the home page once
     EXPECT_NE(glitch.out.find(R"({"confirmation":{"KeyWord":"手卷钢琴","Checked":["72"],)"
                               R"("Confirmed":[]}})"),
               std::string::npos)
