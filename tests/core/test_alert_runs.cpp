@@ -279,8 +279,9 @@ TEST_F(ConfirmedAlertRuns, OnlyWhatTheSecondSearchSeesAgainIsAlerted) {
     EXPECT_EQ(view.confirmations[0].Confirmed, std::vector<std::string>{"B"});
     EXPECT_EQ(Posted(), (Messages{{"dropped"}}));
 
-    // The log: each confirming search a run of its own, linked to the one it checked; the
-    // unconfirmed first look is no previous run and no trend point.
+    // The log: each confirming search a run of its own, linked to the one it checked. A
+    // first look not borne out in every change is no previous run and no trend point: its
+    // confirming search stands in its place.
     const auto runs = ReadSearchRuns(store.Analysis(), {});
     ASSERT_EQ(runs.size(), 5u);
     struct Link {
@@ -295,8 +296,8 @@ TEST_F(ConfirmedAlertRuns, OnlyWhatTheSecondSearchSeesAgainIsAlerted) {
     EXPECT_EQ(links, (std::vector<Link>{{0, false, false},
                                         {0, false, true},
                                         {runs[1].Idx, false, false},
-                                        {0, false, false},
-                                        {runs[3].Idx, true, false}}));
+                                        {0, false, true},
+                                        {runs[3].Idx, false, false}}));
 }
 
 TEST_F(ConfirmedAlertRuns, AConfirmingSearchThatFailsAPageConfirmsNothing) {

@@ -32,11 +32,11 @@ struct TSearchRunLog {
     std::int32_t EntriesRead = 0;
     std::int32_t OwnCount = 0;
     std::int32_t BestRank = 0; // 0: no own entry
-    // A confirming search: the Idx of the run whose change it searched again (0: none),
-    // and whether it bore the change out.
+    // A confirming search: the Idx of the run whose changes it searched again (0: none),
+    // and whether it bore every one of them out.
     std::int64_t ConfirmsRun = 0;
     bool Confirmed = false;
-    // Read only: a confirming search of this run did not bear its change out, so what
+    // Read only: a confirming search of this run did not bear all its changes out, so what
     // it saw is not trusted (no previous ranks, no trend point).
     bool Unconfirmed = false;
 

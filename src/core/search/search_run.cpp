@@ -339,7 +339,10 @@ void SearchRun::ConfirmChanges(std::int64_t firstRun) {
     TConfirmation confirmation{state.RunKeyWord, goods,
                                changes_.AlarmingGoods(state.PageLimit, settings_.rankDropAlert)};
     log.ConfirmsRun = firstRun;
-    log.Confirmed = !confirmation.Confirmed.empty();
+    // Only a first search borne out in every change is trusted as it stands; otherwise the
+    // confirming search takes its place as the previous run and in the trend (it holds the
+    // confirmed changes too).
+    log.Confirmed = confirmation.Confirmed.size() == goods.size();
     StoreKeyword(log);
     if (confirmation.Confirmed.size() < goods.size()) {
         LogInfo("\"" + state.RunKeyWord + "\": " +

@@ -24,7 +24,7 @@ const std::vector<std::string>& RunLogStatements() {
 
 const std::vector<std::pair<std::string, std::string>>& RunLogAddedColumns() {
     // ConfirmsRun: the Idx of the run whose change this search was made to confirm.
-    // Confirmed: on such a row, 1 when it bore the change out.
+    // Confirmed: on such a row, 1 when it bore every change of that run out.
     static const std::vector<std::pair<std::string, std::string>> columns = {
         {"ConfirmsRun", "Integer default NULL"}, {"Confirmed", "int(11) default NULL"}};
     return columns;
