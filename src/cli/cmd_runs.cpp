@@ -24,6 +24,7 @@ struct RangeOptions {
     std::string to;
     int searchType = 0;
     std::string format = "json";
+    bool bands = false;
 };
 
 std::optional<TDateTime> ReadDate(const std::string& option, const std::string& text) {
@@ -55,6 +56,10 @@ std::string RunLine(const TSearchRunLog& run) {
         .Add("BestRank", run.BestRank)
         .Add("SortType", run.SortType)
         .Add("RecordFailed", run.RecordFailed)
+        .Add("Idx", run.Idx)
+        .Add("ConfirmsRun", run.ConfirmsRun)
+        .Add("Confirmed", run.Confirmed)
+        .Add("Unconfirmed", run.Unconfirmed)
         .Str();
 }
 
@@ -93,6 +98,9 @@ void RegisterRunsCommand(CLI::App& app, CliContext& context) {
     AddRange(*trend, *t);
     trend->add_option("--format", t->format, "Output: json (default) or csv")
         ->check(CLI::IsMember({"json", "csv"}));
+    trend->add_flag("--bands", t->bands,
+                    "One line per goods instead: its noise band over the range's last 20 "
+                    "complete runs");
     trend->callback([t, &context] {
         TTrendQuery query;
         query.KeyWord = LowerAscii(Trim(t->keyword));
@@ -105,6 +113,22 @@ void RegisterRunsCommand(CLI::App& app, CliContext& context) {
         OpenStoreOrThrow(store);
         const TTrend result = LoadTrend(store.Analysis(), query);
         const bool csv = t->format == "csv";
+        if (t->bands) {
+            if (csv) std::cout << CsvLine({"GoodId", "GoodName", "UserName", "Band"});
+            for (const auto& goods : result.Goods) {
+                std::cout << (csv ? CsvLine({goods.GoodId, goods.GoodName, goods.UserName,
+                                             std::to_string(goods.Band)})
+                                  : JsonLine()
+                                            .Add("GoodId", goods.GoodId)
+                                            .Add("GoodName", goods.GoodName)
+                                            .Add("UserName", goods.UserName)
+                                            .Add("Band", goods.Band)
+                                            .Str() +
+                                        "\n");
+            }
+            std::cout.flush();
+            return;
+        }
         if (csv) std::cout << CsvLine(TrendTitles());
         for (const auto& point : result.Points) {
             std::cout << (csv ? TrendCsvLine(result, point) : TrendJsonLine(result, point) + "\n");

@@ -153,6 +153,15 @@ public:
         }
         PrintLine(JsonLine().Raw("dropped", list + "]").Str());
     }
+    void ShowConfirmation(const TConfirmation& c) override {
+        PrintLine(JsonLine()
+                      .Raw("confirmation", JsonLine()
+                                               .Add("KeyWord", c.KeyWord)
+                                               .Add("Checked", c.Checked)
+                                               .Add("Confirmed", c.Confirmed)
+                                               .Str())
+                      .Str());
+    }
     void ShowStopped(const KeywordOutcome& outcome) override {
         failed = failed || outcome.Failed();
         stopped = true;

@@ -32,9 +32,11 @@ test::FakeScenario Scenario(const std::vector<std::pair<std::string, int>>& own)
 TEST(CliRuns, SecondSearchComparesAndTheLogAndTrendShowBoth) {
     test::FakeMarket market(Scenario({{"71", 2}, {"72", 7}}));
     test::TempDir dir;
+    // Every change stands at once here; the confirming search has its own tests.
     dir.WriteFile("sorvex.ini", "[Market]\nSearchHost=" + market.Host() +
                                     "\nHomeUrl=" + market.Url("/") + "\nItemHost=" + market.Host() +
-                                    "\n[Search]\nPageIntervalMs=0\n[Alerts]\nRankDrop=3\n");
+                                    "\n[Search]\nPageIntervalMs=0\n[Alerts]\nRankDrop=3\n"
+                                    "Confirm=0\n");
     const std::vector<std::string> search = {"--dir",     dir.path(), "search",  "--user", kOwn,
                                              "--keyword", "手卷钢琴", "--pages", "2"};
     ASSERT_EQ(RunCli(search).exitCode, 0);

@@ -214,5 +214,112 @@ TEST_F(AlertRuns, NothingSentWithoutAChannel) {
     EXPECT_TRUE(robot.Requests().empty());
 }
 
+// With confirmation on, a keyword whose first search saw a drop-out or a fall is searched
+// once more; the fake marketplace shows the first search (pass 1 of the pages) one thing
+// and the confirming search (pass 2) another.
+class ConfirmedAlertRuns : public AlertRuns {
+protected:
+    void SetUp() override {
+        AlertRuns::SetUp();
+        run = std::make_unique<SearchRun>(SearchRunParts{state, store, keywords, keywordView,
+                                                         options, list, view, *fetcher, recorder,
+                                                         host, scheduler},
+                                          SearchRunSettings{market.Host(), market.Url("/"), 0, 5,
+                                                            true});
+        robot.SetRoute("/hook", test::RobotAnswer("{}"));
+        Listen({5, 0, 3});
+    }
+
+    // One search whose first pass sees `first` and every later pass `then`.
+    void SearchTwice(const std::map<std::string, int>& first,
+                     const std::map<std::string, int>& then) {
+        auto scenario = test::RankedScenario(then);
+        scenario.Find(kKeyword)->passGoods[1] = test::RankedScenario(first).keywords[0].goods;
+        market.SetScenario(scenario);
+        market.ClearRequests();
+        view.reminders.clear();
+        view.confirmations.clear();
+        keywordView.wangWang.SetText(kOwn);
+        keywordView.keyWord.SetText(kKeyword);
+        keywordView.maxPage.SetText("3");
+        run->Start();
+    }
+
+    std::vector<std::string> ReminderTitles() const {
+        std::vector<std::string> titles;
+        for (const auto& r : view.reminders)
+            titles.push_back(r.Title);
+        return titles;
+    }
+
+    std::size_t ResultPagesAsked() const { return market.RequestsTo("/search").size(); }
+};
+
+TEST_F(ConfirmedAlertRuns, OnlyWhatTheSecondSearchSeesAgainIsAlerted) {
+    using Titles = std::vector<std::string>;
+    const std::map<std::string, int> normal = {{"A", 2}, {"B", 3}};
+    SearchTwice(normal, normal);
+    EXPECT_EQ(ResultPagesAsked(), 3u); // nothing to confirm: one search
+    EXPECT_EQ(Posted(), Messages{});
+
+    // A falls 2 -> 11 and B drops out, on the first look only.
+    SearchTwice({{"A", 11}}, normal);
+    EXPECT_EQ(ResultPagesAsked(), 6u); // the keyword's pages once more, no home page
+    EXPECT_EQ(ReminderTitles(), Titles{"搜索结果提醒"});
+    ASSERT_EQ(view.confirmations.size(), 1u);
+    EXPECT_EQ(view.confirmations[0].Checked, (std::vector<std::string>{"B", "A"}));
+    EXPECT_TRUE(view.confirmations[0].Confirmed.empty());
+    EXPECT_TRUE(view.droppedShown.back().dropped.empty());
+    EXPECT_EQ(Posted(), Messages{});
+
+    // B drops out and stays out on the second look; A's fall is not seen again.
+    SearchTwice({{"A", 11}}, {{"A", 2}});
+    EXPECT_EQ(ReminderTitles(), (Titles{"搜索结果提醒", "排名变化提醒"}));
+    EXPECT_EQ(view.reminders[1].Text, "亲，搜索“钢琴”：“钢琴 B”掉出前3页（原第3名）。");
+    EXPECT_EQ(view.confirmations[0].Confirmed, std::vector<std::string>{"B"});
+    EXPECT_EQ(Posted(), (Messages{{"dropped"}}));
+
+    // The log: each confirming search a run of its own, linked to the one it checked. A
+    // first look not borne out in every change is no previous run and no trend point: its
+    // confirming search stands in its place.
+    const auto runs = ReadSearchRuns(store.Analysis(), {});
+    ASSERT_EQ(runs.size(), 5u);
+    struct Link {
+        std::int64_t confirms;
+        bool confirmed;
+        bool unconfirmed;
+        bool operator==(const Link&) const = default;
+    };
+    std::vector<Link> links;
+    for (const auto& r : runs)
+        links.push_back({r.ConfirmsRun, r.Confirmed, r.Unconfirmed});
+    EXPECT_EQ(links, (std::vector<Link>{{0, false, false},
+                                        {0, false, true},
+                                        {runs[1].Idx, false, false},
+                                        {0, false, true},
+                                        {runs[3].Idx, false, false}}));
+}
+
+TEST_F(ConfirmedAlertRuns, AConfirmingSearchThatFailsAPageConfirmsNothing) {
+    SearchTwice({{"A", 2}, {"B", 3}}, {{"A", 2}, {"B", 3}});
+    // B drops out on both looks, but the second look's page 2 fails.
+    auto scenario = test::RankedScenario({{"A", 2}});
+    test::FakeFault fault;
+    fault.status = 500;
+    scenario.Find(kKeyword)->passPageFaults[2][2] = fault;
+    market.SetScenario(scenario);
+    view.reminders.clear();
+    run->Start();
+    ASSERT_EQ(view.confirmations.size(), 1u);
+    EXPECT_TRUE(view.confirmations[0].Confirmed.empty());
+    EXPECT_EQ(view.reminders.size(), 1u);
+    EXPECT_EQ(Posted(), Messages{});
+
+    // The next run still compares with the last trusted one, so the drop-out is not lost.
+    SearchTwice({{"A", 2}}, {{"A", 2}});
+    EXPECT_EQ(view.confirmations.at(0).Confirmed, std::vector<std::string>{"B"});
+    EXPECT_EQ(Posted(), (Messages{{"dropped"}}));
+}
+
 } // namespace
 } // namespace sorvex

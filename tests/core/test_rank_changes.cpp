@@ -250,5 +250,32 @@ TEST_F(RankChangesRun, OldSightingsWithoutRunLogTrendAsUnknownAndGiveNoPreviousR
     EXPECT_EQ(ranks, (std::vector<std::string>{"7", "5", "2"}));
 }
 
+// A goods whose rank always swings by 8 between runs: a fall of 8 is its usual noise, a
+// fall of 9 is news (threshold 5, every run complete).
+TEST_F(RankChangesRun, AFallAlertsOnlyBeyondTheGoodsNoiseBand) {
+    struct Step {
+        int rankOfB;
+        bool alert;
+    };
+    const Step steps[] = {{3, false}, {11, true}, {3, false}, {11, false}, {3, false}, {12, true}};
+    int n = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(++n);
+        Search({{"A", 1}, {"B", step.rankOfB}});
+        bool alerted = false;
+        for (const auto& r : view.reminders)
+            alerted = alerted || r.Title == "排名变化提醒";
+        EXPECT_EQ(alerted, step.alert);
+    }
+    // The trend gives the same band over its complete runs (steps of 8 and one of 9).
+    TTrendQuery query;
+    query.KeyWord = kKeyword;
+    query.UserName = kOwn;
+    const auto trend = LoadTrend(store.Analysis(), query);
+    ASSERT_EQ(trend.Goods.size(), 2u);
+    EXPECT_EQ(trend.Goods[0].Band, 0); // A never moved
+    EXPECT_EQ(trend.Goods[1].Band, 9);
+}
+
 } // namespace
 } // namespace sorvex

@@ -148,6 +148,78 @@ TEST(RunLog, OldFileGetsTheTableOnOpenAndAReadOnlyOneReadsWithoutIt) {
     EXPECT_FALSE(trend.Runs[0].Logged);
 }
 
+// A log made before the confirmation's columns: opening adds them (the nine tables stay as
+// they are), its rows read as runs that confirmed nothing, and a read-only copy without
+// them still reads.
+TEST(RunLog, OlderLogGainsTheConfirmationColumns) {
+    TempDir dir;
+    {
+        RankStore store(dir.path());
+        ASSERT_TRUE(store.OpenRankStore()) << store.OpenError();
+        auto& db = store.Recording();
+        db.Exec("DROP TABLE SearchRuns");
+        db.Exec(RunLogStatements()[0]);
+        EXPECT_FALSE(HasRunLogColumn(db, "ConfirmsRun"));
+        WriteSearchRun(db, LogRow(0, 1));
+        const auto runs = ReadSearchRuns(db, {});
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].ConfirmsRun, 0);
+        EXPECT_TRUE(PreviousCompleteRun(db, "shopa", "钢琴", 0, At(5)).has_value());
+    }
+    std::filesystem::copy_file(dir.file(RankStore::kFileName), dir.file("older.db"));
+    {
+        RankStore store(dir.path());
+        ASSERT_TRUE(store.OpenRankStore()) << store.OpenError();
+        EXPECT_TRUE(store.ExecutedStatements().empty());
+        auto& db = store.Recording();
+        for (const auto& [name, type] : RunLogAddedColumns())
+            EXPECT_TRUE(HasRunLogColumn(db, name)) << name;
+        auto confirming = LogRow(2, 3, {2});
+        confirming.ConfirmsRun = ReadSearchRuns(db, {}).at(0).Idx;
+        WriteSearchRun(db, confirming);
+        const auto runs = ReadSearchRuns(db, {});
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_FALSE(runs[0].Confirmed);
+        EXPECT_TRUE(runs[0].Unconfirmed); // its confirming search bore nothing out
+        EXPECT_EQ(runs[1].ConfirmsRun, runs[0].Idx);
+        EXPECT_FALSE(PreviousCompleteRun(db, "shopa", "钢琴", 0, At(5)).has_value());
+    }
+    std::filesystem::permissions(dir.file("older.db"), std::filesystem::perms::owner_read,
+                                 std::filesystem::perm_options::replace);
+    SqliteDb older;
+    older.OpenReadOnly(dir.file("older.db"));
+    ASSERT_EQ(ReadSearchRuns(older, {}).size(), 1u);
+    EXPECT_TRUE(LastCompleteRuns(older, "shopa", "钢琴", 0, At(5), 20).size() == 1u);
+}
+
+// The trend leaves out a first look that its confirming search did not bear out, with its
+// sightings; the confirming search stands in its place.
+TEST(RunLog, TrendShowsTheConfirmingSearchInsteadOfAnUnconfirmedOne) {
+    TempDir dir;
+    RankStore store(dir.path());
+    ASSERT_TRUE(store.OpenRankStore()) << store.OpenError();
+    auto& db = store.Recording();
+    WriteSearchRun(db, LogRow(0, 2));
+    Sight(db, At(1), "1", 3, 1);
+    const auto first = WriteSearchRun(db, LogRow(60, 62)); // goods 1 seen at 40: a glitch
+    Sight(db, At(61), "1", 40, 1);
+    auto confirming = LogRow(63, 65);
+    confirming.ConfirmsRun = first;
+    WriteSearchRun(db, confirming);
+    Sight(db, At(64), "1", 4, 1);
+
+    TTrendQuery query;
+    query.KeyWord = "钢琴";
+    const auto trend = LoadTrend(store.Analysis(), query);
+    std::vector<std::string> lines;
+    for (const auto& p : trend.Points)
+        lines.push_back(TrendCsvLine(trend, p));
+    EXPECT_EQ(lines, (std::vector<std::string>{"2026-03-01 00:00:00,1,3,1,seen\r\n",
+                                               "2026-03-01 01:03:00,1,4,1,seen\r\n"}));
+    ASSERT_EQ(trend.Goods.size(), 1u);
+    EXPECT_EQ(trend.Goods[0].Band, 1);
+}
+
 TEST(RunLog, OldSightingsGroupIntoRuns) {
     struct Row {
         double seconds;

@@ -102,6 +102,7 @@ private:
 
     mutable std::mutex mutex_;
     FakeScenario scenario_;
+    std::map<std::string, int> passes_; // per keyword of the scenario: page-1 requests so far
     std::vector<FakeRequest> requests_;
     bool stopping_ = false;
     std::condition_variable stopCv_;

@@ -187,6 +187,12 @@ FakeKeyword ReadKeyword(element value) {
             for (auto bucket : Object(field.value, key)) {
                 k.bucketGoods[std::string(bucket.key)] = ReadGoods(bucket.value);
             }
+        } else if (key == "passes") {
+            for (auto pass : Object(field.value, key)) {
+                const std::string number(pass.key);
+                if (!IsInteger(number) || ToIntDef(number, 0) < 1) Fail("passes keys are pass numbers from 1");
+                k.passGoods[ToIntDef(number, 0)] = ReadGoods(pass.value);
+            }
         } else if (key == "pageFaults") {
             for (auto page : Object(field.value, key)) {
                 const std::string number(page.key);

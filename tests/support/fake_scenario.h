@@ -46,6 +46,11 @@ struct FakeKeyword {
     std::string charset;                 // "gbk" or "utf-8"; empty = the scenario's
     std::map<std::string, std::vector<FakeGood>> bucketGoods; // order served for a bucket_id
     std::map<int, FakeFault> pageFaults; // by 1-based page number
+    // Goods served instead of `goods` on one pass over the keyword: pass N begins with the
+    // Nth request of its page 1 (from 1), so a search and the one right after it can differ.
+    std::map<int, std::vector<FakeGood>> passGoods;
+    // Faults of one pass only: by pass, then page (they win over pageFaults).
+    std::map<int, std::map<int, FakeFault>> passPageFaults;
 
     FakeKeyword& Add(FakeGood good);
     // count goods with nids from firstNid on, sold by nick, titled "<keyword> <n>".

@@ -130,6 +130,9 @@ void KeywordAlerts::KeywordDone(const TKeywordDone& done) {
     std::vector<TSearchRunLog> earlier;
     try {
         earlier = ReadSearchRuns(store_.Recording(), filter);
+        // A confirming search is the same look again, not a run of the schedule: it
+        // neither lengthens nor breaks a streak.
+        std::erase_if(earlier, [](const TSearchRunLog& run) { return run.ConfirmsRun != 0; });
     } catch (const DbError&) {
         // Without the log there is no streak to tell; the rank lines still go.
     }

@@ -5,12 +5,36 @@
 #include "core/support/errors.h"
 #include "core/support/text.h"
 
+#include <algorithm>
+
 namespace sorvex {
 namespace {
 
 constexpr const char* kRunColumns =
     "Idx, StartTime, EndTime, UserName, KeyWord, SearchType, SortType, PageLimit, PagesRead, "
     "PagesFailed, Stopped, RecordFailed, EntriesRead, OwnCount, BestRank";
+
+// A run whose change a confirming search did not bear out.
+constexpr const char* kUnconfirmed =
+    "exists (select 1 from SearchRuns c where c.ConfirmsRun = SearchRuns.Idx and c.Confirmed = 0)";
+
+// The select list: the columns, then the confirmation's three (zeros for a read-only file
+// from before them).
+std::string RunSelect(SqliteDb& db) {
+    std::string sql = std::string("select ") + kRunColumns;
+    if (HasRunLogColumn(db, "Confirmed")) {
+        sql += ", ifnull(ConfirmsRun, 0), ifnull(Confirmed, 0), ";
+        sql += kUnconfirmed;
+    } else {
+        sql += ", 0, 0, 0";
+    }
+    return sql + " from SearchRuns";
+}
+
+// The where part that leaves out unconfirmed runs; empty where the columns do not exist.
+std::string TrustedOnly(SqliteDb& db) {
+    return HasRunLogColumn(db, "Confirmed") ? std::string(" and not ") + kUnconfirmed : "";
+}
 
 TSearchRunLog ReadRun(const SqliteStatement& st) {
     TSearchRunLog run;
@@ -30,6 +54,9 @@ TSearchRunLog ReadRun(const SqliteStatement& st) {
     run.EntriesRead = st.ColumnInt(c++);
     run.OwnCount = st.ColumnInt(c++);
     run.BestRank = st.ColumnInt(c++);
+    run.ConfirmsRun = st.ColumnInt64(c++);
+    run.Confirmed = st.ColumnInt(c++) != 0;
+    run.Unconfirmed = st.ColumnInt(c++) != 0;
     return run;
 }
 
@@ -57,11 +84,17 @@ std::vector<std::int32_t> ParsePagesFailed(const std::string& text) {
     return pages;
 }
 
-void WriteSearchRun(SqliteDb& db, const TSearchRunLog& run) {
-    auto st = db.Prepare("insert into SearchRuns(StartTime, EndTime, UserName, KeyWord, "
-                         "SearchType, SortType, PageLimit, PagesRead, PagesFailed, Stopped, "
-                         "RecordFailed, EntriesRead, OwnCount, BestRank) values(?, ?, ?, ?, ?, "
-                         "?, ?, ?, ?, ?, ?, ?, ?, ?)");
+std::int64_t WriteSearchRun(SqliteDb& db, const TSearchRunLog& run) {
+    // A file whose log could not be given the confirmation's columns (locked when the store
+    // opened) still logs the run; only the link is lost.
+    const bool confirmColumns = HasRunLogColumn(db, "Confirmed");
+    auto st = db.Prepare(std::string("insert into SearchRuns(StartTime, EndTime, UserName, "
+                                     "KeyWord, SearchType, SortType, PageLimit, PagesRead, "
+                                     "PagesFailed, Stopped, RecordFailed, EntriesRead, OwnCount, "
+                                     "BestRank") +
+                         (confirmColumns ? ", ConfirmsRun, Confirmed" : "") +
+                         ") values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?" +
+                         (confirmColumns ? ", ?, ?" : "") + ")");
     int i = 0;
     st.BindDateTime(++i, run.StartTime);
     st.BindDateTime(++i, run.EndTime);
@@ -77,13 +110,21 @@ void WriteSearchRun(SqliteDb& db, const TSearchRunLog& run) {
     st.Bind(++i, run.EntriesRead);
     st.Bind(++i, run.OwnCount);
     st.Bind(++i, run.BestRank);
+    if (confirmColumns && run.ConfirmsRun != 0) {
+        st.BindInt64(++i, run.ConfirmsRun);
+        st.Bind(++i, run.Confirmed ? 1 : 0);
+    } else if (confirmColumns) {
+        st.BindNull(++i);
+        st.BindNull(++i);
+    }
     st.Run();
+    return db.LastInsertRowId();
 }
 
 std::vector<TSearchRunLog> ReadSearchRuns(SqliteDb& db, const TRunLogFilter& filter) {
     std::vector<TSearchRunLog> runs;
     if (!HasRunLog(db)) return runs;
-    std::string sql = std::string("select ") + kRunColumns + " from SearchRuns where 1=1";
+    std::string sql = RunSelect(db) + " where 1=1";
     if (!filter.UserName.empty()) sql += " and UserName = ? COLLATE NOCASE";
     if (!filter.KeyWord.empty()) sql += " and KeyWord = ?";
     if (filter.SearchType) sql += " and SearchType = ?";
@@ -106,15 +147,27 @@ std::optional<TSearchRunLog> PreviousCompleteRun(SqliteDb& db, const std::string
                                                  const std::string& keyWord,
                                                  std::int32_t searchType, TDateTime before) {
     if (!HasRunLog(db)) return std::nullopt;
-    auto st = db.Prepare(std::string("select ") + kRunColumns +
-                         " from SearchRuns where KeyWord = ? and StartTime < ? and UserName = ? "
-                         "COLLATE NOCASE and SearchType = ? and Stopped = 0 and RecordFailed = 0 "
-                         "and PagesFailed = '' order by StartTime desc, Idx desc limit 1");
+    auto runs = LastCompleteRuns(db, userName, keyWord, searchType, before, 1);
+    if (runs.empty()) return std::nullopt;
+    return std::move(runs.back());
+}
+
+std::vector<TSearchRunLog> LastCompleteRuns(SqliteDb& db, const std::string& userName,
+                                            const std::string& keyWord, std::int32_t searchType,
+                                            TDateTime before, int count) {
+    std::vector<TSearchRunLog> runs;
+    if (count <= 0 || !HasRunLog(db)) return runs;
+    auto st = db.Prepare(RunSelect(db) +
+                         " where KeyWord = ? and StartTime < ? and UserName = ? COLLATE NOCASE "
+                         "and SearchType = ? and Stopped = 0 and RecordFailed = 0 and "
+                         "PagesFailed = ''" +
+                         TrustedOnly(db) + " order by StartTime desc, Idx desc limit ?");
     st.Bind(1, keyWord).BindDateTime(2, before).Bind(3, userName).Bind(4, searchType);
-    if (!st.Step()) return std::nullopt;
-    auto run = ReadRun(st);
-    st.Reset();
-    return run;
+    st.Bind(5, count);
+    while (st.Step())
+        runs.push_back(ReadRun(st));
+    std::reverse(runs.begin(), runs.end());
+    return runs;
 }
 
 std::vector<TSighting> ReadSightings(SqliteDb& db, const std::string& keyWord,

@@ -32,6 +32,13 @@ struct TSearchRunLog {
     std::int32_t EntriesRead = 0;
     std::int32_t OwnCount = 0;
     std::int32_t BestRank = 0; // 0: no own entry
+    // A confirming search: the Idx of the run whose changes it searched again (0: none),
+    // and whether it bore every one of them out.
+    std::int64_t ConfirmsRun = 0;
+    bool Confirmed = false;
+    // Read only: a confirming search of this run did not bear all its changes out, so what
+    // it saw is not trusted (no previous ranks, no trend point).
+    bool Unconfirmed = false;
 
     // Every page within the limit was read and every sighting kept: only then does an
     // absent goods mean "not on those pages".
@@ -44,8 +51,8 @@ struct TSearchRunLog {
 std::string PagesFailedText(const std::vector<std::int32_t>& pages);
 std::vector<std::int32_t> ParsePagesFailed(const std::string& text);
 
-// Appends one row. Throws DbError.
-void WriteSearchRun(SqliteDb& db, const TSearchRunLog& run);
+// Appends one row and returns its Idx. Throws DbError.
+std::int64_t WriteSearchRun(SqliteDb& db, const TSearchRunLog& run);
 
 struct TRunLogFilter {
     std::string UserName; // empty: every IM name (letter case aside)
@@ -59,7 +66,8 @@ struct TRunLogFilter {
 std::vector<TSearchRunLog> ReadSearchRuns(SqliteDb& db, const TRunLogFilter& filter);
 
 // The last complete run of this IM name (letter case aside), keyword and search type that
-// started before `before`.
+// started before `before`, leaving out runs whose change a confirming search did not
+// bear out.
 std::optional<TSearchRunLog> PreviousCompleteRun(SqliteDb& db, const std::string& userName,
                                                  const std::string& keyWord,
                                                  std::int32_t searchType, TDateTime before);
@@ -93,5 +101,11 @@ struct TRunRanks {
     std::map<std::string, Rank> ByGoods;
 };
 TRunRanks RanksOfRun(SqliteDb& db, const TSearchRunLog& run);
+
+// The last `count` complete runs of this IM name, keyword and search type that started
+// before `before` (the unconfirmed left out, as for PreviousCompleteRun), oldest first.
+std::vector<TSearchRunLog> LastCompleteRuns(SqliteDb& db, const std::string& userName,
+                                            const std::string& keyWord, std::int32_t searchType,
+                                            TDateTime before, int count);
 
 } // namespace sorvex

@@ -1,5 +1,6 @@
 #include "core/history/trend.h"
 
+#include "core/history/noise_band.h"
 #include "core/history/result_format.h"
 #include "core/store/sqlite_db.h"
 #include "core/support/json_text.h"
@@ -37,6 +38,22 @@ std::int32_t FittingPageSize(const std::vector<TSighting>& sightings) {
 }
 
 } // namespace
+
+void DropUnconfirmedRuns(std::vector<TSearchRunLog>& runs, std::vector<TSighting>& sightings) {
+    std::vector<std::pair<TDateTime, TDateTime>> spans;
+    for (const auto& run : runs) {
+        if (run.Unconfirmed) spans.emplace_back(run.StartTime, run.EndTime);
+    }
+    if (spans.empty()) return;
+    // Runs never overlap (one search of a directory at a time): a sighting in such a
+    // span is that run's.
+    std::erase_if(sightings, [&](const TSighting& s) {
+        return std::any_of(spans.begin(), spans.end(), [&](const auto& span) {
+            return span.first <= s.DateTime && s.DateTime <= span.second;
+        });
+    });
+    std::erase_if(runs, [](const TSearchRunLog& run) { return run.Unconfirmed; });
+}
 
 const char* TrendStateText(TrendState state) {
     switch (state) {
@@ -94,9 +111,10 @@ TTrend LoadTrend(SqliteDb& db, const TTrendQuery& query) {
     filter.SearchType = query.SearchType;
     filter.From = query.From;
     filter.To = query.To;
-    const auto logged = ReadSearchRuns(db, filter);
-    const auto sightings =
+    auto logged = ReadSearchRuns(db, filter);
+    auto sightings =
         ReadSightings(db, query.KeyWord, query.SearchType, query.From, query.To, false);
+    DropUnconfirmedRuns(logged, sightings);
 
     // Each sighting to the logged run whose span holds it, else to a grouped old run.
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -229,7 +247,28 @@ TTrend LoadTrend(SqliteDb& db, const TTrendQuery& query) {
             trend.Points.push_back(point);
         }
     }
+    SetNoiseBands(trend);
     return trend;
+}
+
+void SetNoiseBands(TTrend& trend) {
+    // The range's last complete runs, as the change alerts take them before a search.
+    std::vector<std::size_t> complete;
+    for (std::size_t r = trend.Runs.size(); r-- > 0 && complete.size() < kNoiseBandRuns;) {
+        if (trend.Runs[r].Complete) complete.push_back(r);
+    }
+    std::reverse(complete.begin(), complete.end());
+    std::vector<std::size_t> slot(trend.Runs.size(), complete.size());
+    for (std::size_t i = 0; i < complete.size(); ++i)
+        slot[complete[i]] = i;
+    std::vector<std::vector<std::int32_t>> ranks(
+        trend.Goods.size(), std::vector<std::int32_t>(complete.size(), 0));
+    for (const auto& p : trend.Points) {
+        if (p.State == TrendState::Seen && slot[p.Run] < complete.size())
+            ranks[p.Goods][slot[p.Run]] = p.GoodIdx;
+    }
+    for (std::size_t g = 0; g < trend.Goods.size(); ++g)
+        trend.Goods[g].Band = NoiseBand(ranks[g]);
 }
 
 std::vector<std::string> TrendTitles() {

@@ -38,6 +38,8 @@ struct TTrendGoods {
     std::string GoodId;
     std::string GoodName; // as last seen
     std::string UserName; // the seller, as last seen
+    // The goods' noise band over the range's last complete runs (core/history/noise_band.h).
+    std::int32_t Band = 0;
 };
 
 struct TTrendPoint {
@@ -77,6 +79,13 @@ struct TTrendQuery {
 // in between could take.
 std::vector<TTrendRun> GroupOldSightings(const std::vector<const TSighting*>& sightings,
                                          std::vector<std::size_t>* runOfSighting = nullptr);
+
+// Takes out the runs whose change a confirming search did not bear out, and their
+// sightings: the trend shows the confirming search in their place.
+void DropUnconfirmedRuns(std::vector<TSearchRunLog>& runs, std::vector<TSighting>& sightings);
+
+// Sets each goods' Band from the trend's last complete runs.
+void SetNoiseBands(TTrend& trend);
 
 // A pair (run, goods) gets a point when the run saw the goods, or the run watched the
 // goods' seller: seen, else not-found after a complete run, else unknown.

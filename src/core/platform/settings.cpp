@@ -102,6 +102,8 @@ Settings LoadSettings(const std::string& programDir) {
     if (IsInteger(rankDrop) && ToIntDef(rankDrop, -1) >= 0) s.RankDrop = ToIntDef(rankDrop, 10);
     s.RankRise = ReadCount(ini, "RankRise", s.RankRise);
     s.FailStreak = ReadCount(ini, "FailStreak", s.FailStreak);
+    // Only an explicit 0 turns the confirmation off: a false alarm costs more than a search.
+    s.ConfirmChanges = Read(ini, "Alerts", "Confirm", "1") != "0";
     s.AlertChannels = ReadAlertChannels(ini);
     s.CookieFile = Read(ini, "Cookies", "File", s.CookieFile);
     s.CookieBrowser = Read(ini, "Cookies", "Browser", s.CookieBrowser);

@@ -28,6 +28,9 @@ struct Settings {
     int RankRise = 0;
     // A keyword incomplete in this many runs in a row raises one alert; 0 = off.
     int FailStreak = 3;
+    // Confirm: a drop-out or fall is searched once more and alerted only when that search
+    // sees it too; 0 = off.
+    bool ConfirmChanges = true;
     // [Alert1], [Alert2], ...: where alerts are posted; none = nothing is sent.
     std::vector<TAlertChannel> AlertChannels;
     // [Cookies] (paths as written; see CookieFilePath)

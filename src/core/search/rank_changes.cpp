@@ -1,5 +1,6 @@
 #include "core/search/rank_changes.h"
 
+#include "core/history/noise_band.h"
 #include "core/store/sqlite_db.h"
 
 #include <algorithm>
@@ -54,13 +55,47 @@ std::string DroppedText(bool compared, bool hadPreviousRun, const std::vector<TR
     return text;
 }
 
+std::string ConfirmationNote(const TConfirmation& confirmation) {
+    const std::size_t unconfirmed = confirmation.Checked.size() - confirmation.Confirmed.size();
+    if (unconfirmed == 0) return "（经再次搜索证实）";
+    return "（" + std::to_string(unconfirmed) + "项变化再次搜索未证实，未提醒）";
+}
+
 void RankChanges::Start(SqliteDb& db, const std::string& userName, const std::string& keyWord,
                         std::int32_t searchType, TDateTime now) {
-    previous_ = PreviousCompleteRun(db, userName, keyWord, searchType, now);
-    before_ = previous_ ? RanksOfRun(db, *previous_) : TRunRanks{};
+    const auto runs = LastCompleteRuns(db, userName, keyWord, searchType, now, kNoiseBandRuns);
+    std::vector<TRunRanks> ranks;
+    for (const auto& run : runs)
+        ranks.push_back(RanksOfRun(db, run));
+    previous_ = runs.empty() ? std::nullopt : std::optional<TSearchRunLog>(runs.back());
+    before_ = ranks.empty() ? TRunRanks{} : ranks.back();
+    bands_ = NoiseBands(ranks);
+    confirmable_.reset();
     now_.clear();
     lastGoodId_.clear();
     lastGoodIdx_ = 0;
+}
+
+void RankChanges::StartConfirming(const std::vector<std::string>& goods) {
+    confirmable_.emplace(goods.begin(), goods.end());
+    now_.clear();
+    lastGoodId_.clear();
+    lastGoodIdx_ = 0;
+}
+
+std::int32_t RankChanges::Band(const std::string& goodId) const {
+    const auto it = bands_.find(goodId);
+    return it != bands_.end() ? it->second : 0;
+}
+
+std::vector<std::string> RankChanges::AlarmingGoods(std::int32_t pageLimit,
+                                                    std::int32_t threshold) const {
+    std::vector<std::string> goods;
+    for (const auto& move : Dropped(pageLimit))
+        goods.push_back(move.GoodId);
+    for (const auto& move : Falls(threshold))
+        goods.push_back(move.GoodId);
+    return goods;
 }
 
 void RankChanges::NoteOwnEntry(const TGoodInfo& info) {
@@ -85,7 +120,7 @@ std::vector<TRankMove> RankChanges::Dropped(std::int32_t pageLimit) const {
     std::vector<TRankMove> moves;
     if (!previous_) return moves;
     for (const auto& [id, rank] : before_.ByGoods) {
-        if (rank.PageIdx <= pageLimit && !now_.contains(id)) {
+        if (rank.PageIdx <= pageLimit && !now_.contains(id) && MayStand(id)) {
             moves.push_back({id, rank.GoodName, rank.GoodIdx, 0});
         }
     }
@@ -99,7 +134,9 @@ std::vector<TRankMove> RankChanges::Falls(std::int32_t threshold) const {
     if (!previous_ || threshold <= 0) return moves;
     for (const auto& [id, rank] : now_) {
         const auto it = before_.ByGoods.find(id);
-        if (it != before_.ByGoods.end() && rank.GoodIdx - it->second.GoodIdx >= threshold) {
+        const std::int32_t fall = it != before_.ByGoods.end() ? rank.GoodIdx - it->second.GoodIdx : 0;
+        // Within the goods' usual shuffle a fall is no news, however far.
+        if (it != before_.ByGoods.end() && fall >= threshold && fall > Band(id) && MayStand(id)) {
             moves.push_back({id, rank.GoodName, it->second.GoodIdx, rank.GoodIdx});
         }
     }

@@ -51,6 +51,7 @@ SearchRun::SearchRun(SearchRunParts parts, SearchRunSettings settings)
 }
 
 void SearchRun::MarkedList::AddListRow(const TListRow& row) {
+    if (run_.confirming_) return;
     TListRow marked = row;
     run_.changes_.MarkRow(marked);
     run_.parts_.list.AddListRow(marked);
@@ -227,32 +228,10 @@ bool SearchRun::SearchKeyword(const std::string& line) {
         // The keyword's sightings go; the run goes on with its summary and reminder.
         RecordingFailed(e.what());
     }
-    if (keyword_) {
-        try {
-            // In the keyword's transaction: the log row exists exactly when its sightings do.
-            WriteSearchRun(parts_.store.Recording(), KeywordLog());
-        } catch (const DbError& e) {
-            RecordingFailed(e.what());
-        }
-    }
-    if (keyword_) {
-        try {
-            keyword_->Commit();
-            keyword_.reset();
-        } catch (const DbError& e) {
-            // A commit that failed (the file locked too long, the disk full) loses the
-            // keyword's sightings: say so, and leave no transaction open behind it.
-            RecordingFailed(e.what());
-        }
-    }
-
-    if (Outcome().RecordFailed) {
-        // A keyword rolled back still logs that it ran, in a transaction of its own.
-        try {
-            WriteSearchRun(parts_.store.Recording(), KeywordLog());
-        } catch (const DbError&) {
-            // The store refuses writes altogether; the failure itself was reported.
-        }
+    const std::int64_t runIdx = StoreKeyword(KeywordLog());
+    if (settings_.confirmChanges && settings_.rankDropAlert > 0 && !state.StopRequested &&
+        Outcome().Complete() && runIdx != 0) {
+        ConfirmChanges(runIdx);
     }
 
     pump();
@@ -273,6 +252,104 @@ bool SearchRun::SearchKeyword(const std::string& line) {
     ShowRankChanges(Outcome().Complete());
     if (observer_ != nullptr) observer_->KeywordDone({KeywordLog(), Outcome(), changes_});
     return true;
+}
+
+std::int64_t SearchRun::StoreKeyword(TSearchRunLog log) {
+    std::int64_t idx = 0;
+    if (keyword_) {
+        try {
+            // In the keyword's transaction: the log row exists exactly when its sightings do.
+            idx = WriteSearchRun(parts_.store.Recording(), log);
+        } catch (const DbError& e) {
+            RecordingFailed(e.what());
+        }
+    }
+    if (keyword_) {
+        try {
+            keyword_->Commit();
+            keyword_.reset();
+        } catch (const DbError& e) {
+            // A commit that failed (the file locked too long, the disk full) loses the
+            // keyword's sightings: say so, and leave no transaction open behind it.
+            RecordingFailed(e.what());
+        }
+    }
+
+    if (Outcome().RecordFailed) {
+        idx = 0;
+        // A keyword rolled back still logs that it ran, in a transaction of its own.
+        try {
+            log.RecordFailed = true;
+            WriteSearchRun(parts_.store.Recording(), log);
+        } catch (const DbError&) {
+            // The store refuses writes altogether; the failure itself was reported.
+        }
+    }
+    return idx;
+}
+
+void SearchRun::ConfirmChanges(std::int64_t firstRun) {
+    auto& state = parts_.state;
+    const auto goods = changes_.AlarmingGoods(state.PageLimit, settings_.rankDropAlert);
+    if (goods.empty()) return;
+
+    // The keyword's list, summary and outcome stay those of its first search.
+    const TCountInfo count = count_;
+    const TLinkInfo link = link_;
+    const TDateTime firstStart = keywordStart_;
+    const bool firstPagingDone = pagingDone_;
+    state.Outcomes.emplace_back();
+    Outcome().KeyWord = state.RunKeyWord;
+    Finally restore([&] {
+        state.Outcomes.pop_back();
+        count_ = count;
+        link_ = link;
+        keywordStart_ = firstStart;
+        pagingDone_ = firstPagingDone;
+        confirming_ = false;
+    });
+    confirming_ = true;
+    changes_.StartConfirming(goods);
+    ResetSummary(count_, link_, "");
+    count_.KeyWord = state.RunKeyWord;
+    state.RunGoodCount = 0;
+    state.CurPage = 0;
+    keywordStart_ = NowDateTime();
+    LogInfo("searching \"" + state.RunKeyWord + "\" again to confirm a drop-out or fall");
+
+    // The same paging as the first search, its home page aside; the pacing after the
+    // first search's last page has already been waited.
+    keyword_.emplace(parts_.store.Recording());
+    try {
+        NextUrl();
+        pump();
+    } catch (...) {
+        keyword_.reset();
+        throw;
+    }
+    try {
+        PageLoop();
+    } catch (const std::exception& e) {
+        RecordingFailed(e.what());
+    }
+
+    TSearchRunLog log = KeywordLog();
+    // A search that did not read every page (or lost its sightings) can bear nothing out.
+    if (!log.Complete()) changes_.ConfirmNothing();
+    TConfirmation confirmation{state.RunKeyWord, goods,
+                               changes_.AlarmingGoods(state.PageLimit, settings_.rankDropAlert)};
+    log.ConfirmsRun = firstRun;
+    // Only a first search borne out in every change is trusted as it stands; otherwise the
+    // confirming search takes its place as the previous run and in the trend (it holds the
+    // confirmed changes too).
+    log.Confirmed = confirmation.Confirmed.size() == goods.size();
+    StoreKeyword(log);
+    if (confirmation.Confirmed.size() < goods.size()) {
+        LogInfo("\"" + state.RunKeyWord + "\": " +
+                std::to_string(goods.size() - confirmation.Confirmed.size()) +
+                " change(s) not confirmed by the second search (未证实); not alerted");
+    }
+    if (!state.StopRequested) parts_.view.ShowConfirmation(confirmation);
 }
 
 TSearchRunLog SearchRun::KeywordLog() {

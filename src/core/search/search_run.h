@@ -33,6 +33,10 @@ struct SearchRunSettings {
     // An own goods falling at least this many places (or dropping out) after a complete
     // search raises a change alert; 0 turns the alert off.
     int rankDropAlert = kDefaultRankDropAlert;
+    // A drop-out or such a fall is searched once more (that keyword's pages, after the
+    // pacing) and stands only if that search sees it too. The session passes
+    // [Alerts] Confirm; off here so that a bare run searches each keyword once.
+    bool confirmChanges = false;
 };
 
 // Everything a run works with; all owned by the main window (or the CLI command).
@@ -121,6 +125,13 @@ private:
     void NextUrl();
     // The keyword's run-log row as it stands now.
     TSearchRunLog KeywordLog();
+    // Writes the row and commits the keyword's transaction; a keyword rolled back logs
+    // its row in a transaction of its own. The row's Idx, 0 when the sightings are lost.
+    std::int64_t StoreKeyword(TSearchRunLog log);
+    // After a complete search of the keyword (logged as firstRun) that saw a drop-out or a
+    // fall worth an alert: the confirming search, a run of its own in the log, which
+    // stores what it sees but leaves the list and the summary to the first.
+    void ConfirmChanges(std::int64_t firstRun);
     // The rank changes after a keyword that was not stopped: the dropped goods and, after
     // a complete search, the change alert.
     void ShowRankChanges(bool complete);
@@ -133,6 +144,7 @@ private:
     RankChanges changes_;
     TDateTime keywordStart_ = 0;
     bool pagingDone_ = false; // the keyword's paging reached its last page
+    bool confirming_ = false; // a confirming search is paging: the list hears nothing
     std::unique_ptr<PageParser> parser_;
     // The keyword's transaction, held while its sightings are still being stored.
     std::optional<SqliteTransaction> keyword_;

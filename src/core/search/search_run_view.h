@@ -54,6 +54,9 @@ public:
     // see (compared is false after an incomplete run, when nothing was compared).
     virtual void ShowDropped(bool compared, bool hadPreviousRun,
                              const std::vector<TRankMove>& dropped) = 0;
+    // Before the summary of a keyword whose drop-out or fall was searched again: which of
+    // those moves the confirming search bore out. Only those are shown and alerted.
+    virtual void ShowConfirmation(const TConfirmation&) {}
 };
 
 struct TReminder {
@@ -84,6 +87,9 @@ public:
                      const std::vector<TRankMove>& moves) override {
         droppedShown.push_back({compared, hadPreviousRun, moves});
     }
+    void ShowConfirmation(const TConfirmation& confirmation) override {
+        confirmations.push_back(confirmation);
+    }
 
     bool searchAll = false;
     std::string bucketBox = "随机";
@@ -99,6 +105,7 @@ public:
         std::vector<TRankMove> dropped;
     };
     std::vector<TDroppedShown> droppedShown;
+    std::vector<TConfirmation> confirmations;
 };
 
 } // namespace sorvex

@@ -49,7 +49,7 @@ SearchSession::SearchSession(SearchSessionParts parts) : parts_(std::move(parts)
                        parts_.options, parts_.list, traced_, *fetcher_, *recorder_, parts_.host,
                        parts_.scheduler},
         SearchRunSettings{settings.SearchHost, settings.HomeUrl, settings.PageIntervalMs,
-                          settings.RankDrop});
+                          settings.RankDrop, settings.ConfirmChanges});
 }
 
 SearchSession::~SearchSession() = default;
@@ -189,6 +189,10 @@ void SearchSession::TracedView::ShowAutoSearchMinutes(int minutes) {
 void SearchSession::TracedView::ShowDropped(bool compared, bool hadPreviousRun,
                                             const std::vector<TRankMove>& dropped) {
     session_.parts_.view.ShowDropped(compared, hadPreviousRun, dropped);
+}
+
+void SearchSession::TracedView::ShowConfirmation(const TConfirmation& confirmation) {
+    session_.parts_.view.ShowConfirmation(confirmation);
 }
 
 } // namespace sorvex

@@ -119,6 +119,7 @@ private:
         void ShowAutoSearchMinutes(int minutes) override;
         void ShowDropped(bool compared, bool hadPreviousRun,
                          const std::vector<TRankMove>& dropped) override;
+        void ShowConfirmation(const TConfirmation& confirmation) override;
 
     private:
         SearchSession& session_;

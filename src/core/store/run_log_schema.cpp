@@ -22,11 +22,29 @@ const std::vector<std::string>& RunLogStatements() {
     return statements;
 }
 
+const std::vector<std::pair<std::string, std::string>>& RunLogAddedColumns() {
+    // ConfirmsRun: the Idx of the run whose change this search was made to confirm.
+    // Confirmed: on such a row, 1 when it bore every change of that run out.
+    static const std::vector<std::pair<std::string, std::string>> columns = {
+        {"ConfirmsRun", "Integer default NULL"}, {"Confirmed", "int(11) default NULL"}};
+    return columns;
+}
+
+bool HasRunLogColumn(SqliteDb& db, const std::string& column) {
+    return ContainsName(db.ColumnNames("SearchRuns"), column);
+}
+
 void EnsureRunLog(SqliteDb& db) {
     try {
         if (!ContainsName(db.TableNames(), "TopInfo")) return;
         for (const auto& statement : RunLogStatements())
             db.Exec(statement);
+        // A log made by an earlier version gets the later columns; its rows read as runs
+        // that confirmed nothing.
+        for (const auto& [name, type] : RunLogAddedColumns()) {
+            if (!HasRunLogColumn(db, name))
+                db.Exec("ALTER TABLE SearchRuns ADD COLUMN " + name + " " + type);
+        }
     } catch (const DbError&) {
         // Read-only or locked: searches and history work without it, trends read the
         // sightings as runs of unknown outcome.

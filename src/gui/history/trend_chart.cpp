@@ -112,6 +112,8 @@ std::vector<TTrendSeriesPoints> BuildTrendChart(QChart& chart, const TTrend& tre
     for (std::size_t i = 0; i < trend.Points.size(); ++i)
         ofGoods[trend.Points[i].Goods].push_back(i);
 
+    // Each goods' noise band as a shade of its colour around its line, under every line.
+    std::vector<QAbstractSeries*> shades;
     std::vector<TTrendSeriesPoints> made;
     const bool markers = trend.Runs.size() <= 400;
     // Each run's place on the time axis, converted once.
@@ -152,10 +154,31 @@ std::vector<TTrendSeriesPoints> BuildTrendChart(QChart& chart, const TTrend& tre
         bool named = false;
         double lastY = 1;
         TDateTime lastRunDay = -1;
+        auto shade = [&] {
+            if (goods.Band <= 0 || points.isEmpty()) return;
+            QList<QPointF> above, below;
+            for (const auto& at : std::as_const(points)) {
+                above.append(QPointF(at.x(), std::max(0.5, at.y() - goods.Band)));
+                below.append(QPointF(at.x(), std::min(layout.BottomRank, at.y() + goods.Band)));
+            }
+            auto* upper = new QLineSeries;
+            auto* lower = new QLineSeries;
+            upper->replace(above);
+            lower->replace(below);
+            auto* area = new QAreaSeries(upper, lower);
+            area->setName(name + QStringLiteral(" 噪声带"));
+            QColor fill = colour;
+            fill.setAlpha(48);
+            area->setColor(fill);
+            area->setBorderColor(Qt::transparent);
+            shades.push_back(area);
+            hideFromLegend(area);
+        };
         auto close = [&] {
             if (current.Series == nullptr) return;
             flush();
             sliceNo = -1;
+            shade();
             current.Series->replace(points);
             points.clear();
             attach(current.Series);
@@ -203,6 +226,7 @@ std::vector<TTrendSeriesPoints> BuildTrendChart(QChart& chart, const TTrend& tre
         delete failed;
     }
     // Added in one go at the end, with the legend's markers fixed once.
+    pending.insert(pending.begin(), shades.begin(), shades.end());
     for (auto* series : pending) {
         chart.addSeries(series);
         series->attachAxis(xAxis);
@@ -227,6 +251,7 @@ QString TrendPointTip(const TTrend& trend, const TTrendPoint& point) {
         tip += QStringLiteral("\n排名：%1（第%2页）").arg(point.GoodIdx).arg(point.PageIdx);
         tip += QStringLiteral("\n价格：") + Q(FormatGeneral(point.Price));
         tip += QStringLiteral("\n销量：%1").arg(point.SaleCount);
+        if (goods.Band > 0) tip += QStringLiteral("\n噪声带：±%1名").arg(goods.Band);
         break;
     case TrendState::NotFound:
         // The pages this run read, which a later run with a higher limit may exceed.

@@ -1,7 +1,8 @@
 // Draws a rank trend (core's TTrend) into a Qt chart: time across, overall rank down a
-// reversed axis (1 at the top) with the page ends marked, one line per goods, faint bands
-// for every other page, runs that read every page without the goods at the bottom edge,
-// incomplete runs as gaps with a marker, and days without a run as plain gaps.
+// reversed axis (1 at the top) with the page ends marked, one line per goods with its
+// noise band shaded around it, faint bands for every other page, runs that read every
+// page without the goods at the bottom edge, incomplete runs as gaps with a marker, and
+// days without a run as plain gaps.
 #pragma once
 
 #include "core/history/trend.h"

@@ -230,8 +230,14 @@ void TSearchController::ShowReminder(std::string_view title, std::string_view te
 
 void TSearchController::ShowDropped(bool compared, bool hadPreviousRun,
                                     const std::vector<TRankMove>& dropped) {
+    // The note of the keyword's confirming search, if it had one, follows the line.
     page_.pnlSummary->ShowDropped(
-        QString::fromStdString(DroppedText(compared, hadPreviousRun, dropped)));
+        QString::fromStdString(DroppedText(compared, hadPreviousRun, dropped) + confirmNote_));
+    confirmNote_.clear();
+}
+
+void TSearchController::ShowConfirmation(const TConfirmation& confirmation) {
+    confirmNote_ = ConfirmationNote(confirmation);
 }
 
 void TSearchController::ShowAutoSearchMinutes(int minutes) {

@@ -66,6 +66,7 @@ public:
     void ShowAutoSearchMinutes(int minutes) override;
     void ShowDropped(bool compared, bool hadPreviousRun,
                      const std::vector<TRankMove>& dropped) override;
+    void ShowConfirmation(const TConfirmation& confirmation) override;
 
     // RunHost
     void pump() override;
@@ -94,6 +95,7 @@ private:
     std::unique_ptr<SearchSession> session_;
     std::unique_ptr<TAlertController> alerts_; // observes the session's run: goes before it
     std::string runError_; // the run's first recording failure
+    std::string confirmNote_; // the current keyword's confirmation, for its dropped line
 };
 
 } // namespace sorvex
