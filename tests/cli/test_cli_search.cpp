@@ -13,9 +13,11 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <thread>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -367,16 +369,42 @@ TEST_F(CliSearch, NoOwnGoodsHaveNoRank) {
 }
 
 TEST_F(CliSearch, ALockFileThatCannotBeOpenedIsAFailureNotAnotherSearch) {
-    Configure(0);
-    // A folder where the lock file goes: the search once said another search was running
-    // and exited 0, so a scheduled job succeeded without ever searching.
-    std::filesystem::create_directory(dir.file(std::string(RankStore::kFileName) + ".search-lock"));
-    const auto result = RunCli(SearchArgs());
-    EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_TRUE(result.out.empty()) << result.out;
-    EXPECT_NE(result.err.find("a folder is at its name"), std::string::npos) << result.err;
-    EXPECT_EQ(result.err.find("another search is running"), std::string::npos) << result.err;
-    EXPECT_TRUE(market.RequestsTo("/search").empty());
+    // The search once said another search was running and exited 0, so a scheduled job
+    // succeeded without ever searching.
+    const std::string lockPath = dir.file(std::string(RankStore::kFileName) + ".search-lock");
+    struct Case {
+        const char* rule;
+        bool unprivileged; // run as "nobody", for whom the modes hold
+        std::function<void()> plant;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"FolderAtItsName", false, [&] { std::filesystem::create_directory(lockPath); },
+         "a folder is at its name"},
+        {"ReadOnlyDirectory", true, [&] { chmod(dir.path().c_str(), 0555); },
+         "Permission denied"},
+        {"AnotherAccountsLeftoverFile", true,
+         [&] {
+             chmod(dir.path().c_str(), 0755);
+             dir.WriteFile(std::string(RankStore::kFileName) + ".search-lock", "");
+             chmod(lockPath.c_str(), 0600);
+         },
+         "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        Configure(0);
+        c.plant();
+        const auto result = RunCli(SearchArgs(), {.unprivileged = c.unprivileged});
+        chmod(dir.path().c_str(), 0700);
+        std::filesystem::remove(lockPath);
+        EXPECT_EQ(result.exitCode, 1) << result.err;
+        EXPECT_TRUE(result.out.empty()) << result.out;
+        EXPECT_NE(result.err.find(lockPath), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("another search is running"), std::string::npos) << result.err;
+        EXPECT_TRUE(market.RequestsTo("/search").empty());
+    }
 }
 
 TEST_F(CliSearch, TwoSearchesOfOneDirectoryTakeTurns) {

@@ -7,6 +7,7 @@
 #include "gui/maker/ad_strip.h"
 #include "gui/maker/help_page.h"
 #include "gui/shell/main_form.h"
+#include "gui/shell/update_controller.h"
 #include "gui/maker/web_view.h"
 #include "support/fake_market.h"
 
@@ -89,7 +90,11 @@ void TestAdPanels::noMakerAddressMeansNoRequests() {
         panels->tmrChangeAdTimer();
     form.pgc1->setCurrentWidget(form.tsHelp);
     auto* help = static_cast<THelpPage*>(form.tsHelp);
+    BoxAnswerer answers;
     help->btnCheckUpdate->click();
+    // Nothing to ask either: the click says so instead of doing nothing.
+    QCOMPARE(answers.Seen().size(), std::size_t(1));
+    QCOMPARE(answers.Seen()[0].text, QString::fromUtf8(kNoUpdateAddressText));
     form.hide();
     form.show();
     QTest::qWait(300);

@@ -5,9 +5,40 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace sorvex {
+
+#ifdef _WIN32
+
+// Links there are reparse points; one at the name is refused rather than opened. Modes are
+// the owner's read and write bits only.
+int OpenOwnFile(const std::string& path, int flags, unsigned mode) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+    std::wstring wide(size > 0 ? size : 1, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), size);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            errno = ELOOP;
+            return -1;
+        }
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            errno = EISDIR;
+            return -1;
+        }
+    }
+    const int permission = (mode & 0200) != 0 ? (_S_IREAD | _S_IWRITE) : _S_IREAD;
+    return _wopen(wide.c_str(), flags | _O_BINARY | _O_NOINHERIT, permission);
+}
+
+#else
+
 namespace {
 
 // A pipe at the name must not hold the open up; the flag is dropped again once open.
@@ -53,6 +84,8 @@ int OpenOwnFile(const std::string& path, int flags, unsigned mode) {
     if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     return fd;
 }
+
+#endif
 
 std::string OpenFailureText(const std::string& path, int error) {
     std::string reason;
