@@ -164,7 +164,8 @@ void TestTrendChart::noiseBandShadedAroundEachLine() {
     std::vector<QAreaSeries*> shades;
     for (auto* s : chart.chartView->chart()->series()) {
         auto* area = qobject_cast<QAreaSeries*>(s);
-        if (area != nullptr && area->name() == QStringLiteral("钢琴 2 噪声带")) shades.push_back(area);
+        if (area != nullptr && area->name() == QStringLiteral("钢琴 2 噪声带"))
+            shades.push_back(area);
     }
     // One shade per segment of its line, two places either side, kept above the bottom edge.
     QCOMPARE(shades.size(), std::size_t{3});
