@@ -20,9 +20,12 @@ constexpr const char* kOwn = "琴行";
 std::vector<test::FakeGood> Goods(int rank71, int rank72) {
     std::vector<test::FakeGood> goods;
     for (int rank = 1; goods.size() < 8; ++rank) {
-        if (rank == rank71) goods.push_back(test::Good("71", kOwn, "钢琴 71"));
-        else if (rank == rank72) goods.push_back(test::Good("72", kOwn, "钢琴 72"));
-        else goods.push_back(test::Good(std::to_string(9000 + rank), "别家"));
+        if (rank == rank71)
+            goods.push_back(test::Good("71", kOwn, "钢琴 71"));
+        else if (rank == rank72)
+            goods.push_back(test::Good("72", kOwn, "钢琴 72"));
+        else
+            goods.push_back(test::Good(std::to_string(9000 + rank), "别家"));
     }
     return goods;
 }
@@ -51,7 +54,8 @@ TEST(CliConfirm, OnlyADropTheSecondSearchSeesAgainRaisesAReminderAndARobotMessag
     dir.WriteFile("sorvex.ini", "[Market]\nSearchHost=" + market.Host() +
                                     "\nHomeUrl=" + market.Url("/") + "\nItemHost=" + market.Host() +
                                     "\n[Search]\nPageIntervalMs=0\n[Alerts]\nRankDrop=3\n"
-                                    "[Alert1]\nKind=webhook\nUrl=" + robot.Url("/hook") + "\n");
+                                    "[Alert1]\nKind=webhook\nUrl=" +
+                                    robot.Url("/hook") + "\n");
     const std::vector<std::string> search = {"--dir",     dir.path(), "search",  "--user", kOwn,
                                              "--keyword", "手卷钢琴", "--pages", "2"};
     const auto baseline = RunCli(search);
@@ -64,7 +68,7 @@ TEST(CliConfirm, OnlyADropTheSecondSearchSeesAgainRaisesAReminderAndARobotMessag
     const auto glitch = RunCli(search);
     ASSERT_EQ(glitch.exitCode, 0) << glitch.err;
     EXPECT_EQ(market.RequestsTo("/search").size(), 4u); // both pages twice
-    EXPECT_EQ(market.RequestsTo("/").size(), 1u);        // the home page once
+    EXPECT_EQ(market.RequestsTo("/").size(), 1u);       // the home page once
     EXPECT_NE(glitch.out.find(R"({"confirmation":{"KeyWord":"手卷钢琴","Checked":["72"],)"
                               R"("Confirmed":[]}})"),
               std::string::npos)
@@ -105,8 +109,8 @@ TEST(CliConfirm, OnlyADropTheSecondSearchSeesAgainRaisesAReminderAndARobotMessag
     EXPECT_EQ(unconfirmed, (std::vector<bool>{false, true, false, false, false}));
 
     // The trend skips the unconfirmed look: 72 seen at 7 three times, then not found twice.
-    const auto trend = RunCli(
-        {"--dir", dir.path(), "trend", "--keyword", "手卷钢琴", "--goods", "72", "--format", "csv"});
+    const auto trend = RunCli({"--dir", dir.path(), "trend", "--keyword", "手卷钢琴", "--goods",
+                               "72", "--format", "csv"});
     ASSERT_EQ(trend.exitCode, 0) << trend.err;
     const auto points = Lines(trend.out);
     ASSERT_EQ(points.size(), 5u) << trend.out;
@@ -115,11 +119,10 @@ TEST(CliConfirm, OnlyADropTheSecondSearchSeesAgainRaisesAReminderAndARobotMessag
 
     const auto bands = RunCli({"--dir", dir.path(), "trend", "--keyword", "手卷钢琴", "--bands"});
     ASSERT_EQ(bands.exitCode, 0) << bands.err;
-    EXPECT_EQ(bands.out,
-              R"({"GoodId":"71","GoodName":"钢琴 71","UserName":"琴行","Band":0})"
-              "\n"
-              R"({"GoodId":"72","GoodName":"钢琴 72","UserName":"琴行","Band":0})"
-              "\n");
+    EXPECT_EQ(bands.out, R"({"GoodId":"71","GoodName":"钢琴 71","UserName":"琴行","Band":0})"
+                         "\n"
+                         R"({"GoodId":"72","GoodName":"钢琴 72","UserName":"琴行","Band":0})"
+                         "\n");
 }
 
 } // namespace

@@ -221,11 +221,10 @@ class ConfirmedAlertRuns : public AlertRuns {
 protected:
     void SetUp() override {
         AlertRuns::SetUp();
-        run = std::make_unique<SearchRun>(SearchRunParts{state, store, keywords, keywordView,
-                                                         options, list, view, *fetcher, recorder,
-                                                         host, scheduler},
-                                          SearchRunSettings{market.Host(), market.Url("/"), 0, 5,
-                                                            true});
+        run = std::make_unique<SearchRun>(
+            SearchRunParts{state, store, keywords, keywordView, options, list, view, *fetcher,
+                           recorder, host, scheduler},
+            SearchRunSettings{market.Host(), market.Url("/"), 0, 5, true});
         robot.SetRoute("/hook", test::RobotAnswer("{}"));
         Listen({5, 0, 3});
     }

@@ -40,8 +40,8 @@ TEST(NoiseBand, PerGoodsOverRunsThatSawDifferentGoods) {
         return run;
     };
     // B is missing from the middle run, so its two sightings are no neighbours.
-    const auto bands = NoiseBands({runOf({{"A", 4}, {"B", 50}}), runOf({{"A", 9}}),
-                                   runOf({{"A", 7}, {"B", 5}, {"C", 1}})});
+    const auto bands = NoiseBands(
+        {runOf({{"A", 4}, {"B", 50}}), runOf({{"A", 9}}), runOf({{"A", 7}, {"B", 5}, {"C", 1}})});
     EXPECT_EQ(bands, (std::map<std::string, std::int32_t>{{"A", 5}, {"B", 0}, {"C", 0}}));
 }
 

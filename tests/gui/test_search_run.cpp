@@ -93,6 +93,7 @@ class TestSearchRun : public QObject {
     Q_OBJECT
 private slots:
     void startFillsTheListAndSummary();
+    void onlyAConfirmedDropOutIsReminded();
     void stopEndsTheRunAtOnce();
     void anIncompleteSearchSaysSoInRedAndInOneBox();
     void closeDuringARunAsksAndStops();
@@ -153,6 +154,44 @@ void TestSearchRun::startFillsTheListAndSummary() {
     QVERIFY(page->lblLastSearchTime->text().size() == 17); // "HH:NN:SS-HH:NN:SS"
     // The pair was saved before the run.
     QCOMPARE(page->cbbWangWang->itemText(0), QString("abc"));
+}
+
+// The window searches a drop-out once more before it reminds of it: the goods at rank 17
+// is missing from one look only, then from both.
+void TestSearchRun::onlyAConfirmedDropOutIsReminded() {
+    PianoWindow w(0, 0);
+    QVERIFY(w.Show());
+    TSearchPage* page = w.form.SearchPage();
+    QTest::mouseClick(page->btnStart, Qt::LeftButton);
+    const FakeScenario usual = PianoScenario();
+    FakeScenario without17 = usual;
+    without17.keywords[0].goods[16].nick = "peer";
+    auto searchWith = [&](const FakeScenario& first, const FakeScenario& then) {
+        FakeScenario scenario = then;
+        scenario.keywords[0].passGoods[1] = first.keywords[0].goods;
+        w.market.SetScenario(scenario);
+        w.market.ClearRequests();
+        EnterPair(page, "abc", "piano");
+        QTest::mouseClick(page->btnStart, Qt::LeftButton);
+    };
+    auto titles = [&] {
+        QStringList list;
+        for (const auto& r : w.form.Reminders())
+            list << QString::fromStdString(r.Title);
+        return list;
+    };
+
+    searchWith(without17, usual);
+    QCOMPARE(SearchRequests(w.market), std::size_t(6)); // three pages, twice
+    QCOMPARE(titles(), QStringList({"搜索结果提醒", "搜索结果提醒"}));
+    QCOMPARE(page->pnlSummary->lblDropped->text(),
+             QStringLiteral("掉出：无（1项变化再次搜索未证实，未提醒）"));
+
+    searchWith(without17, without17);
+    QCOMPARE(titles(), QStringList({"搜索结果提醒", "搜索结果提醒", "搜索结果提醒", "排名变化提醒"}));
+    QVERIFY2(page->pnlSummary->lblDropped->text().endsWith(QStringLiteral("（经再次搜索证实）")),
+             qPrintable(page->pnlSummary->lblDropped->text()));
+    QVERIFY(page->pnlSummary->lblDropped->text().contains(QStringLiteral("原第17名")));
 }
 
 void TestSearchRun::stopEndsTheRunAtOnce() {

@@ -14,6 +14,7 @@
 #include "gui/history/trend_chart_page.h"
 
 #include <QAction>
+#include <QAreaSeries>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
@@ -92,6 +93,7 @@ class TestTrendChart : public QObject {
     Q_OBJECT
 private slots:
     void linesGapsAndBottomEdge();
+    void noiseBandShadedAroundEachLine();
     void tipsAndExport();
     void gridMenuOpensTheChartOfTheRow();
     void exportWaitsForAChosenTrend();
@@ -149,6 +151,31 @@ void TestTrendChart::linesGapsAndBottomEdge() {
     for (auto* marker : chart.chartView->chart()->legend()->markers())
         legend += marker->isVisible();
     QCOMPARE(legend, 3);
+}
+
+void TestTrendChart::noiseBandShadedAroundEachLine() {
+    Fixture f;
+    f.page.ShowTrendOf("琴行", "钢琴", "", 0);
+    TTrendChartPage& chart = *f.page.tsChart;
+    // Complete runs saw goods 2 at 30, not at all, 12 and 10: one step of 2, its band.
+    QCOMPARE(chart.Trend().Goods.at(1).Band, 2);
+    auto* axis = qobject_cast<QCategoryAxis*>(chart.chartView->chart()->axes(Qt::Vertical).first());
+    const double bottom = axis->endValue(QStringLiteral("未进前3页"));
+    std::vector<QAreaSeries*> shades;
+    for (auto* s : chart.chartView->chart()->series()) {
+        auto* area = qobject_cast<QAreaSeries*>(s);
+        if (area != nullptr && area->name() == QStringLiteral("钢琴 2 噪声带"))
+            shades.push_back(area);
+    }
+    // One shade per segment of its line, two places either side, kept above the bottom edge.
+    QCOMPARE(shades.size(), std::size_t{3});
+    QCOMPARE(shades[0]->upperSeries()->points(),
+             (QList<QPointF>{{shades[0]->upperSeries()->at(0).x(), 28},
+                             {shades[0]->upperSeries()->at(1).x(), bottom - 2}}));
+    QCOMPARE(shades[0]->lowerSeries()->at(0).y(), 32.0);
+    QCOMPARE(shades[0]->lowerSeries()->at(1).y(), bottom);
+    QCOMPARE(shades[1]->upperSeries()->at(0).y(), 10.0);
+    QCOMPARE(shades[2]->lowerSeries()->at(0).y(), 12.0);
 }
 
 void TestTrendChart::tipsAndExport() {

@@ -190,7 +190,8 @@ FakeKeyword ReadKeyword(element value) {
         } else if (key == "passes") {
             for (auto pass : Object(field.value, key)) {
                 const std::string number(pass.key);
-                if (!IsInteger(number) || ToIntDef(number, 0) < 1) Fail("passes keys are pass numbers from 1");
+                if (!IsInteger(number) || ToIntDef(number, 0) < 1)
+                    Fail("passes keys are pass numbers from 1");
                 k.passGoods[ToIntDef(number, 0)] = ReadGoods(pass.value);
             }
         } else if (key == "pageFaults") {

@@ -261,8 +261,8 @@ void SetNoiseBands(TTrend& trend) {
     std::vector<std::size_t> slot(trend.Runs.size(), complete.size());
     for (std::size_t i = 0; i < complete.size(); ++i)
         slot[complete[i]] = i;
-    std::vector<std::vector<std::int32_t>> ranks(
-        trend.Goods.size(), std::vector<std::int32_t>(complete.size(), 0));
+    std::vector<std::vector<std::int32_t>> ranks(trend.Goods.size(),
+                                                 std::vector<std::int32_t>(complete.size(), 0));
     for (const auto& p : trend.Points) {
         if (p.State == TrendState::Seen && slot[p.Run] < complete.size())
             ranks[p.Goods][slot[p.Run]] = p.GoodIdx;

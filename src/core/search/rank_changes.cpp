@@ -134,7 +134,8 @@ std::vector<TRankMove> RankChanges::Falls(std::int32_t threshold) const {
     if (!previous_ || threshold <= 0) return moves;
     for (const auto& [id, rank] : now_) {
         const auto it = before_.ByGoods.find(id);
-        const std::int32_t fall = it != before_.ByGoods.end() ? rank.GoodIdx - it->second.GoodIdx : 0;
+        const std::int32_t fall =
+            it != before_.ByGoods.end() ? rank.GoodIdx - it->second.GoodIdx : 0;
         // Within the goods' usual shuffle a fall is no news, however far.
         if (it != before_.ByGoods.end() && fall >= threshold && fall > Band(id) && MayStand(id)) {
             moves.push_back({id, rank.GoodName, it->second.GoodIdx, rank.GoodIdx});

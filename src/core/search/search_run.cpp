@@ -345,8 +345,8 @@ void SearchRun::ConfirmChanges(std::int64_t firstRun) {
     log.Confirmed = confirmation.Confirmed.size() == goods.size();
     StoreKeyword(log);
     if (confirmation.Confirmed.size() < goods.size()) {
-        LogInfo("\"" + state.RunKeyWord + "\": " +
-                std::to_string(goods.size() - confirmation.Confirmed.size()) +
+        LogInfo("\"" + state.RunKeyWord +
+                "\": " + std::to_string(goods.size() - confirmation.Confirmed.size()) +
                 " change(s) not confirmed by the second search (未证实); not alerted");
     }
     if (!state.StopRequested) parts_.view.ShowConfirmation(confirmation);
