@@ -27,4 +27,7 @@ inline constexpr const char* kSyncNoAnswerText = "取浏览器结果集失败：
 // "http://" + searchHost + the sample search's path and query.
 std::string BucketSyncUrl(std::string_view searchHost);
 
+// The sync page was redirected off the marketplace, to host: the failure in the status line.
+std::string SyncOffMarketText(std::string_view host);
+
 } // namespace sorvex
