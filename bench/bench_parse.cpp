@@ -40,6 +40,7 @@ void BM_ParsePage(benchmark::State& state, const std::string& name) {
     for (auto _ : state) {
         host.state.RunGoodCount = 0;
         host.list.rows.clear();
+        parser.StartKeyword(); // the same page again is no repeat of a page of this keyword
         parser.ParsePageBody(body, "");
         benchmark::DoNotOptimize(host.list.rows.data());
     }

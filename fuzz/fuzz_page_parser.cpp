@@ -38,9 +38,13 @@ void ParseOnce(std::string_view body, std::string_view charset, bool allNames) {
     TLinkInfo link;
     CheckingRecorder recorder;
     PageParser parser(host, count, link, recorder);
-    parser.ParsePageBody(body, charset);
+    const bool read = parser.ParsePageBody(body, charset);
     FinishSummary(count);
     if (host.state.TotalPage > 100) __builtin_trap();
+    // A page read had a pager of whole numbers in their ranges.
+    if (read && (host.state.TotalPage < 1 || host.state.PageSize < 1 || host.state.PageSize > 200))
+        __builtin_trap();
+    if (!read && parser.LastCheck().problem == PageProblem::None) __builtin_trap();
 }
 
 } // namespace

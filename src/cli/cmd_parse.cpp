@@ -148,8 +148,8 @@ void RunParse(CliContext& context, const ParseOptions& o) {
                      .Str()
               << '\n';
     if (!read) {
-        // A search counts such a page as not read; so does this command.
-        std::cerr << "page data not read: no page data in the page, or not all of it\n";
+        // A search counts such a page as not read; so does this command, and says why.
+        std::cerr << "page data not read: " << parser.LastCheck().detail << "\n";
         context.exitCode = 1;
     }
 }

@@ -77,12 +77,19 @@ public:
     void ClearList() override {}
 };
 
-// {"PagesRead": N, "PagesFailed": [..], "Stopped": false}
+// {"PagesRead": N, "PagesFailed": [..], "Stopped": false}, and "PageReasons" when a
+// failed page has a reason beyond "读取失败": {"2": "页码不符"}.
 std::string OutcomeJson(const KeywordOutcome& outcome) {
     JsonLine line;
     line.Add("PagesRead", outcome.PagesRead)
         .Add("PagesFailed", outcome.PagesFailed)
         .Add("Stopped", outcome.Stopped);
+    if (!outcome.PageReasons.empty()) {
+        JsonLine reasons;
+        for (const auto& [page, reason] : outcome.PageReasons)
+            reasons.Add(std::to_string(page), reason);
+        line.Raw("PageReasons", reasons.Str());
+    }
     if (outcome.RecordFailed) line.Add("RecordError", outcome.RecordError);
     return line.Str();
 }
@@ -275,8 +282,19 @@ void Search(CliContext& context, const SearchOptions& options) {
     stopSignalled = false;
     std::signal(SIGINT, OnInterrupt);
     const SearchSession::Start started = session.StartSearch();
+    // The alerts still on their way: each send is bounded by its time limit, and a Ctrl-C
+    // (again, if one stopped the run) gives up the rest, naming what was not sent.
+    stopSignalled = false;
+    std::signal(SIGINT, OnInterrupt);
+    bool alertsGivenUp = false;
+    if (!alertSender.WaitUnless([] { return stopSignalled.load(); })) {
+        // Warnings: on stderr and in the directory's log.
+        for (const auto& unsent : alertSender.Abandon()) {
+            alertsGivenUp = true;
+            LogWarn(UnsentAlertText(unsent));
+        }
+    }
     std::signal(SIGINT, SIG_DFL);
-    alertSender.Wait(); // bounded by each send's time limit
     host.Tick();
 
     if (started != SearchSession::Start::Started) {
@@ -288,7 +306,7 @@ void Search(CliContext& context, const SearchOptions& options) {
     } else if (view.failed || !state.UnlistedKeyWord.empty()) {
         // A page or its sightings lost, or keywords left unsearched.
         context.exitCode = 1;
-    } else if (view.stopped || state.RunStopped) {
+    } else if (view.stopped || state.RunStopped || alertsGivenUp) {
         context.exitCode = kStoppedExitCode;
     }
 }

@@ -53,10 +53,15 @@ std::int64_t TopInfoRows(const TempDir& dir) {
 
 TEST(CliParse, PrintsEveryRecordAndTheRunState) {
     TempDir dir;
+    // The saved page as page 2 says it is.
+    TempDir pages;
+    std::string page = test::ReadWholeFile(TestDataPath("page-escaped-gbk.html"));
+    page.replace(page.find(R"("currentPage":1)"), 15, R"("currentPage":2)");
+    pages.WriteFile("page-2.html", page);
     const auto out =
-        RunParse(dir, {TestDataPath("page-escaped-gbk.html"), "--user", " shopa ", "--keyword",
-                       "男装", "--page", "2", "--run-good-count", "44", "--search-type", "1",
-                       "--sort", "2", "--loc", " 江浙沪 ", "--category", "全部"});
+        RunParse(dir, {pages.file("page-2.html"), "--user", " shopa ", "--keyword", "男装",
+                       "--page", "2", "--run-good-count", "44", "--search-type", "1", "--sort", "2",
+                       "--loc", " 江浙沪 ", "--category", "全部"});
     ASSERT_EQ(out.lines.size(), 2u);
     simdjson::dom::parser parser;
     simdjson::dom::element ad = Json(parser, out.lines[0]);

@@ -18,10 +18,14 @@ using test::ParseRig;
 using test::ReadWholeFile;
 using test::TestDataPath;
 
+// The pager data object of page `page` of a search of 100 pages of 44 entries.
+std::string Pager(int page = 1) {
+    return R"({"pageSize":44,"totalPage":100,"currentPage":)" + std::to_string(page) + "}";
+}
+
 // A UTF-8 result page with `entries` goods entries (ids from firstId) and the given pager
 // data object.
-std::string MakePage(int entries, long long firstId,
-                     const std::string& pagerData = R"({"pageSize":44,"totalPage":100})") {
+std::string MakePage(int entries, long long firstId, const std::string& pagerData = Pager()) {
     std::string auctions;
     for (int i = 0; i < entries; ++i) {
         const std::string id = std::to_string(firstId + i);
@@ -46,7 +50,7 @@ TEST(PageParser, RanksContinueOverPagesAndUnreadablePages) {
     rig.parser.ParsePage(MakePage(44, 1000));
     EXPECT_EQ(rig.host.state.RunGoodCount, 44);
     rig.host.state.CurPage = 2;
-    rig.parser.ParsePage(MakePage(44, 2000));
+    rig.parser.ParsePage(MakePage(44, 2000, Pager(2)));
     ASSERT_EQ(rig.recorder.records.size(), 88u);
     EXPECT_EQ(rig.recorder.records[44].GoodIdx, 45);
     EXPECT_EQ(rig.recorder.records[44].PageIdx, 2);
@@ -71,7 +75,7 @@ TEST(PageParser, RanksContinueOverPagesAndUnreadablePages) {
     other.host.state.CurPage = 2;
     other.parser.ParsePage("<html>captcha</html>");
     other.host.state.CurPage = 3;
-    other.parser.ParsePage(MakePage(2, 3000));
+    other.parser.ParsePage(MakePage(2, 3000, Pager(3)));
     ASSERT_EQ(other.recorder.records.size(), 46u);
     EXPECT_EQ(other.recorder.records[44].GoodIdx, 89);
     EXPECT_EQ(other.recorder.records[44].PageIdx, 3);
@@ -124,10 +128,16 @@ TEST(PageParser, PagerRules) {
     };
     const Case cases[] = {
         {"totalPage above 100 is capped", DataPage("page-total-250.html"), 100, 44},
-        {"missing totalPage ends the search", DataPage("page-no-total-page.html"), 1, 44},
-        {"pager values are read", MakePage(1, 1, R"({"pageSize":60,"totalPage":"12"})"), 12, 60},
-        {"texts that are not integers read as 1",
-         MakePage(1, 1, R"({"pageSize":"x","totalPage":"3.5"})"), 1, 1},
+        {"pager values are read",
+         MakePage(1, 1, R"({"pageSize":60,"totalPage":"12","currentPage":1})"), 12, 60},
+        {"whole numbers written as fractions or texts",
+         MakePage(1, 1, R"({"pageSize":44.0,"totalPage":"7","currentPage":"1"})"), 7, 44},
+        {"the largest page size",
+         MakePage(1, 1, R"({"pageSize":200,"totalPage":1,"currentPage":1})"), 1, 200},
+        {"a page count beyond 32 bits is capped",
+         MakePage(1, 1, R"({"pageSize":44,"totalPage":2147483647,"currentPage":1})"), 100, 44},
+        // A page that is not read keeps the page count and takes the default size.
+        {"missing totalPage", DataPage("page-no-total-page.html"), 77, 44},
         {"page without the object", DataPage("page-no-config.html"), 77, 44},
     };
     for (const auto& c : cases) {
@@ -138,6 +148,170 @@ TEST(PageParser, PagerRules) {
         EXPECT_EQ(rig.host.state.TotalPage, c.totalPage) << c.rule;
         EXPECT_EQ(rig.host.state.PageSize, c.pageSize) << c.rule;
     }
+}
+
+// Pager numbers that are not whole numbers in their range make the page "page data odd":
+// nothing of it is handed on, it counts as 44 entries, and the page count stays.
+TEST(PageParser, OddPagerNumbersAreNotRead) {
+    const char* const odd[] = {"0",
+                               "1e26",
+                               "3.7",
+                               "4294967299",
+                               "-3",
+                               "1e400",
+                               "\"x\"",
+                               "\"3.5\"",
+                               "\"\"",
+                               "null",
+                               "true",
+                               "[44]",
+                               "{}",
+                               "18446744073709551616",
+                               "-99999999999999999999",
+                               "2147483648"};
+    struct Field {
+        const char* name;
+        std::string (*pager)(const std::string& value);
+    };
+    const Field fields[] = {
+        {"pageSize",
+         [](const std::string& v) {
+             return R"({"pageSize":)" + v + R"(,"totalPage":9,"currentPage":1})";
+         }},
+        {"totalPage",
+         [](const std::string& v) {
+             return R"({"pageSize":44,"totalPage":)" + v + R"(,"currentPage":1})";
+         }},
+        {"currentPage",
+         [](const std::string& v) {
+             return R"({"pageSize":44,"totalPage":9,"currentPage":)" + v + "}";
+         }},
+    };
+    for (const auto& field : fields) {
+        for (const char* value : odd) {
+            SCOPED_TRACE(std::string(field.name) + " " + value);
+            ParseRig rig;
+            rig.host.state.TotalPage = 77;
+            rig.host.state.RunGoodCount = 10;
+            EXPECT_FALSE(rig.parser.ParsePage(MakePage(3, 1, field.pager(value))));
+            EXPECT_EQ(rig.parser.LastCheck().problem, PageProblem::OddPager);
+            EXPECT_EQ(
+                rig.parser.LastCheck().detail.rfind("page data odd: " + std::string(field.name), 0),
+                0u)
+                << rig.parser.LastCheck().detail;
+            EXPECT_TRUE(rig.recorder.records.empty());
+            EXPECT_TRUE(rig.host.list.rows.empty());
+            EXPECT_EQ(rig.count.AllCount, 0u);
+            EXPECT_EQ(rig.host.state.RunGoodCount, 54);
+            EXPECT_EQ(rig.host.state.TotalPage, 77);
+            EXPECT_EQ(rig.host.state.PageSize, 44);
+        }
+    }
+    // A page size above 200, and each number missing, are as odd.
+    struct Case {
+        const char* rule;
+        std::string pager;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"page size 201", R"({"pageSize":201,"totalPage":9,"currentPage":1})",
+         "page data odd: pageSize is 201"},
+        {"no page size", R"({"totalPage":9,"currentPage":1})", "page data odd: no pageSize"},
+        {"no page count", R"({"pageSize":44,"currentPage":1})", "page data odd: no totalPage"},
+        {"no page number", R"({"pageSize":44,"totalPage":9})", "page data odd: no currentPage"},
+        {"pager data not an object", "[]", "page data odd: no pager"},
+        {"a long odd value is cut",
+         R"({"pageSize":")" + std::string(100, 'x') + R"(","totalPage":9})",
+         "page data odd: pageSize is \"" + std::string(39, 'x') + "..."},
+    };
+    for (const auto& c : cases) {
+        ParseRig rig;
+        EXPECT_FALSE(rig.parser.ParsePage(MakePage(3, 1, c.pager))) << c.rule;
+        EXPECT_EQ(rig.parser.LastCheck().problem, PageProblem::OddPager) << c.rule;
+        EXPECT_EQ(rig.parser.LastCheck().detail, c.detail) << c.rule;
+        EXPECT_TRUE(rig.recorder.records.empty()) << c.rule;
+        EXPECT_EQ(rig.host.state.RunGoodCount, 44) << c.rule;
+    }
+}
+
+// The page says which page it is: another than the one asked for is not read.
+TEST(PageParser, APageThatSaysItIsAnotherPageIsNotRead) {
+    struct Case {
+        const char* rule;
+        int asked;
+        int said;
+        bool read;
+    };
+    const Case cases[] = {
+        {"page 2 asked, page 2 served", 2, 2, true},
+        {"page 2 asked, page 3 served", 2, 3, false},
+        {"page 2 asked, page 1 served", 2, 1, false},
+        {"page 1 asked, page 5 served", 1, 5, false},
+        {"no page asked (outside a search): any page", 0, 5, true},
+    };
+    for (const auto& c : cases) {
+        ParseRig rig;
+        rig.host.state.CurPage = c.asked;
+        rig.host.state.TotalPage = 77;
+        rig.host.state.RunGoodCount = 44;
+        EXPECT_EQ(rig.parser.ParsePage(MakePage(3, 1, Pager(c.said))), c.read) << c.rule;
+        EXPECT_EQ(rig.recorder.records.size(), c.read ? 3u : 0u) << c.rule;
+        EXPECT_EQ(rig.host.state.RunGoodCount, c.read ? 47 : 88) << c.rule;
+        EXPECT_EQ(rig.host.state.TotalPage, c.read ? 100 : 77) << c.rule;
+        if (c.read) continue;
+        EXPECT_EQ(rig.parser.LastCheck().problem, PageProblem::WrongPage) << c.rule;
+        EXPECT_EQ(rig.parser.LastCheck().pageSaid, c.said) << c.rule;
+        EXPECT_EQ(rig.parser.LastCheck().detail,
+                  "page number mismatch: page " + std::to_string(c.asked) +
+                      " was asked for, the page says it is page " + std::to_string(c.said))
+            << c.rule;
+    }
+    // The real pages say they are page 1.
+    for (const char* name :
+         {"2014-mainsrp-48", "2015-mainsrp-48-tmall", "2017-mainsrp-p4p-activity",
+          "2018-mainsrp-p4p", "2018-mainsrp-p4p-urldecoded"}) {
+        ParseRig rig;
+        EXPECT_TRUE(rig.parser.ParsePage(
+            ReadWholeFile(TestDataPath("real-pages/" + std::string(name) + ".json"))
+                .insert(0, "g_page_config = ") +
+            ";"))
+            << name;
+        rig.host.state.CurPage = 2;
+        EXPECT_FALSE(rig.parser.ParsePage(
+            ReadWholeFile(TestDataPath("real-pages/" + std::string(name) + ".json"))
+                .insert(0, "g_page_config = ") +
+            ";"))
+            << name;
+        EXPECT_EQ(rig.parser.LastCheck().problem, PageProblem::WrongPage) << name;
+    }
+}
+
+// The same goods in the same order as a page read before for the keyword: a page served
+// twice, whatever it says of itself; nothing of it is stored again.
+TEST(PageParser, APageServedTwiceIsNotReadTwice) {
+    ParseRig rig;
+    EXPECT_TRUE(rig.parser.ParsePage(MakePage(44, 1000, Pager(1))));
+    rig.host.state.CurPage = 2;
+    EXPECT_FALSE(rig.parser.ParsePage(MakePage(44, 1000, Pager(2))));
+    EXPECT_EQ(rig.parser.LastCheck().problem, PageProblem::Repeated);
+    EXPECT_EQ(rig.parser.LastCheck().repeatedPage, 1);
+    EXPECT_EQ(rig.parser.LastCheck().detail, "the same goods as page 1: a page served twice");
+    EXPECT_EQ(rig.recorder.records.size(), 44u);
+    EXPECT_EQ(rig.host.state.RunGoodCount, 88);
+    // Other goods are a page of their own; so is a page with the goods in another order.
+    rig.host.state.CurPage = 3;
+    EXPECT_TRUE(rig.parser.ParsePage(MakePage(44, 2000, Pager(3))));
+    EXPECT_EQ(rig.parser.LastCheck().problem, PageProblem::None);
+    // Pages without goods cannot be told apart and are never repeats.
+    rig.host.state.CurPage = 4;
+    EXPECT_TRUE(rig.parser.ParsePage(MakePage(0, 1, Pager(4))));
+    rig.host.state.CurPage = 5;
+    EXPECT_TRUE(rig.parser.ParsePage(MakePage(0, 1, Pager(5))));
+    // A new keyword starts afresh.
+    rig.parser.StartKeyword();
+    rig.host.state.CurPage = 1;
+    EXPECT_TRUE(rig.parser.ParsePage(MakePage(44, 1000, Pager(1))));
+    EXPECT_EQ(rig.recorder.records.size(), 132u);
 }
 
 TEST(PageParser, StopsAtTheFirstFailureAndSaysThePageWasNotRead) {
@@ -152,8 +326,10 @@ TEST(PageParser, StopsAtTheFirstFailureAndSaysThePageWasNotRead) {
         bool read;
     };
     const Case cases[] = {
-        {"no mods", R"({"pageName":"mainsrp"})", 0, 0, 77, false},
-        {"itemlist is not an object", R"({"mods":{"itemlist":[],)" + pager + "}}", 0, 0, 77, false},
+        // Nothing handed on: the page counts as 44 entries.
+        {"no mods", R"({"pageName":"mainsrp"})", 0, 44, 77, false},
+        {"itemlist is not an object", R"({"mods":{"itemlist":[],)" + pager + "}}", 0, 44, 77,
+         false},
         {"auctions missing: no entries, pager read",
          R"({"mods":{"itemlist":{"data":{}},)" + pager + "}}", 0, 0, 9, true},
         {"auctions not an array", R"({"mods":{"itemlist":{"data":{"auctions":{}}},)" + pager + "}}",
@@ -162,7 +338,7 @@ TEST(PageParser, StopsAtTheFirstFailureAndSaysThePageWasNotRead) {
          R"({"mods":{"itemlist":{"data":{"auctions":[)" + entry + "," + "7," + entry + "]}}," +
              pager + "}}",
          1, 2, 77, false},
-        {"no pager", R"({"mods":{"itemlist":{"data":{"auctions":[)" + entry + "]}}}}", 1, 1, 77,
+        {"no pager", R"({"mods":{"itemlist":{"data":{"auctions":[)" + entry + "]}}}}", 0, 44, 77,
          false},
         {"a whole page",
          R"({"mods":{"itemlist":{"data":{"auctions":[)" + entry + "]}}," + pager + "}}", 1, 1, 9,
@@ -198,7 +374,7 @@ TEST(PageParser, ARecorderErrorReachesTheCallerOnceThePageIsCounted) {
     EXPECT_EQ(rig.host.state.TotalPage, 100);
     // The next page is handed to the recorder again: the caller decides about it.
     rig.host.state.CurPage = 2;
-    EXPECT_TRUE(rig.parser.ParsePage(MakePage(1, 2000)));
+    EXPECT_TRUE(rig.parser.ParsePage(MakePage(1, 2000, Pager(2))));
     EXPECT_EQ(rig.recorder.records.back().GoodIdx, 6);
 }
 
@@ -227,7 +403,7 @@ TEST(PageParser, OversizedNumbersReadAsTheirText) {
         const std::string page =
             R"(g_page_config = {"mods":{"itemlist":{"data":{"auctions":[)" + c.firstEntry +
             R"(,{"nid":"2",)" + url +
-            R"(}]}},"pager":{"data":{"pageSize":44,"totalPage":18446744073709551616}}}};)";
+            R"(}]}},"pager":{"data":{"pageSize":44,"totalPage":5,"currentPage":1}}}};)";
         EXPECT_TRUE(rig.parser.ParsePage(page)) << c.rule;
         ASSERT_EQ(rig.recorder.records.size(), 2u) << c.rule;
         EXPECT_EQ(rig.recorder.records[0].GoodId, c.nid) << c.rule;
@@ -235,7 +411,7 @@ TEST(PageParser, OversizedNumbersReadAsTheirText) {
         EXPECT_EQ(rig.recorder.records[0].GoodName, c.title) << c.rule; // quoted text untouched
         EXPECT_EQ(rig.recorder.records[1].GoodId, "2") << c.rule;
         EXPECT_EQ(rig.host.state.RunGoodCount, 2) << c.rule;
-        EXPECT_EQ(rig.host.state.TotalPage, 1) << c.rule; // not a whole number that fits
+        EXPECT_EQ(rig.host.state.TotalPage, 5) << c.rule;
     }
 }
 
@@ -250,7 +426,9 @@ TEST(PageParser, FillsTheSearchContext) {
     rig.host.options.sortTypeIndex = 2;
     rig.host.options.category = "全部";
     rig.host.options.loc = "  江浙沪 ";
-    rig.parser.ParsePage(DataPage("page-total-250.html"));
+    std::string page = DataPage("page-total-250.html");
+    page.replace(page.find(R"("currentPage":1)"), 15, R"("currentPage":4)");
+    EXPECT_TRUE(rig.parser.ParsePage(page));
     ASSERT_EQ(rig.recorder.records.size(), 2u);
 
     TGoodInfo expected;
@@ -354,7 +532,7 @@ TEST(PageParser, ReadsJsonValuesOfOtherKinds) {
                          R"("nick":null,"raw_title":true,"item_loc":["a"]},)"
                          R"({"nid":"2","detail_url":"//y","view_price":"abc","nick":"n"},)"
                          R"({"nid":"3","detail_url":"//z","view_price":40,"view_sales":35}]}},)"
-                         R"("pager":{"data":{"pageSize":44.0,"totalPage":5}}}};)");
+                         R"("pager":{"data":{"pageSize":44.0,"totalPage":5,"currentPage":1}}}};)");
     ASSERT_EQ(rig.recorder.records.size(), 3u);
     EXPECT_EQ(rig.recorder.records[0].GoodId, "564892185165");
     EXPECT_DOUBLE_EQ(rig.recorder.records[0].Price, 39.5);
@@ -377,7 +555,8 @@ TEST(PageParser, CutsTheObjectAtTheFirstClosingBraceAndSemicolon) {
     EXPECT_EQ(rig.host.state.RunGoodCount, 44);
     // Letter case of the variable name does not matter.
     rig.parser.ParsePage(R"(G_Page_Config = {"mods":{"itemlist":{"data":{"auctions":[)"
-                         R"({"detail_url":"//x","raw_title":"a"}]}}}};)");
+                         R"({"detail_url":"//x","raw_title":"a"}]}},)"
+                         R"("pager":{"data":{"pageSize":44,"totalPage":1,"currentPage":1}}}};)");
     EXPECT_EQ(rig.recorder.records.size(), 1u);
 }
 

@@ -158,10 +158,11 @@ TEST_F(RankChangesRun, ScriptedSequenceOfRuns) {
         int own;
         int best;
     };
-    // Run 3: page 2 failed and counted as 44 entries, so page "3" asked past the goods.
-    // Run 4: stopped after page 1.
+    // Run 3: page 2 failed and counted as 44 entries, so page 3 was asked at the offset of
+    // 44 entries a page, past the goods: the page served says it is page 12, and is not
+    // read either. Run 4: stopped after page 1.
     const std::vector<Expected> expected = {
-        {3, {}, false, 12, 3, 3}, {3, {}, false, 12, 2, 2}, {2, {2}, false, 4, 1, 1},
+        {3, {}, false, 12, 3, 3}, {3, {}, false, 12, 2, 2}, {1, {2, 3}, false, 4, 1, 1},
         {1, {}, true, 4, 1, 3},   {3, {}, false, 12, 3, 4},
     };
     for (std::size_t i = 0; i < runs.size(); ++i) {

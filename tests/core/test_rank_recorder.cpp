@@ -213,9 +213,9 @@ TEST(RankRecorder, InsertErrorReachesTheParsersCallerAndNoLaterEntryIsInserted) 
         if (id > 1) auctions += ',';
         auctions += R"({"nid":")" + std::to_string(id) + R"(","detail_url":"//x","nick":"ShopA"})";
     }
-    EXPECT_THROW(parser.ParsePage(R"(g_page_config = {"mods":{"itemlist":{"data":{"auctions":[)" +
-                                  auctions +
-                                  R"(]}},"pager":{"data":{"totalPage":9,"pageSize":44}}}};)"),
+    EXPECT_THROW(parser.ParsePage(
+                     R"(g_page_config = {"mods":{"itemlist":{"data":{"auctions":[)" + auctions +
+                     R"(]}},"pager":{"data":{"totalPage":9,"pageSize":44,"currentPage":1}}}};)"),
                  DbError);
     // The page was counted to its end; the caller decides about the transaction.
     EXPECT_EQ(host.state.RunGoodCount, 5);

@@ -88,7 +88,7 @@ TEST(ResultList, AllMonitoredNamesListedButOnlyTheRunNameSummarised) {
         R"({"nid":"1","detail_url":"//a","nick":"ShopA","view_sales":"5人付款"},)"
         R"({"nid":"2","detail_url":"//b","nick":"shopB","view_sales":"7人付款"},)"
         R"({"nid":"3","detail_url":"//c","nick":"peer","view_sales":"9人付款"}]}},)"
-        R"("pager":{"data":{"totalPage":1,"pageSize":20}}}};)");
+        R"("pager":{"data":{"totalPage":1,"pageSize":20,"currentPage":1}}}};)");
     ASSERT_EQ(rig.host.list.rows.size(), 2u);
     // Each row knows the size of its own page (read before the entries are handed on).
     EXPECT_EQ(rig.host.list.rows[0].PageSize, 20);

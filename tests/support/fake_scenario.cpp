@@ -108,6 +108,12 @@ std::vector<std::string> Texts(element value, const std::string& key) {
     return texts;
 }
 
+std::map<std::string, std::string> TextsByName(element value, const std::string& key) {
+    std::map<std::string, std::string> texts;
+    for (auto field : Object(value, key)) texts[std::string(field.key)] = Text(field.value, key);
+    return texts;
+}
+
 FakeGood ReadGood(element value) {
     FakeGood good;
     for (auto field : Object(value, "a goods entry")) {
@@ -151,6 +157,7 @@ FakeFault ReadFault(element value) {
         else if (key == "chunkDelayMs") fault.chunkDelayMs = Int(field.value, key);
         else if (key == "body") fault.body = Text(field.value, key);
         else if (key == "contentType") fault.contentType = Text(field.value, key);
+        else if (key == "pager") fault.pager = TextsByName(field.value, key);
         else Fail("unknown fault key \"" + key + "\"");
     }
     if (!fault.encoding.empty() && fault.encoding != "gzip" && fault.encoding != "deflate") {
@@ -272,8 +279,8 @@ std::string Auction(const FakeGood& good, std::string_view itemBase) {
 } // namespace
 
 std::string RenderResultPage(const FakeKeyword& keyword, int page, std::string_view bucket,
-                             std::string_view charset, std::string_view itemBase,
-                             bool withConfig) {
+                             std::string_view charset, std::string_view itemBase, bool withConfig,
+                             const std::map<std::string, std::string>& pager) {
     const int pageSize = keyword.pageSize > 0 ? keyword.pageSize : 44;
     const auto found = keyword.bucketGoods.find(std::string(bucket));
     const auto& goods = found != keyword.bucketGoods.end() ? found->second : keyword.goods;
@@ -290,10 +297,20 @@ std::string RenderResultPage(const FakeKeyword& keyword, int page, std::string_v
                          ",\"bucketid\":" + bucketValue + ",\"bucketcell\":79}}";
     config += ",\"mods\":{\"itemlist\":{\"status\":\"show\",\"data\":{\"postFeeText\":\"运费\","
               "\"auctions\":[" + auctions + "]}}";
-    config += ",\"pager\":{\"status\":\"show\",\"data\":{\"pageSize\":" + std::to_string(pageSize) +
-              ",\"totalPage\":" + std::to_string(keyword.ReportedPages()) +
-              ",\"currentPage\":" + std::to_string(page) +
-              ",\"totalCount\":" + std::to_string(goods.size()) + "}}}}";
+    const std::pair<std::string, std::string> fields[] = {
+        {"pageSize", std::to_string(pageSize)},
+        {"totalPage", std::to_string(keyword.ReportedPages())},
+        {"currentPage", std::to_string(page)},
+        {"totalCount", std::to_string(goods.size())},
+    };
+    std::string data;
+    for (const auto& [name, value] : fields) {
+        const auto replaced = pager.find(name);
+        const std::string& text = replaced != pager.end() ? replaced->second : value;
+        if (text.empty()) continue;
+        data += (data.empty() ? "\"" : ",\"") + name + "\":" + text;
+    }
+    config += ",\"pager\":{\"status\":\"show\",\"data\":{" + data + "}}}}";
 
     std::string html = "<!DOCTYPE html><html><head><meta charset=\"" + std::string(charset) +
                        "\"><title>" + keyword.keyword + "_淘宝搜索</title></head><body><script>\n";

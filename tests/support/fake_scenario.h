@@ -36,6 +36,10 @@ struct FakeFault {
     int chunkDelayMs = 0;                // ...with this pause before each
     std::optional<std::string> body;     // replaces the body (raw bytes)
     std::string contentType;             // replaces the Content-Type
+    // Result pages: these pager fields (pageSize, totalPage, currentPage, totalCount) are
+    // written as this raw JSON text instead ("1e26", "\"12\"", "-3"); "" leaves one out.
+    // The page served is still the one the offset asks for.
+    std::map<std::string, std::string> pager;
 };
 
 struct FakeKeyword {
@@ -82,7 +86,8 @@ FakeScenario LoadScenarioFile(const std::string& path);
 // page-config object unless told otherwise. itemBase is "http://host:port" for detail_url.
 std::string RenderResultPage(const FakeKeyword& keyword, int page, std::string_view bucket,
                              std::string_view charset, std::string_view itemBase,
-                             bool withConfig = true);
+                             bool withConfig = true,
+                             const std::map<std::string, std::string>& pager = {});
 
 // Escapes a text for a JSON string literal (quotes not included).
 std::string JsonEscape(std::string_view text);

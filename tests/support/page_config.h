@@ -10,8 +10,9 @@ namespace sorvex::test {
 inline const std::string kShopAEntry =
     R"({"nid":"1","detail_url":"//item.taobao.com/item.htm?id=1","nick":"ShopA"})";
 
-// The pager of a search of nine pages of 44 entries.
-inline const std::string kNinePagesPager = R"("pager":{"data":{"pageSize":44,"totalPage":9}})";
+// The pager of page 1 of a search of nine pages of 44 entries.
+inline const std::string kNinePagesPager =
+    R"("pager":{"data":{"pageSize":44,"totalPage":9,"currentPage":1}})";
 
 // The page that embeds config as its page-config object.
 inline std::string ConfigPage(const std::string& config) {

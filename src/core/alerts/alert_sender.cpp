@@ -4,6 +4,8 @@
 #include "core/search/http_transfer.h"
 #include "core/support/run_host.h"
 
+#include <chrono>
+
 namespace sorvex {
 namespace {
 
@@ -23,10 +25,14 @@ TAlertSendResult Attempt(const TAlertChannel& channel, const TAlertPost& post, i
     request.connectTimeoutMs = timeLimitMs;
     request.readTimeoutMs = timeLimitMs;
     request.totalTimeoutMs = timeLimitMs;
-    request.maxBodyBytes = 64 * 1024;
+    request.maxBodyBytes = kRobotAnswerCap;
     const HttpResponse response = PerformRequest(request, host);
     if (!response.ok) {
-        result.Why = response.timedOut ? "超时" : response.stopped ? "已取消" : "无法连接";
+        result.Why = response.timedOut  ? "超时"
+                     : response.stopped ? "已取消"
+                     : response.tooLarge
+                         ? "回答过长（超过" + std::to_string(kRobotAnswerCap / 1024) + " KiB）"
+                         : "无法连接";
         return result;
     }
     result.Answer = response.body.substr(0, kAnswerBytes);
@@ -62,21 +68,33 @@ std::string AlertFailureText(const TAlertSendResult& result) {
 AlertSender::AlertSender(FailureFn onFailure, int timeLimitMs)
     : onFailure_(std::move(onFailure)), timeLimitMs_(timeLimitMs) {}
 
+std::string UnsentAlertText(const TUnsentAlert& alert) {
+    return "提醒未发送（" + alert.Host + "）：" + alert.What;
+}
+
 AlertSender::~AlertSender() {
+    Stop();
+}
+
+std::vector<TUnsentAlert> AlertSender::Stop() {
+    std::vector<TUnsentAlert> dropped;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        for (const auto& job : queue_)
+            dropped.push_back({UrlHost(job.channel.Url), job.what});
         queue_.clear();
     }
     changed_.notify_all();
     if (worker_.joinable()) worker_.join();
+    return dropped;
 }
 
-void AlertSender::Post(TAlertChannel channel, TAlertPost post) {
+void AlertSender::Post(TAlertChannel channel, TAlertPost post, std::string what) {
     {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
-        queue_.push_back({std::move(channel), std::move(post)});
+        queue_.push_back({std::move(channel), std::move(post), std::move(what)});
         if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
     }
     changed_.notify_all();
@@ -85,6 +103,24 @@ void AlertSender::Post(TAlertChannel channel, TAlertPost post) {
 void AlertSender::Wait() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return queue_.empty() && !busy_; });
+}
+
+bool AlertSender::WaitUnless(const std::function<bool()>& interrupted) {
+    std::unique_lock lock(mutex_);
+    while (!(queue_.empty() && !busy_)) {
+        if (interrupted()) return false;
+        changed_.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::vector<TUnsentAlert> AlertSender::Abandon() {
+    const std::vector<TUnsentAlert> dropped = Stop();
+    std::lock_guard lock(mutex_);
+    std::vector<TUnsentAlert> unsent = std::move(cutShort_);
+    cutShort_.clear();
+    unsent.insert(unsent.end(), dropped.begin(), dropped.end());
+    return unsent;
 }
 
 void AlertSender::Work() {
@@ -101,8 +137,10 @@ void AlertSender::Work() {
         busy_ = true;
         lock.unlock();
         const TAlertSendResult result = SendWith(job.channel, job.post, timeLimitMs_, host);
-        if (!result.Ok && onFailure_ && !host.StopRequested()) onFailure_(AlertFailureText(result));
+        const bool cutShort = !result.Ok && host.StopRequested();
+        if (!result.Ok && onFailure_ && !cutShort) onFailure_(AlertFailureText(result));
         lock.lock();
+        if (cutShort) cutShort_.push_back({result.Host, job.what});
         busy_ = false;
         changed_.notify_all();
     }

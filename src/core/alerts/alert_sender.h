@@ -11,11 +11,14 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace sorvex {
 
 // The longest one attempt may take; a stalled robot costs at most two of them.
 inline constexpr int kAlertTimeLimitMs = 5000;
+// The most of a robot's answer that is read; a longer answer fails the send as too large.
+inline constexpr std::size_t kRobotAnswerCap = 64 * 1024;
 
 struct TAlertSendResult {
     bool Ok = false;
@@ -34,6 +37,16 @@ TAlertSendResult SendTestAlert(const TAlertChannel& channel, int timeLimitMs = k
 // "提醒发送失败（oapi.dingtalk.com）：errcode 310000 …" — never the address or the secret.
 std::string AlertFailureText(const TAlertSendResult& result);
 
+// An alert that was given up before it went out (AlertSender::Abandon).
+struct TUnsentAlert {
+    std::string Host; // the channel's host
+    std::string What; // the alert, as its poster named it
+    bool operator==(const TUnsentAlert&) const = default;
+};
+
+// "提醒未发送（oapi.dingtalk.com）：“手卷钢琴”（琴行）".
+std::string UnsentAlertText(const TUnsentAlert& alert);
+
 class AlertSender {
 public:
     // onFailure gets AlertFailureText of each failed send; it is called on the worker
@@ -45,17 +58,29 @@ public:
     AlertSender(const AlertSender&) = delete;
     AlertSender& operator=(const AlertSender&) = delete;
 
-    // Queues a send; the worker starts with the first one.
-    void Post(TAlertChannel channel, TAlertPost post);
+    // Queues a send; the worker starts with the first one. what names the alert for
+    // Abandon's list.
+    void Post(TAlertChannel channel, TAlertPost post, std::string what = {});
     // Returns once every queued send has ended (each bounded by its limits).
     void Wait();
+    // The same, unless interrupted() (asked every few milliseconds) says true first: then
+    // false, and nothing is given up yet.
+    bool WaitUnless(const std::function<bool()>& interrupted);
+    // Gives up: what has not started is dropped and the send under way is ended at once.
+    // The alerts that did not go out because of it, the one under way first; nothing is
+    // posted after this.
+    std::vector<TUnsentAlert> Abandon();
 
 private:
     struct Job {
         TAlertChannel channel;
         TAlertPost post;
+        std::string what;
     };
     void Work();
+    // Ends the worker: queued jobs dropped (and returned), the send under way stopped;
+    // waits for it.
+    std::vector<TUnsentAlert> Stop();
 
     FailureFn onFailure_;
     int timeLimitMs_;
@@ -64,6 +89,7 @@ private:
     std::deque<Job> queue_;
     bool busy_ = false;
     bool stopping_ = false;
+    std::vector<TUnsentAlert> cutShort_; // the send under way when the worker was stopped
     std::thread worker_;
 };
 

@@ -144,8 +144,10 @@ void KeywordAlerts::KeywordDone(const TKeywordDone& done) {
     const std::string text = AlertText(alert);
     const std::string json = AlertJson(alert);
     const std::int64_t ms = unixMs();
+    // What a list of alerts given up calls this one: keyword and IM name.
+    const std::string what = "“" + alert.KeyWord + "”（" + alert.UserName + "）";
     for (const auto& channel : channels_)
-        sender_.Post(channel, BuildAlertPost(channel, text, json, ms));
+        sender_.Post(channel, BuildAlertPost(channel, text, json, ms), what);
 }
 
 } // namespace sorvex

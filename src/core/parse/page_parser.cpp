@@ -11,7 +11,10 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace sorvex {
 namespace {
@@ -19,6 +22,9 @@ namespace {
 const char* const kSalesPattern = "(?i)([0-9\\.]{1,})人付款";
 constexpr std::int32_t kDefaultPageSize = 44;
 constexpr std::int32_t kMaxTotalPage = 100;
+constexpr std::int32_t kMaxPageSize = 200;
+// What a log line shows of an odd value at most.
+constexpr std::size_t kShownValueBytes = 40;
 
 // A page whose object does not have the expected shape.
 class PageShapeError : public std::runtime_error {
@@ -109,6 +115,78 @@ bool InRange(int value, int low, int high) {
     return value >= low && value <= high;
 }
 
+// A pager value as a whole number that fits 32 bits: a JSON integer, a number without a
+// fraction (44.0) or a text of decimal digits ("12"); nothing for anything else.
+std::optional<std::int32_t> WholeNumber(simdjson::dom::element value) {
+    constexpr auto kLow = std::numeric_limits<std::int32_t>::min();
+    constexpr auto kHigh = std::numeric_limits<std::int32_t>::max();
+    std::int64_t whole = 0;
+    switch (value.type()) {
+    case simdjson::dom::element_type::INT64:
+        whole = value.get_int64().value_unsafe();
+        break;
+    case simdjson::dom::element_type::DOUBLE: {
+        const double number = value.get_double().value_unsafe();
+        if (!(number >= kLow && number <= kHigh) || std::trunc(number) != number) return {};
+        whole = static_cast<std::int64_t>(number);
+        break;
+    }
+    case simdjson::dom::element_type::STRING: {
+        const std::string_view text = value.get_string().value_unsafe();
+        const auto result = std::from_chars(text.data(), text.data() + text.size(), whole);
+        if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size())
+            return {};
+        break;
+    }
+    default: // beyond 64 bits, true/false, null, arrays, objects
+        return {};
+    }
+    if (whole < kLow || whole > kHigh) return {};
+    return static_cast<std::int32_t>(whole);
+}
+
+// One number of the pager, a whole number from least to most; false with why otherwise.
+bool PagerNumber(simdjson::dom::object pager, std::string_view key, std::int32_t least,
+                 std::int32_t most, std::int32_t& out, std::string& why) {
+    simdjson::dom::element value;
+    if (pager.at_key(key).get(value) != simdjson::SUCCESS) {
+        why = "no " + std::string(key);
+        return false;
+    }
+    const auto number = WholeNumber(value);
+    if (!number || *number < least || *number > most) {
+        std::string shown = simdjson::minify(value);
+        if (shown.size() > kShownValueBytes) shown = shown.substr(0, kShownValueBytes) + "...";
+        why = std::string(key) + " is " + shown;
+        return false;
+    }
+    out = *number;
+    return true;
+}
+
+// FNV-1a over the goods ids of a page's entries, in order.
+class GoodsPrint {
+public:
+    void Add(std::string_view goodId) {
+        for (const char c : goodId)
+            Mix(static_cast<unsigned char>(c));
+        Mix(0x1F);
+        any_ = any_ || !goodId.empty();
+    }
+    // Nothing when no entry had an id: such a page cannot be told from another.
+    std::optional<std::uint64_t> Value() const {
+        return any_ ? std::optional<std::uint64_t>(hash_) : std::nullopt;
+    }
+
+private:
+    void Mix(unsigned char byte) {
+        hash_ ^= byte;
+        hash_ *= 0x100000001B3ULL;
+    }
+    std::uint64_t hash_ = 0xCBF29CE484222325ULL;
+    bool any_ = false;
+};
+
 // Whether a JSON number token fits a 64-bit integer (whole numbers) or a finite double.
 bool NumberFits(std::string_view token) {
     const char* first = token.data();
@@ -191,12 +269,22 @@ struct PageParser::Impl {
     EntryRecorder& recorder;
     simdjson::dom::parser json; // kept between pages so its buffers are reused
     std::exception_ptr recordError; // the recorder's first failure on the current page
+    PageCheck check;                // why the last page was not read
+    // The goods of each page read for the current keyword, and its page number.
+    std::vector<std::pair<std::uint64_t, std::int32_t>> pagesSeen;
+    std::vector<TGoodInfo> entries; // the current page's (the vector is kept between pages)
 
-    void HandleEntries(simdjson::dom::object root, int capturedSearchType,
-                       std::int32_t capturedSort);
+    struct Pager {
+        std::int32_t pageSize = 0;
+        std::int32_t totalPage = 0;
+        std::int32_t currentPage = 0;
+    };
+    bool ReadPager(simdjson::dom::object root, Pager& pager);
+    // The page's entries up to the first that is not an object (badAt: its index, else -1).
+    void CollectEntries(simdjson::dom::object root, std::ptrdiff_t& count, std::ptrdiff_t& badAt);
     void HandEntryOn(TGoodInfo& info, int capturedSearchType, std::int32_t capturedSort);
-    void ReadPager(simdjson::dom::object root);
-    void ReadPageSize(simdjson::dom::object root);
+    // A page that is not read counts as a page of the default size.
+    bool NotRead(PageProblem problem, std::string detail);
 };
 
 void PageParser::Impl::HandEntryOn(TGoodInfo& info, int capturedSearchType,
@@ -227,20 +315,22 @@ void PageParser::Impl::HandEntryOn(TGoodInfo& info, int capturedSearchType,
     AddListRow(info, state, options, host.ResultList());
 }
 
-void PageParser::Impl::HandleEntries(simdjson::dom::object root, int capturedSearchType,
-                                     std::int32_t capturedSort) {
+void PageParser::Impl::CollectEntries(simdjson::dom::object root, std::ptrdiff_t& count,
+                                      std::ptrdiff_t& badAt) {
+    count = 0;
+    badAt = -1;
     const simdjson::dom::object data = Path(root, "mods", "itemlist", "data");
     simdjson::dom::array auctions;
     if (data.at_key("auctions").get_array().get(auctions) != simdjson::SUCCESS) return;
     for (simdjson::dom::element item : auctions) {
-        TRunState& state = host.RunState();
-        // Every element takes a rank, also one that is not handed on.
-        state.RunGoodCount = AddWrapping(state.RunGoodCount, 1);
-        TGoodInfo info;
         simdjson::dom::object entry;
         if (item.get_object().get(entry) != simdjson::SUCCESS) {
-            throw PageShapeError("an entry is not an object");
+            badAt = count;
+            return;
         }
+        if (static_cast<std::size_t>(count) == entries.size()) entries.emplace_back();
+        TGoodInfo& info = entries[static_cast<std::size_t>(count++)];
+        info = TGoodInfo(); // HandEntryOn filled the context fields of the last page's
         info.GoodUrl = KeyText(entry, "detail_url");
         info.GoodName = KeyText(entry, "raw_title");
         info.PicUrl = KeyText(entry, "pic_url");
@@ -249,25 +339,40 @@ void PageParser::Impl::HandleEntries(simdjson::dom::object root, int capturedSea
         info.UserName = KeyText(entry, "nick");
         info.GoodId = KeyText(entry, "nid");
         info.Price = KeyPrice(entry, "view_price");
-        if (!info.GoodUrl.empty()) HandEntryOn(info, capturedSearchType, capturedSort);
-        host.pump();
     }
 }
 
-void PageParser::Impl::ReadPager(simdjson::dom::object root) {
-    const simdjson::dom::object pager = Path(root, "mods", "pager", "data");
-    TRunState& state = host.RunState();
-    state.TotalPage = ToIntDef(KeyText(pager, "totalPage"), 1);
-    state.PageSize = ToIntDef(KeyText(pager, "pageSize"), 1);
-    if (state.TotalPage > kMaxTotalPage) state.TotalPage = kMaxTotalPage;
+bool PageParser::Impl::ReadPager(simdjson::dom::object root, Pager& pager) {
+    simdjson::dom::object data;
+    if (root.at_pointer("/mods/pager/data").get_object().get(data) != simdjson::SUCCESS) {
+        return NotRead(PageProblem::OddPager, "page data odd: no pager");
+    }
+    std::string why;
+    constexpr auto kAny = std::numeric_limits<std::int32_t>::max();
+    if (!PagerNumber(data, "pageSize", 1, kMaxPageSize, pager.pageSize, why) ||
+        !PagerNumber(data, "totalPage", 1, kAny, pager.totalPage, why) ||
+        !PagerNumber(data, "currentPage", 1, kAny, pager.currentPage, why)) {
+        return NotRead(PageProblem::OddPager, "page data odd: " + why);
+    }
+    const std::int32_t asked = host.RunState().CurPage;
+    if (asked >= 1 && pager.currentPage != asked) {
+        check.pageSaid = pager.currentPage;
+        return NotRead(PageProblem::WrongPage, "page number mismatch: page " +
+                                                   std::to_string(asked) +
+                                                   " was asked for, the page says it is page " +
+                                                   std::to_string(pager.currentPage));
+    }
+    if (pager.totalPage > kMaxTotalPage) pager.totalPage = kMaxTotalPage;
+    return true;
 }
 
-// The page's size before its entries are handed on, so that each list row knows the size
-// of its own page; a page without a pager keeps the default.
-void PageParser::Impl::ReadPageSize(simdjson::dom::object root) {
-    simdjson::dom::object pager;
-    if (root.at_pointer("/mods/pager/data").get_object().get(pager) != simdjson::SUCCESS) return;
-    host.RunState().PageSize = ToIntDef(KeyText(pager, "pageSize"), 1);
+bool PageParser::Impl::NotRead(PageProblem problem, std::string detail) {
+    check.problem = problem;
+    check.detail = std::move(detail);
+    TRunState& state = host.RunState();
+    // Ranks on the next page go on as if this one had shown a full page.
+    state.RunGoodCount = AddWrapping(state.RunGoodCount, state.PageSize);
+    return false;
 }
 
 PageParser::PageParser(PageParserHost& host, TCountInfo& count, TLinkInfo& link,
@@ -280,42 +385,87 @@ bool PageParser::ParsePageBody(std::string_view body, std::string_view responseC
     return ParsePage(ResultPageText(body, responseCharset));
 }
 
+const PageCheck& PageParser::LastCheck() const {
+    return impl_->check;
+}
+
+void PageParser::StartKeyword() {
+    impl_->pagesSeen.clear();
+}
+
 bool PageParser::ParsePage(std::string_view pageText) {
-    TRunState& state = impl_->host.RunState();
-    const int capturedSearchType = impl_->host.SearchOptions().SearchTypeIndex();
+    Impl& d = *impl_;
+    TRunState& state = d.host.RunState();
+    const int capturedSearchType = d.host.SearchOptions().SearchTypeIndex();
     const std::int32_t capturedSort = state.SortIndex;
     const std::string config = CutPageConfig(pageText);
     state.PageSize = kDefaultPageSize;
+    d.check = PageCheck();
 
     simdjson::dom::element rootValue;
     simdjson::dom::object root;
     auto parsed = config.empty() ? simdjson::EMPTY
-                                 : impl_->json.parse(config.data(), config.size()).get(rootValue);
+                                 : d.json.parse(config.data(), config.size()).get(rootValue);
     std::string lenient;
     if (parsed == simdjson::NUMBER_ERROR) {
         // One oversized number must not cost the page: read it as the text it is.
         lenient = QuoteOversizedNumbers(config);
-        if (!lenient.empty())
-            parsed = impl_->json.parse(lenient.data(), lenient.size()).get(rootValue);
+        if (!lenient.empty()) parsed = d.json.parse(lenient.data(), lenient.size()).get(rootValue);
     }
     if (parsed != simdjson::SUCCESS || rootValue.get_object().get(root) != simdjson::SUCCESS) {
-        // Ranks on the next page go on as if this one had shown a full page.
-        state.RunGoodCount = AddWrapping(state.RunGoodCount, state.PageSize);
-        return false;
+        return d.NotRead(PageProblem::NoPageData, "no page data in the page");
+    }
+
+    // Whether this is the page asked for, and what it says of the search, before anything
+    // of it is handed on.
+    Impl::Pager pager;
+    if (!d.ReadPager(root, pager)) return false;
+    std::ptrdiff_t count = 0;
+    std::ptrdiff_t badAt = -1;
+    try {
+        d.CollectEntries(root, count, badAt);
+    } catch (const PageShapeError& e) {
+        return d.NotRead(PageProblem::OddShape,
+                         std::string("page data of an odd shape: ") + e.what());
+    }
+    GoodsPrint print;
+    for (std::ptrdiff_t i = 0; i < count; ++i)
+        print.Add(d.entries[static_cast<std::size_t>(i)].GoodId);
+    if (const auto value = print.Value()) {
+        for (const auto& [seen, page] : d.pagesSeen) {
+            if (seen != *value) continue;
+            d.check.repeatedPage = page;
+            return d.NotRead(PageProblem::Repeated, "the same goods as page " +
+                                                        std::to_string(page) +
+                                                        ": a page served twice");
+        }
+        d.pagesSeen.emplace_back(*value, state.CurPage);
+    }
+
+    // Each list row knows the size of its own page.
+    state.PageSize = pager.pageSize;
+    d.recordError = nullptr;
+    for (std::ptrdiff_t i = 0; i < count; ++i) {
+        // Every element takes a rank, also one that is not handed on.
+        state.RunGoodCount = AddWrapping(state.RunGoodCount, 1);
+        TGoodInfo& info = d.entries[static_cast<std::size_t>(i)];
+        if (!info.GoodUrl.empty()) d.HandEntryOn(info, capturedSearchType, capturedSort);
+        d.host.pump();
     }
     bool read = true;
-    impl_->recordError = nullptr;
-    impl_->ReadPageSize(root);
-    try {
-        impl_->HandleEntries(root, capturedSearchType, capturedSort);
-        impl_->ReadPager(root);
-    } catch (const PageShapeError&) {
-        // What was handed on stays; the rest of the page is dropped.
+    if (badAt >= 0) {
+        // What was handed on stays; the element that is not an object takes its rank, and
+        // the rest of the page is dropped.
+        state.RunGoodCount = AddWrapping(state.RunGoodCount, 1);
+        d.check.problem = PageProblem::OddShape;
+        d.check.detail = "page data of an odd shape: an entry is not an object";
         read = false;
+    } else {
+        state.TotalPage = pager.totalPage;
     }
-    if (impl_->recordError) {
-        auto error = impl_->recordError;
-        impl_->recordError = nullptr;
+    if (d.recordError) {
+        auto error = d.recordError;
+        d.recordError = nullptr;
         std::rethrow_exception(error);
     }
     return read;

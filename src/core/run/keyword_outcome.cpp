@@ -8,8 +8,10 @@ constexpr std::size_t kListedPages = 5;
 
 } // namespace
 
-std::string FailedPagesText(const std::vector<std::int32_t>& pages) {
-    if (pages.empty()) return {};
+namespace {
+
+// "第2、5页" (at most five numbers, then "等N页").
+std::string PagesText(const std::vector<std::int32_t>& pages) {
     std::string text = "第";
     for (std::size_t i = 0; i < pages.size() && i < kListedPages; ++i) {
         if (i > 0) text += "、";
@@ -17,12 +19,54 @@ std::string FailedPagesText(const std::vector<std::int32_t>& pages) {
     }
     text += "页";
     if (pages.size() > kListedPages) text += "等" + std::to_string(pages.size()) + "页";
-    return text + "读取失败";
+    return text;
+}
+
+constexpr const char* kUnreadText = "读取失败";
+
+} // namespace
+
+std::string FailedPagesText(const std::vector<std::int32_t>& pages) {
+    if (pages.empty()) return {};
+    return PagesText(pages) + kUnreadText;
+}
+
+std::string FailedPagesText(const std::vector<std::int32_t>& pages,
+                            const std::map<std::int32_t, std::string>& reasons) {
+    // Reasons in the order they first appear, each with its pages.
+    std::vector<std::pair<std::string, std::vector<std::int32_t>>> groups;
+    for (const auto page : pages) {
+        const auto found = reasons.find(page);
+        const std::string reason =
+            found == reasons.end() || found->second.empty() ? kUnreadText : found->second;
+        auto group = groups.begin();
+        while (group != groups.end() && group->first != reason)
+            ++group;
+        if (group == groups.end()) {
+            groups.push_back({reason, {}});
+            group = groups.end() - 1;
+        }
+        group->second.push_back(page);
+    }
+    std::string text;
+    for (const auto& [reason, numbers] : groups) {
+        if (!text.empty()) text += "，";
+        text += PagesText(numbers) + reason;
+    }
+    return text;
+}
+
+std::string RepeatedPageText(std::int32_t earlierPage) {
+    return "与第" + std::to_string(earlierPage) + "页重复";
+}
+
+std::string OffMarketText(const std::string& host) {
+    return "被转到站外（" + host + "）";
 }
 
 std::string IncompleteNote(const KeywordOutcome& outcome) {
     if (outcome.Complete()) return {};
-    std::string reasons = FailedPagesText(outcome.PagesFailed);
+    std::string reasons = FailedPagesText(outcome.PagesFailed, outcome.PageReasons);
     const auto add = [&reasons](const char* reason) {
         if (!reasons.empty()) reasons += "，";
         reasons += reason;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct KeywordOutcome {
     // failed (error status, time limit, unreachable, body too large) or the page held no
     // readable page data. Each still counted as 44 entries for the ranks after it.
     std::vector<std::int32_t> PagesFailed;
+    // Why a page of PagesFailed was not read, in the window's words, for the pages whose
+    // reason says more than "读取失败": the page was not the page asked for ("页码不符"),
+    // its pager was odd ("页面数据异常"), a redirect led off the marketplace.
+    std::map<std::int32_t, std::string> PageReasons;
     // A stop request ended the paging before the keyword's last page.
     bool Stopped = false;
     // Storing the sightings failed: the keyword's transaction was rolled back as a whole,
@@ -40,5 +45,18 @@ std::string IncompleteNote(const KeywordOutcome& outcome);
 
 // "第2、5页读取失败" (at most five numbers, then "等N页"); empty when no page failed.
 std::string FailedPagesText(const std::vector<std::int32_t>& pages);
+
+// The same with each page's reason: pages of one reason together, in the order their
+// reasons first appear, e.g. "第2、5页读取失败，第3页页码不符".
+std::string FailedPagesText(const std::vector<std::int32_t>& pages,
+                            const std::map<std::int32_t, std::string>& reasons);
+
+// The reasons of PageReasons.
+inline constexpr const char* kPageDataOddText = "页面数据异常"; // the pager's numbers are odd
+inline constexpr const char* kWrongPageText = "页码不符";       // another page than asked for
+// The page repeats one read earlier for the keyword: "与第1页重复".
+std::string RepeatedPageText(std::int32_t earlierPage);
+// A redirect pointed off the marketplace: "被转到站外（evil.example）".
+std::string OffMarketText(const std::string& host);
 
 } // namespace sorvex

@@ -8,4 +8,13 @@ std::string BucketSyncUrl(std::string_view searchHost) {
            "&source=tbsy&pdc=true&style=grid&tab=all";
 }
 
+std::string SyncOffMarketText(std::string_view host) {
+#ifdef _WIN32
+    const char* const failed = "取IE浏览器结果集失败：";
+#else
+    const char* const failed = "取浏览器结果集失败：";
+#endif
+    return std::string(failed) + "页面被转到站外（" + std::string(host) + "）!";
+}
+
 } // namespace sorvex

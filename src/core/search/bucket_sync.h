@@ -29,4 +29,7 @@ inline constexpr const char* kSyncUnreadCookiesText = " 有浏览器cookie读不
 // "http://" + searchHost + the sample search's path and query.
 std::string BucketSyncUrl(std::string_view searchHost);
 
+// The sync page was redirected off the marketplace, to host: the failure in the status line.
+std::string SyncOffMarketText(std::string_view host);
+
 } // namespace sorvex

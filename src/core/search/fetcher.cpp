@@ -4,6 +4,7 @@
 #include "core/platform/settings.h"
 #include "core/search/browser_cookies.h"
 #include "core/search/http_transfer.h"
+#include "core/search/url_parts.h"
 #include "core/support/gbk.h"
 #include "core/support/run_host.h"
 #include "core/support/text.h"
@@ -39,7 +40,8 @@ HttpRequest BrowserRequest(const FetcherOptions& options, std::string url, std::
 }
 
 // A failed page in the words of the outcome's list: what the log says about it.
-std::string FailureReason(const HttpResponse& response) {
+std::string FailureReason(const HttpResponse& response, const std::string& offMarketHost) {
+    if (!offMarketHost.empty()) return "redirected off the marketplace to " + offMarketHost;
     if (response.stopped) return "stopped";
     if (response.timedOut) return "no answer within the time limits";
     if (response.tooLarge) return "body over the size cap";
@@ -47,11 +49,54 @@ std::string FailureReason(const HttpResponse& response) {
     return response.error.empty() ? "transfer failed" : response.error;
 }
 
+// The host name of host[:port], "[v6]:port" or an http(s) address, lower case.
+std::string HostName(std::string_view text) {
+    if (text.find("://") != std::string_view::npos) {
+        const auto parts = SplitUrl(text);
+        return parts ? parts->host : std::string();
+    }
+    if (text.size() > 1 && text.front() == '[') {
+        const auto close = text.find(']');
+        return LowerAscii(
+            text.substr(0, close == std::string_view::npos ? text.size() : close + 1));
+    }
+    return LowerAscii(text.substr(0, text.find(':')));
+}
+
+bool IsAddress(std::string_view name) {
+    if (name.empty() || name.front() == '[') return true;
+    return name.find_first_not_of("0123456789.") == std::string_view::npos;
+}
+
 } // namespace
+
+bool MarketHostAccepts(const std::vector<std::string>& marketHosts, std::string_view host) {
+    const std::string wanted = LowerAscii(host);
+    if (wanted.empty()) return false;
+    for (const auto& entry : marketHosts) {
+        const std::string name = HostName(entry);
+        if (name.empty()) continue;
+        if (wanted == name) return true;
+        if (IsAddress(name)) continue;
+        // The site: the name less its first label while two labels or more are left.
+        std::string_view site = name;
+        const auto dot = site.find('.');
+        if (dot == std::string_view::npos) continue; // "localhost": itself only
+        if (site.find('.', dot + 1) != std::string_view::npos) site.remove_prefix(dot + 1);
+        if (wanted == site) return true;
+        if (wanted.size() > site.size() &&
+            std::string_view(wanted).substr(wanted.size() - site.size()) == site &&
+            wanted[wanted.size() - site.size() - 1] == '.') {
+            return true;
+        }
+    }
+    return false;
+}
 
 FetcherOptions FetcherOptions::FromSettings(const Settings& settings) {
     FetcherOptions options;
     options.searchHost = settings.SearchHost;
+    options.marketHosts = {settings.HomeUrl, settings.ItemHost};
     options.caFile = settings.CaFilePath();
     return options;
 }
@@ -69,26 +114,47 @@ std::string Fetcher::SearchHostName() const {
     return std::string(host.substr(0, host.find(':')));
 }
 
+bool Fetcher::OnMarket(const std::string& url) const {
+    const auto parts = SplitUrl(url);
+    if (!parts) return false;
+    std::vector<std::string> hosts = options_.marketHosts;
+    hosts.push_back(options_.searchHost);
+    return MarketHostAccepts(hosts, parts->host);
+}
+
+void Fetcher::NoteFailure(const HttpResponse& response) {
+    offMarketHost_.clear();
+    if (!response.refusedRedirect.empty()) {
+        const auto parts = SplitUrl(response.refusedRedirect);
+        offMarketHost_ = parts ? parts->host : response.refusedRedirect;
+    }
+    pageFailure_ = FailureReason(response, offMarketHost_);
+}
+
 std::string Fetcher::FetchPage(std::string_view url) {
     pageFailure_.clear();
+    offMarketHost_.clear();
     if (url.empty()) return {};
     const std::string address(url);
     ImportBrowserCookies(shared_, browser_, address, kPageCookieBuffer);
 
     HttpRequest request = BrowserRequest(options_, address, SearchHostName());
     request.cookieShare = shared_.share();
+    request.redirectAllowed = [this](const std::string& to) { return OnMarket(to); };
 
     host_.pump();
     auto response = PerformRequest(request, host_);
     host_.pump();
     if (!response.ok) {
-        pageFailure_ = FailureReason(response);
+        NoteFailure(response);
         return {};
     }
     return ResultPageText(response.body, CharsetFromContentType(response.contentType));
 }
 
 std::string Fetcher::FetchText(std::string_view url, std::string_view referer) {
+    pageFailure_.clear();
+    offMarketHost_.clear();
     if (url.empty()) return {};
     const std::string address(url);
     CookieStore privateStore;
@@ -96,9 +162,13 @@ std::string Fetcher::FetchText(std::string_view url, std::string_view referer) {
 
     HttpRequest request = BrowserRequest(options_, address, std::string(referer));
     request.cookieShare = privateStore.share();
+    request.redirectAllowed = [this](const std::string& to) { return OnMarket(to); };
 
     auto response = PerformRequest(request, host_);
-    if (!response.ok) return {};
+    if (!response.ok) {
+        NoteFailure(response);
+        return {};
+    }
     for (auto& byte : response.body) {
         if (byte == '\0') byte = '\x14';
     }

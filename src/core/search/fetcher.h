@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sorvex {
 
@@ -32,6 +33,10 @@ inline constexpr std::size_t kTextCookieBuffer = 3049;
 
 struct FetcherOptions {
     std::string searchHost = "s.taobao.com"; // host[:port]; its bare name is the Referer
+    // The marketplace's other hosts (host[:port] or an address: the home page's, the goods
+    // pages'); with searchHost they are where result pages, the home page and the bucket
+    // sync page may be redirected to (MarketHostAccepts).
+    std::vector<std::string> marketHosts;
     std::string caFile;                      // extra CA certificates
     int readTimeoutMs = 3000;                // search fetches
     int connectTimeoutMs = 10000;
@@ -50,11 +55,14 @@ public:
     CookieStore& SharedCookies() { return shared_; }
 
     // A result page: shared cookies (browser cookies imported when the store has none for
-    // the address), browser headers, redirects, gzip/deflate. Stops at the first NUL byte;
-    // every line ends with CR LF.
+    // the address), browser headers, redirects (only to the marketplace's hosts: any other
+    // fails the page), gzip/deflate. Stops at the first NUL byte; every line ends with CR LF.
     std::string FetchPage(std::string_view url);
-    // Why the last FetchPage gave nothing ("" when it gave a page), for the log.
+    // Why the last FetchPage or FetchText gave nothing ("" when it gave a page), for the log.
     const std::string& PageFailure() const { return pageFailure_; }
+    // The host a redirect of the last FetchPage or FetchText led to, off the marketplace,
+    // where it was not followed; "" when none did.
+    const std::string& OffMarketHost() const { return offMarketHost_; }
 
     // The home-page visit: like FetchPage with a private cookie store; NUL bytes become
     // 0x14 and the body is otherwise as received.
@@ -78,12 +86,24 @@ public:
 
 private:
     std::string SearchHostName() const;
+    // Whether a redirect to url stays on the marketplace.
+    bool OnMarket(const std::string& url) const;
+    // The request's failure: pageFailure_ and offMarketHost_.
+    void NoteFailure(const HttpResponse& response);
 
     RunHost& host_;
     BrowserCookies& browser_;
     FetcherOptions options_;
     CookieStore shared_;
     std::string pageFailure_;
+    std::string offMarketHost_;
 };
+
+// Whether host (lower case, without its port) is one of the marketplace's: one of
+// marketHosts (each host[:port] or an http(s) address; its host name counts), or a host of
+// the site one of them belongs to: "login.taobao.com" for "s.taobao.com" (the name less
+// its first label, when two labels or more are left), any host under "taobao.com" for
+// "taobao.com". An IP address or a one-label name ("localhost") counts only as itself.
+bool MarketHostAccepts(const std::vector<std::string>& marketHosts, std::string_view host);
 
 } // namespace sorvex

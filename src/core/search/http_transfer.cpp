@@ -93,7 +93,11 @@ HttpResponse PerformRequest(const HttpRequest& request, RunHost& host) {
     curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, OnRequestReady);
     curl_easy_setopt(e, CURLOPT_PREREQDATA, &transfer);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutMs));
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
+    // Redirects that must be checked are followed below, one hop at a time, so that no
+    // request ever goes to an address the caller refuses.
+    const bool checkRedirects = request.followRedirects && request.redirectAllowed;
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION,
+                     request.followRedirects && !checkRedirects ? 1L : 0L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(e, CURLOPT_FAILONERROR, request.failOnHttpError ? 1L : 0L);
     if (!request.userAgent.empty())
@@ -123,46 +127,75 @@ HttpResponse PerformRequest(const HttpRequest& request, RunHost& host) {
     }
     if (headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
 
-    if (curl_multi_add_handle(multi.get(), e) != CURLM_OK) return response;
     const auto readTimeout = std::chrono::milliseconds(request.readTimeoutMs);
     const auto started = Clock::now();
     const auto totalTimeout = std::chrono::milliseconds(request.totalTimeoutMs);
     auto lastPump = started;
-    int running = 1;
-    while (running > 0) {
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
-        if (running == 0) break;
-        const auto now = Clock::now();
-        // The idle limit restarts with every byte; a server that trickles forever meets
-        // the whole-request limit instead.
-        if ((transfer.sent && request.readTimeoutMs > 0 &&
-             now - transfer.lastActivity > readTimeout) ||
-            (request.totalTimeoutMs > 0 && now - started > totalTimeout)) {
-            response.timedOut = true;
+    CURLcode result = CURLE_RECV_ERROR;
+    for (long hops = 0;; ++hops) {
+        if (curl_multi_add_handle(multi.get(), e) != CURLM_OK) return response;
+        int running = 1;
+        while (running > 0) {
+            if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
+            if (running == 0) break;
+            const auto now = Clock::now();
+            // The idle limit restarts with every byte; a server that trickles forever meets
+            // the whole-request limit instead.
+            if ((transfer.sent && request.readTimeoutMs > 0 &&
+                 now - transfer.lastActivity > readTimeout) ||
+                (request.totalTimeoutMs > 0 && now - started > totalTimeout)) {
+                response.timedOut = true;
+                break;
+            }
+            if (now - lastPump >= kPumpEvery) {
+                host.pump();
+                lastPump = Clock::now();
+            }
+            if (host.StopRequested()) {
+                response.stopped = true;
+                break;
+            }
+            if (curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr) != CURLM_OK) break;
+        }
+
+        result = CURLE_RECV_ERROR;
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) result = msg->data.result;
+        }
+        curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &response.status);
+        curl_multi_remove_handle(multi.get(), e);
+        if (!checkRedirects || result != CURLE_OK || response.timedOut || response.stopped ||
+            response.status < 300 || response.status > 399) {
             break;
         }
-        if (now - lastPump >= kPumpEvery) {
-            host.pump();
-            lastPump = Clock::now();
+        char* location = nullptr;
+        if (curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &location) != CURLE_OK ||
+            location == nullptr) {
+            break; // a 3xx without a usable Location is the answer itself, as libcurl takes it
         }
-        if (host.StopRequested()) {
-            response.stopped = true;
+        const std::string next = location;
+        if (!request.redirectAllowed(next)) {
+            response.refusedRedirect = next;
+            return response;
+        }
+        if (hops + 1 > kMaxRedirects) {
+            result = CURLE_TOO_MANY_REDIRECTS;
             break;
         }
-        if (curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr) != CURLM_OK) break;
+        curl_easy_setopt(e, CURLOPT_URL, next.c_str());
+        // What libcurl does on its own: a 303 is fetched with a GET; other codes keep the
+        // method (CURL_REDIR_POST_ALL above).
+        if (response.status == 303 && request.postBody) curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        transfer.body.clear();
+        transfer.sent = false;
+        transfer.lastActivity = Clock::now();
     }
 
-    CURLcode result = CURLE_RECV_ERROR;
-    int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
-        if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) result = msg->data.result;
-    }
-    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &response.status);
     char* contentType = nullptr;
     if (curl_easy_getinfo(e, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType) {
         response.contentType = contentType;
     }
-    curl_multi_remove_handle(multi.get(), e);
     const bool headersDone = request.headersOnly && result == CURLE_WRITE_ERROR;
     response.tooLarge = transfer.tooLarge;
     response.ok = !response.timedOut && !response.stopped && !transfer.tooLarge &&

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@ struct HttpRequest {
     std::vector<std::string> headers;  // extra "Name: value" lines
     std::string acceptEncoding;        // e.g. "gzip, deflate"; such bodies are decoded
     bool followRedirects = true;
+    // When set, a redirect is followed only to an address this accepts (the absolute
+    // address the Location header leads to); any other ends the request unfollowed, before
+    // anything is sent there (HttpResponse::refusedRedirect).
+    std::function<bool(const std::string& url)> redirectAllowed;
     bool failOnHttpError = true;       // a status of 400 or more is a failure
     bool headersOnly = false;          // stop once the response headers are in
     CURLSH* cookieShare = nullptr;     // cookies through this store; none when null
@@ -46,6 +51,7 @@ struct HttpResponse {
     bool tooLarge = false; // the body grew past maxBodyBytes
     bool stopped = false;  // ended by the host's stop request
     std::string error;     // libcurl's words for a failed transfer, for the log
+    std::string refusedRedirect; // the address of a redirect that redirectAllowed refused
 };
 
 // Never throws out of libcurl's callbacks: a failure inside one (memory) aborts the

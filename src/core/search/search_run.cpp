@@ -202,6 +202,9 @@ bool SearchRun::SearchKeyword(const std::string& line) {
     }
 
     parts_.fetcher.FetchText(settings_.homeUrl, "");
+    if (!parts_.fetcher.OffMarketHost().empty()) {
+        LogWarn("home page not read: " + parts_.fetcher.PageFailure());
+    }
     count_.KeyWord = state.RunKeyWord;
     if (parts_.options.ShowPeers()) parts_.list.ClearList();
 
@@ -210,6 +213,7 @@ bool SearchRun::SearchKeyword(const std::string& line) {
     // The previous complete run is read before this keyword's rows exist.
     keywordStart_ = NowDateTime();
     pagingDone_ = false;
+    parser_->StartKeyword();
     changes_.Start(parts_.store.Recording(), state.RunUserName, state.RunKeyWord,
                    parts_.options.SearchTypeIndex(), keywordStart_);
     keyword_.emplace(parts_.store.Recording());
@@ -395,10 +399,37 @@ void SearchRun::NextUrl() {
     NextSearchUrl(parts_.state, context, listed);
 }
 
-void SearchRun::LogPageFailure(const std::string& page) const {
+void SearchRun::PageFailed(const std::string& page) {
     const auto& state = parts_.state;
+    auto& outcome = Outcome();
+    outcome.PagesFailed.push_back(state.CurPage);
     std::string why = parts_.fetcher.PageFailure();
-    if (why.empty()) why = page.empty() ? "empty answer" : "no page data in the page";
+    std::string reason; // the window's words, when they say more than "读取失败"
+    if (!why.empty()) {
+        if (!parts_.fetcher.OffMarketHost().empty())
+            reason = OffMarketText(parts_.fetcher.OffMarketHost());
+    } else if (page.empty()) {
+        why = "empty answer";
+    } else {
+        const PageCheck& check = parser_->LastCheck();
+        why = check.detail.empty() ? "no page data in the page" : check.detail;
+        switch (check.problem) {
+        case PageProblem::OddPager:
+        case PageProblem::OddShape:
+            reason = kPageDataOddText;
+            break;
+        case PageProblem::WrongPage:
+            reason = kWrongPageText;
+            break;
+        case PageProblem::Repeated:
+            reason = RepeatedPageText(check.repeatedPage);
+            break;
+        case PageProblem::None:
+        case PageProblem::NoPageData:
+            break;
+        }
+    }
+    if (!reason.empty()) outcome.PageReasons[state.CurPage] = reason;
     LogWarn("page " + std::to_string(state.CurPage) + " of \"" + state.RunKeyWord +
             "\" not read: " + why);
 }
@@ -428,8 +459,7 @@ void SearchRun::PageLoop() {
         if (read) {
             ++Outcome().PagesRead;
         } else {
-            Outcome().PagesFailed.push_back(state.CurPage);
-            LogPageFailure(page);
+            PageFailed(page);
         }
         NextUrl();
         pump();

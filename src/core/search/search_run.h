@@ -120,8 +120,9 @@ private:
     // One keyword's steps; false when the run must end.
     bool SearchKeyword(const std::string& line);
     void PageLoop();
-    // The log's line for a page the loop counts as failed.
-    void LogPageFailure(const std::string& page) const;
+    // A page the loop counts as failed: its number and reason in the outcome, its line in
+    // the log.
+    void PageFailed(const std::string& page);
     void NextUrl();
     // The keyword's run-log row as it stands now.
     TSearchRunLog KeywordLog();

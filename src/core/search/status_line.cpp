@@ -37,7 +37,7 @@ std::string ProgressText(const TRunState& state, TDateTime now) {
     std::string problems;
     for (const auto& outcome : state.Outcomes) {
         if (!outcome.Failed()) continue;
-        std::string what = FailedPagesText(outcome.PagesFailed);
+        std::string what = FailedPagesText(outcome.PagesFailed, outcome.PageReasons);
         if (outcome.RecordFailed) what += what.empty() ? "排名记录保存失败" : "，排名记录保存失败";
         if (!problems.empty()) problems += "；";
         problems += outcome.KeyWord + "：" + what;

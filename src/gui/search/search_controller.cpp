@@ -132,7 +132,10 @@ void TSearchController::btnLocalBucketIDClick() {
     page_.embdwbTemp->setPlainText(QString::fromStdString(source));
     if (source.empty()) {
         // Nothing was learnt: the bucket stays what it was.
-        PostStatus(kSyncNoAnswerText, true);
+        const std::string& offMarket = syncFetcher.OffMarketHost();
+        PostStatus(offMarket.empty() ? std::string(kSyncNoAnswerText)
+                                     : SyncOffMarketText(offMarket),
+                   true);
         return;
     }
     ctx_.Run.RequestBucket = BucketFromPageSource(source);
