@@ -55,6 +55,7 @@ std::string RunLine(const TSearchRunLog& run) {
         .Add("BestRank", run.BestRank)
         .Add("SortType", run.SortType)
         .Add("RecordFailed", run.RecordFailed)
+        .Add("Blocked", run.Blocked)
         .Str();
 }
 

@@ -28,6 +28,7 @@
 #include <cmath>
 #include <csignal>
 #include <iostream>
+#include <optional>
 
 namespace sorvex::cli {
 
@@ -83,6 +84,7 @@ std::string OutcomeJson(const KeywordOutcome& outcome) {
     line.Add("PagesRead", outcome.PagesRead)
         .Add("PagesFailed", outcome.PagesFailed)
         .Add("Stopped", outcome.Stopped);
+    if (outcome.Blocked) line.Add("Blocked", true);
     if (outcome.RecordFailed) line.Add("RecordError", outcome.RecordError);
     return line.Str();
 }
@@ -97,6 +99,7 @@ public:
     void ShowSummary(const TCountInfo& c, const TLinkInfo& l,
                      const KeywordOutcome& outcome) override {
         failed = failed || outcome.Failed();
+        if (outcome.Blocked) blocked = outcome;
         JsonLine count;
         count.Add("KeyWord", c.KeyWord)
             .Add("OwnCount", std::int64_t{c.OwnCount})
@@ -167,6 +170,7 @@ public:
     void ShowRunError(std::string_view) override { failed = true; }
 
     bool failed = false;  // a page was not read or sightings were lost
+    std::optional<KeywordOutcome> blocked; // the keyword a sign-in or verification page ended
     bool stopped = false; // Ctrl-C ended a keyword's paging
     void ShowReminder(std::string_view title, std::string_view text, int, int) override {
         PrintLine(JsonLine()
@@ -262,6 +266,15 @@ void Search(CliContext& context, const SearchOptions& options) {
     alertSender.Wait(); // bounded by each send's time limit
     host.Tick();
 
+    if (view.blocked) {
+        const auto& pages = view.blocked->PagesFailed;
+        std::cerr << "blocked: " << kBlockedText << ": the marketplace answered page "
+                  << (pages.empty() ? 0 : pages.back()) << " of \"" << view.blocked->KeyWord
+                  << "\" with a sign-in or verification page; no further keyword was searched. "
+                     "Open the marketplace in the browser, sign in or pass the check, then "
+                     "同步浏览器结果 (or export the browser's cookies again) and search again."
+                  << std::endl;
+    }
     if (!keywordView.errors.empty()) {
         for (const auto& message : keywordView.errors) std::cerr << message << '\n';
         context.exitCode = 2;

@@ -36,6 +36,9 @@ struct FakeFault {
     int chunkDelayMs = 0;                // ...with this pause before each
     std::optional<std::string> body;     // replaces the body (raw bytes)
     std::string contentType;             // replaces the Content-Type
+    // "login" or "verify": a 200 page asking the session to sign in or to pass a
+    // verification check stands in for the page (RenderGatePage).
+    std::string gate;
 };
 
 struct FakeKeyword {
@@ -78,6 +81,10 @@ FakeScenario LoadScenarioFile(const std::string& path);
 std::string RenderResultPage(const FakeKeyword& keyword, int page, std::string_view bucket,
                              std::string_view charset, std::string_view itemBase,
                              bool withConfig = true);
+
+// A page in UTF-8 that the marketplace shows a blocked session instead of results: "login"
+// a sign-in form, "verify" a slider check; no page-config object either way.
+std::string RenderGatePage(std::string_view gate);
 
 // Escapes a text for a JSON string literal (quotes not included).
 std::string JsonEscape(std::string_view text);

@@ -12,6 +12,12 @@ constexpr const char* kRunColumns =
     "Idx, StartTime, EndTime, UserName, KeyWord, SearchType, SortType, PageLimit, PagesRead, "
     "PagesFailed, Stopped, RecordFailed, EntriesRead, OwnCount, BestRank";
 
+// The select list: a read-only file of an earlier version has no Blocked column, and its
+// runs were never blocked as far as it knew.
+std::string RunColumns(SqliteDb& db) {
+    return std::string(kRunColumns) + (RunLogHasColumn(db, "Blocked") ? ", Blocked" : ", 0");
+}
+
 TSearchRunLog ReadRun(const SqliteStatement& st) {
     TSearchRunLog run;
     int c = 0;
@@ -30,6 +36,7 @@ TSearchRunLog ReadRun(const SqliteStatement& st) {
     run.EntriesRead = st.ColumnInt(c++);
     run.OwnCount = st.ColumnInt(c++);
     run.BestRank = st.ColumnInt(c++);
+    run.Blocked = st.ColumnInt(c++) != 0;
     return run;
 }
 
@@ -60,8 +67,8 @@ std::vector<std::int32_t> ParsePagesFailed(const std::string& text) {
 void WriteSearchRun(SqliteDb& db, const TSearchRunLog& run) {
     auto st = db.Prepare("insert into SearchRuns(StartTime, EndTime, UserName, KeyWord, "
                          "SearchType, SortType, PageLimit, PagesRead, PagesFailed, Stopped, "
-                         "RecordFailed, EntriesRead, OwnCount, BestRank) values(?, ?, ?, ?, ?, "
-                         "?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                         "RecordFailed, EntriesRead, OwnCount, BestRank, Blocked) values(?, ?, "
+                         "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     int i = 0;
     st.BindDateTime(++i, run.StartTime);
     st.BindDateTime(++i, run.EndTime);
@@ -77,13 +84,14 @@ void WriteSearchRun(SqliteDb& db, const TSearchRunLog& run) {
     st.Bind(++i, run.EntriesRead);
     st.Bind(++i, run.OwnCount);
     st.Bind(++i, run.BestRank);
+    st.Bind(++i, run.Blocked ? 1 : 0);
     st.Run();
 }
 
 std::vector<TSearchRunLog> ReadSearchRuns(SqliteDb& db, const TRunLogFilter& filter) {
     std::vector<TSearchRunLog> runs;
     if (!HasRunLog(db)) return runs;
-    std::string sql = std::string("select ") + kRunColumns + " from SearchRuns where 1=1";
+    std::string sql = "select " + RunColumns(db) + " from SearchRuns where 1=1";
     if (!filter.UserName.empty()) sql += " and UserName = ? COLLATE NOCASE";
     if (!filter.KeyWord.empty()) sql += " and KeyWord = ?";
     if (filter.SearchType) sql += " and SearchType = ?";
@@ -106,7 +114,7 @@ std::optional<TSearchRunLog> PreviousCompleteRun(SqliteDb& db, const std::string
                                                  const std::string& keyWord,
                                                  std::int32_t searchType, TDateTime before) {
     if (!HasRunLog(db)) return std::nullopt;
-    auto st = db.Prepare(std::string("select ") + kRunColumns +
+    auto st = db.Prepare("select " + RunColumns(db) +
                          " from SearchRuns where KeyWord = ? and StartTime < ? and UserName = ? "
                          "COLLATE NOCASE and SearchType = ? and Stopped = 0 and RecordFailed = 0 "
                          "and PagesFailed = '' order by StartTime desc, Idx desc limit 1");
@@ -115,6 +123,18 @@ std::optional<TSearchRunLog> PreviousCompleteRun(SqliteDb& db, const std::string
     auto run = ReadRun(st);
     st.Reset();
     return run;
+}
+
+std::map<std::string, TDateTime> LastCompleteRunStarts(SqliteDb& db) {
+    std::map<std::string, TDateTime> starts;
+    if (!HasRunLog(db)) return starts;
+    // The stored date-time text has a fixed width, so its largest text is its latest time.
+    auto st = db.Prepare("select KeyWord, max(StartTime) from SearchRuns where Stopped = 0 and "
+                         "RecordFailed = 0 and PagesFailed = '' group by KeyWord");
+    while (st.Step()) {
+        if (const auto start = st.ColumnDateTime(1)) starts[st.ColumnText(0)] = *start;
+    }
+    return starts;
 }
 
 std::vector<TSighting> ReadSightings(SqliteDb& db, const std::string& keyWord,

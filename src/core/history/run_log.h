@@ -32,6 +32,7 @@ struct TSearchRunLog {
     std::int32_t EntriesRead = 0;
     std::int32_t OwnCount = 0;
     std::int32_t BestRank = 0; // 0: no own entry
+    bool Blocked = false; // a sign-in or verification page ended the search
 
     // Every page within the limit was read and every sighting kept: only then does an
     // absent goods mean "not on those pages".
@@ -63,6 +64,9 @@ std::vector<TSearchRunLog> ReadSearchRuns(SqliteDb& db, const TRunLogFilter& fil
 std::optional<TSearchRunLog> PreviousCompleteRun(SqliteDb& db, const std::string& userName,
                                                  const std::string& keyWord,
                                                  std::int32_t searchType, TDateTime before);
+
+// Per keyword, the start of its newest complete run (any IM name or search type).
+std::map<std::string, TDateTime> LastCompleteRunStarts(SqliteDb& db);
 
 // A stored sighting as the trend and the rank changes read it.
 struct TSighting {

@@ -102,6 +102,7 @@ Settings LoadSettings(const std::string& programDir) {
     if (IsInteger(rankDrop) && ToIntDef(rankDrop, -1) >= 0) s.RankDrop = ToIntDef(rankDrop, 10);
     s.RankRise = ReadCount(ini, "RankRise", s.RankRise);
     s.FailStreak = ReadCount(ini, "FailStreak", s.FailStreak);
+    s.StaleHours = ReadCount(ini, "StaleHours", s.StaleHours);
     s.AlertChannels = ReadAlertChannels(ini);
     s.CookieFile = Read(ini, "Cookies", "File", s.CookieFile);
     s.CaFile = Read(ini, "Cookies", "CaFile", s.CaFile);

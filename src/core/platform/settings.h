@@ -28,6 +28,9 @@ struct Settings {
     int RankRise = 0;
     // A keyword incomplete in this many runs in a row raises one alert; 0 = off.
     int FailStreak = 3;
+    // A keyword search that is incomplete this many hours after the keyword's last complete
+    // one raises one alert; 0 = off.
+    int StaleHours = 6;
     // [Alert1], [Alert2], ...: where alerts are posted; none = nothing is sent.
     std::vector<TAlertChannel> AlertChannels;
     // [Cookies] (paths as written; see CookieFilePath)

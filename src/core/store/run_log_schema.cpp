@@ -16,10 +16,21 @@ const std::vector<std::string>& RunLogStatements() {
         "default NULL,  PageLimit int(11) default NULL,  PagesRead int(11) default NULL,  "
         "PagesFailed varchar(512) default NULL,  Stopped int(11) default NULL,  RecordFailed "
         "int(11) default NULL,  EntriesRead int(11) default NULL,  OwnCount int(11) default "
-        "NULL,  BestRank int(11) default NULL)",
+        "NULL,  BestRank int(11) default NULL,  Blocked int(11) default NULL)",
         "CREATE INDEX IF NOT EXISTS ix_SearchRuns_KeyWord_StartTime ON SearchRuns(KeyWord, "
         "StartTime)"};
     return statements;
+}
+
+const std::vector<TRunLogColumn>& RunLogAddedColumns() {
+    static const std::vector<TRunLogColumn> columns = {
+        {"Blocked", "int(11) default NULL"},
+    };
+    return columns;
+}
+
+bool RunLogHasColumn(SqliteDb& db, std::string_view column) {
+    return ContainsName(db.ColumnNames("SearchRuns"), std::string(column));
 }
 
 void EnsureRunLog(SqliteDb& db) {
@@ -27,6 +38,13 @@ void EnsureRunLog(SqliteDb& db) {
         if (!ContainsName(db.TableNames(), "TopInfo")) return;
         for (const auto& statement : RunLogStatements())
             db.Exec(statement);
+        // A run log made by an earlier version gets the columns it lacks; their rows read
+        // as NULL, which is what those versions knew (0, "not blocked").
+        for (const auto& added : RunLogAddedColumns()) {
+            if (RunLogHasColumn(db, added.Name)) continue;
+            db.Exec("ALTER TABLE SearchRuns ADD COLUMN " + std::string(added.Name) + " " +
+                    added.Type);
+        }
     } catch (const DbError&) {
         // Read-only or locked: searches and history work without it, trends read the
         // sightings as runs of unknown outcome.

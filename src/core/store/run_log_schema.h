@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sorvex {
@@ -12,6 +13,16 @@ class SqliteDb;
 
 // The statements that make the table and the indexes the trend reads by, in order.
 const std::vector<std::string>& RunLogStatements();
+// A column added to SearchRuns after its first version; an earlier file gets it with
+// ALTER TABLE ... ADD COLUMN when the store opens.
+struct TRunLogColumn {
+    const char* Name;
+    const char* Type;
+};
+const std::vector<TRunLogColumn>& RunLogAddedColumns();
+// True when the file's SearchRuns has the column (a read-only earlier file may lack it).
+bool RunLogHasColumn(SqliteDb& db, std::string_view column);
+
 // Makes what is missing; a file where it cannot (read-only) is used without a run log.
 void EnsureRunLog(SqliteDb& db);
 // True when the file has the SearchRuns table.
