@@ -17,8 +17,8 @@ TEST(CliBlocked, ABlockedSessionExitsOneAlertsOnceAndRecoversOnce) {
     test::FakeMarket robot;
     test::TempDir dir;
     robot.SetRoute("/hook", test::RobotAnswer("{}"));
-    dir.WriteFile("sorvex.ini", "[Market]\nSearchHost=" + market.Host() + "\nHomeUrl=" +
-                                    market.Url("/") + "\nItemHost=" + market.Host() +
+    dir.WriteFile("sorvex.ini", "[Market]\nSearchHost=" + market.Host() +
+                                    "\nHomeUrl=" + market.Url("/") + "\nItemHost=" + market.Host() +
                                     "\n[Search]\nPageIntervalMs=0\n[Alert1]\nKind=webhook\nUrl=" +
                                     robot.Url("/hook") + "\n");
     test::FakeScenario open;
@@ -47,8 +47,10 @@ TEST(CliBlocked, ABlockedSessionExitsOneAlertsOnceAndRecoversOnce) {
         EXPECT_EQ(r.out.find(R"("Blocked":true)") != std::string::npos, blocked) << r.out;
         EXPECT_EQ(r.err.find("blocked: 需要登录或验证") != std::string::npos, blocked) << r.err;
         if (blocked) {
-            EXPECT_NE(r.out.find(R"("outcome":{"PagesRead":0,"PagesFailed":[1],"Stopped":false,"Blocked":true})"),
-                      std::string::npos)
+            EXPECT_NE(
+                r.out.find(
+                    R"("outcome":{"PagesRead":0,"PagesFailed":[1],"Stopped":false,"Blocked":true})"),
+                std::string::npos)
                 << r.out;
             EXPECT_NE(r.out.find(R"({"reminder":{"title":"需要登录或验证")"), std::string::npos);
             EXPECT_NE(r.out.find("同步浏览器结果"), std::string::npos);

@@ -303,7 +303,8 @@ std::string RenderGatePage(std::string_view gate) {
     if (gate == "verify") {
         return "<!DOCTYPE html><html><head><title>验证</title></head>"
                "<body><div id=\"nocaptcha\" class=\"nc-container\"></div>\n"
-               "<p>亲，请拖动下方滑块完成验证</p><div class=\"slider\">请按住滑块，拖动到最右边</div>\n"
+               "<p>亲，请拖动下方滑块完成验证</p>\n"
+               "<div class=\"slider\">请按住滑块，拖动到最右边</div>\n"
                "<script>window._config_ = {\"action\":\"captcha\",\"x5secdata\":\"fake\"};"
                "</script></body></html>\n";
     }

@@ -45,8 +45,8 @@ TAlertRules TAlertRules::FromSettings(const Settings& settings) {
 }
 
 std::vector<TAlertLine> TroubleLines(const std::vector<TSearchRunLog>& earlier,
-                                     const KeywordOutcome& now, int failStreak,
-                                     TDateTime nowStart, int staleHours) {
+                                     const KeywordOutcome& now, int failStreak, TDateTime nowStart,
+                                     int staleHours) {
     // The earlier runs that count, newest first, with their start times.
     std::vector<RunState> before;
     std::vector<TDateTime> beforeStart;
@@ -169,8 +169,8 @@ void KeywordAlerts::KeywordDone(const TKeywordDone& done) {
     } catch (const DbError&) {
         // Without the log there is no streak to tell; the rank lines still go.
     }
-    for (auto& line : TroubleLines(earlier, done.Outcome, rules_.FailStreak, log.StartTime,
-                                   rules_.StaleHours)) {
+    for (auto& line :
+         TroubleLines(earlier, done.Outcome, rules_.FailStreak, log.StartTime, rules_.StaleHours)) {
         alert.Lines.push_back(std::move(line));
     }
     if (alert.Lines.empty()) return;

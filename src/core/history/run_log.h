@@ -32,7 +32,7 @@ struct TSearchRunLog {
     std::int32_t EntriesRead = 0;
     std::int32_t OwnCount = 0;
     std::int32_t BestRank = 0; // 0: no own entry
-    bool Blocked = false; // a sign-in or verification page ended the search
+    bool Blocked = false;      // a sign-in or verification page ended the search
 
     // Every page within the limit was read and every sighting kept: only then does an
     // absent goods mean "not on those pages".

@@ -11,8 +11,7 @@ constexpr double kMsPerDay = 86400000.0;
 
 } // namespace
 
-AutoSearchScheduler::AutoSearchScheduler(SchedulerTimer* timer)
-    : now(NowDateTime), timer_(timer) {
+AutoSearchScheduler::AutoSearchScheduler(SchedulerTimer* timer) : now(NowDateTime), timer_(timer) {
     if (timer_ != nullptr) {
         timer_->SetTimerInterval(intervalMs_);
         timer_->SetTimerEnabled(false);

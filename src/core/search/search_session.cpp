@@ -110,7 +110,7 @@ SearchSession::Start SearchSession::RunLocked(const char* how, const std::functi
             blocked = blocked || outcome.Blocked;
         }
         complete = complete && parts_.state.UnlistedKeyWord.empty();
-        text += blocked                    ? "blocked (the marketplace asks to sign in or verify)"
+        text += blocked                   ? "blocked (the marketplace asks to sign in or verify)"
                 : parts_.state.RunStopped ? "stopped"
                 : complete                ? "complete"
                                           : "incomplete";

@@ -10,12 +10,12 @@
 #include "core/search/search_session.h"
 #include "core/store/rank_store.h"
 #include "gui/search/alert_controller.h"
-#include "gui/shell/main_context.h"
-#include "gui/widgets/message_box.h"
-#include "gui/widgets/qt_text.h"
 #include "gui/search/result_list_widget.h"
 #include "gui/search/search_page.h"
 #include "gui/search/summary_panel_widget.h"
+#include "gui/shell/main_context.h"
+#include "gui/widgets/message_box.h"
+#include "gui/widgets/qt_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -147,17 +147,16 @@ void TSearchController::ShowNextSearch() {
     QString text;
     if (tmrAutoSearch_.isActive()) {
         const auto due = scheduler_.NextDue();
-        text = Q(NextSearchText(
-            due ? *due : NowDateTime() + tmrAutoSearch_.remainingTime() / 86400000.0));
+        text = Q(NextSearchText(due ? *due
+                                    : NowDateTime() + tmrAutoSearch_.remainingTime() / 86400000.0));
     }
     page_.lblNextSearch->setText(text);
 }
 
 void TSearchController::ShowSchedule() {
     if (!session_ || ctx_.Store == nullptr || ctx_.Keywords == nullptr) return;
-    const auto rows =
-        KeywordSchedules(ctx_.Store->Analysis(), ctx_.Keywords->AllKeyWords(),
-                         session_->Run().KeywordLines(), scheduler_.NextDue());
+    const auto rows = KeywordSchedules(ctx_.Store->Analysis(), ctx_.Keywords->AllKeyWords(),
+                                       session_->Run().KeywordLines(), scheduler_.NextDue());
     QTableWidget& grid = *page_.grdSchedule;
     grid.setRowCount(static_cast<int>(rows.size()));
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {

@@ -14,11 +14,11 @@
 #include "gui/search/summary_panel_widget.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
-#include <QHeaderView>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
