@@ -56,6 +56,7 @@ std::string RunLine(const TSearchRunLog& run) {
         .Add("BestRank", run.BestRank)
         .Add("SortType", run.SortType)
         .Add("RecordFailed", run.RecordFailed)
+        .Add("Blocked", run.Blocked)
         .Add("Idx", run.Idx)
         .Add("ConfirmsRun", run.ConfirmsRun)
         .Add("Confirmed", run.Confirmed)

@@ -28,6 +28,7 @@
 #include <cmath>
 #include <csignal>
 #include <iostream>
+#include <optional>
 
 namespace sorvex::cli {
 
@@ -90,6 +91,7 @@ std::string OutcomeJson(const KeywordOutcome& outcome) {
             reasons.Add(std::to_string(page), reason);
         line.Raw("PageReasons", reasons.Str());
     }
+    if (outcome.Blocked) line.Add("Blocked", true);
     if (outcome.RecordFailed) line.Add("RecordError", outcome.RecordError);
     return line.Str();
 }
@@ -104,6 +106,7 @@ public:
     void ShowSummary(const TCountInfo& c, const TLinkInfo& l,
                      const KeywordOutcome& outcome) override {
         failed = failed || outcome.Failed();
+        if (outcome.Blocked) blocked = outcome;
         JsonLine count;
         count.Add("KeyWord", c.KeyWord)
             .Add("OwnCount", std::int64_t{c.OwnCount})
@@ -183,6 +186,7 @@ public:
     void ShowRunError(std::string_view) override { failed = true; }
 
     bool failed = false;  // a page was not read or sightings were lost
+    std::optional<KeywordOutcome> blocked; // the keyword a sign-in or verification page ended
     bool stopped = false; // Ctrl-C ended a keyword's paging
     void ShowReminder(std::string_view title, std::string_view text, int, int) override {
         PrintLine(JsonLine()
@@ -297,6 +301,15 @@ void Search(CliContext& context, const SearchOptions& options) {
     std::signal(SIGINT, SIG_DFL);
     host.Tick();
 
+    if (view.blocked) {
+        const auto& pages = view.blocked->PagesFailed;
+        std::cerr << "blocked: " << kBlockedText << ": the marketplace answered page "
+                  << (pages.empty() ? 0 : pages.back()) << " of \"" << view.blocked->KeyWord
+                  << "\" with a sign-in or verification page; no further keyword was searched. "
+                     "Open the marketplace in the browser, sign in or pass the check, then "
+                     "同步浏览器结果 (or export the browser's cookies again) and search again."
+                  << std::endl;
+    }
     if (started != SearchSession::Start::Started) {
         // The lock reserved above is the run's, so this is not expected; never a success.
         context.exitCode = 1;

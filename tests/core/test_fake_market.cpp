@@ -1,4 +1,5 @@
 // The fake marketplace serves pages shaped like the real ones, as its scenario says.
+#include "core/parse/gate_page.h"
 #include "core/search/browser_cookies.h"
 #include "core/search/fetcher.h"
 #include "core/search/search_url.h"
@@ -106,6 +107,14 @@ TEST_F(FakeMarketTest, ServesTheScenarioPageByPageInTheRealShape) {
     ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[1].Param("s"), "44");
     EXPECT_EQ(log[3].Param("bucket_id"), "5");
+}
+
+TEST_F(FakeMarketTest, GatesStandInForPagesAsABlockedSessionSeesThem) {
+    EXPECT_EQ(GateOfPage(fetcher.FetchPage(market.Url("/signin"))), PageGate::Login);
+    EXPECT_EQ(GateOfPage(fetcher.FetchPage(market.Url("/check"))), PageGate::Verify);
+    EXPECT_EQ(GateOfPage(fetcher.FetchPage(market.Url("/moved"))), PageGate::None);
+    EXPECT_THROW(test::LoadScenario(R"({"routes": {"/x": {"gate": "maybe"}}})"),
+                 std::runtime_error);
 }
 
 TEST_F(FakeMarketTest, PageFaultsAndUnknownKeywords) {

@@ -159,7 +159,7 @@ TEST(RunLog, OlderLogGainsTheConfirmationColumns) {
         auto& db = store.Recording();
         db.Exec("DROP TABLE SearchRuns");
         db.Exec(RunLogStatements()[0]);
-        EXPECT_FALSE(HasRunLogColumn(db, "ConfirmsRun"));
+        EXPECT_FALSE(RunLogHasColumn(db, "ConfirmsRun"));
         WriteSearchRun(db, LogRow(0, 1));
         const auto runs = ReadSearchRuns(db, {});
         ASSERT_EQ(runs.size(), 1u);
@@ -172,8 +172,8 @@ TEST(RunLog, OlderLogGainsTheConfirmationColumns) {
         ASSERT_TRUE(store.OpenRankStore()) << store.OpenError();
         EXPECT_TRUE(store.ExecutedStatements().empty());
         auto& db = store.Recording();
-        for (const auto& [name, type] : RunLogAddedColumns())
-            EXPECT_TRUE(HasRunLogColumn(db, name)) << name;
+        for (const auto& added : RunLogAddedColumns())
+            EXPECT_TRUE(RunLogHasColumn(db, added.Name)) << added.Name;
         auto confirming = LogRow(2, 3, {2});
         confirming.ConfirmsRun = ReadSearchRuns(db, {}).at(0).Idx;
         WriteSearchRun(db, confirming);

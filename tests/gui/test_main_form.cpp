@@ -67,8 +67,8 @@ void TestMainForm::startupState() {
     // The inner page in front is the result list; "DEBUG" is never offered.
     QCOMPARE(page->pgcResult->tabText(page->pgcResult->currentIndex()), QString("排名列表"));
     QVERIFY(page->lvListTop->isVisible());
-    QCOMPARE(TabCaptions(page->pgcResult, true), QStringList({"排名列表", "概要信息"}));
-    QCOMPARE(page->pgcResult->count(), 3);
+    QCOMPARE(TabCaptions(page->pgcResult, true), QStringList({"排名列表", "概要信息", "搜索计划"}));
+    QCOMPARE(page->pgcResult->count(), 4);
 
     QCOMPARE(page->cbbMaxPage->currentText(), QString("最大值"));
     QCOMPARE(page->cbbSearchType->currentText(), QString("所有宝贝"));

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -98,6 +99,7 @@ private slots:
     void anIncompleteSearchSaysSoInRedAndInOneBox();
     void closeDuringARunAsksAndStops();
     void automaticSearchRunsAndGoesOn();
+    void aBlockedAutomaticRunBacksOffAndSaysWhatToDo();
     void syncTakesTheBrowsersBucket();
     void recordCountClickWaitsForTheRun();
 };
@@ -334,6 +336,39 @@ void TestSearchRun::automaticSearchRunsAndGoesOn() {
     QVERIFY(form.tmrAutoSearch->isActive());
     page->chkAutoSearch->setChecked(false);
     QVERIFY(!form.tmrAutoSearch->isActive());
+}
+
+void TestSearchRun::aBlockedAutomaticRunBacksOffAndSaysWhatToDo() {
+    GuiTestDir dir;
+    FakeScenario scenario = PianoScenario();
+    scenario.routes["/search"].gate = "verify";
+    FakeMarket market(scenario);
+    WriteIni(dir, market, 0);
+    TMainForm form({});
+    form.tmrCheckData->stop(); // no start-up notices among the run's reminders
+    TSearchPage* page = form.SearchPage();
+    EnterPair(page, "abc", "piano");
+    page->bsSkinSpinEdit1->setValue(10);
+    page->chkAutoSearch->setChecked(true);
+    form.tmrAutoSearch->setInterval(20);
+    QVERIFY(WaitFor([&] { return form.Reminders().size() == 1; }, 10000));
+    QCOMPARE(SearchRequests(market), std::size_t(1)); // the gate, and nothing more
+    QCOMPARE(form.Reminders()[0].Title, std::string("需要登录或验证"));
+    QVERIFY(form.Reminders()[0].Text.find("同步浏览器结果") != std::string::npos);
+    // Twice the box's ten minutes, and the box still says ten.
+    QCOMPARE(form.tmrAutoSearch->interval(), 1200000);
+    QVERIFY(form.tmrAutoSearch->isActive());
+    QCOMPARE(page->bsSkinSpinEdit1->value(), 10);
+    QVERIFY(WaitFor([&] { return form.statusMsg->text().contains("需要登录或验证,"); }, 3000));
+    QVERIFY(form.statusMsg->styleSheet().contains("red"));
+    // The schedule: never complete, next when the backed-off timer fires.
+    page->pgcResult->setCurrentWidget(page->grdSchedule);
+    QTableWidget* grid = page->grdSchedule;
+    QCOMPARE(grid->rowCount(), 1);
+    QCOMPARE(grid->item(0, 0)->text(), QString("piano"));
+    QCOMPARE(grid->item(0, 1)->text(), QString("从未完整"));
+    QCOMPARE(grid->item(0, 2)->text().mid(11),
+             page->lblNextSearch->text().mid(QString("下次搜索 ").size()));
 }
 
 void TestSearchRun::syncTakesTheBrowsersBucket() {

@@ -158,7 +158,11 @@ FakeFault ReadFault(element value) {
         else if (key == "body") fault.body = Text(field.value, key);
         else if (key == "contentType") fault.contentType = Text(field.value, key);
         else if (key == "pager") fault.pager = TextsByName(field.value, key);
+        else if (key == "gate") fault.gate = Text(field.value, key);
         else Fail("unknown fault key \"" + key + "\"");
+    }
+    if (!fault.gate.empty() && fault.gate != "login" && fault.gate != "verify") {
+        Fail("gate must be \"login\" or \"verify\"");
     }
     if (!fault.encoding.empty() && fault.encoding != "gzip" && fault.encoding != "deflate") {
         Fail("encoding must be \"gzip\" or \"deflate\"");
@@ -317,6 +321,22 @@ std::string RenderResultPage(const FakeKeyword& keyword, int page, std::string_v
     if (withConfig) html += "    g_page_config = " + config + ";\n";
     html += "    g_srp_loadCss();\n</script></body></html>\n";
     return html;
+}
+
+std::string RenderGatePage(std::string_view gate) {
+    if (gate == "verify") {
+        return "<!DOCTYPE html><html><head><title>验证</title></head>"
+               "<body><div id=\"nocaptcha\" class=\"nc-container\"></div>\n"
+               "<p>亲，请拖动下方滑块完成验证</p>\n"
+               "<div class=\"slider\">请按住滑块，拖动到最右边</div>\n"
+               "<script>window._config_ = {\"action\":\"captcha\",\"x5secdata\":\"fake\"};"
+               "</script></body></html>\n";
+    }
+    return "<!DOCTYPE html><html><head><title>淘宝网 - 登录</title>"
+           "</head><body><form id=\"login-form\" method=\"post\" action=\"/member/login.jhtml\">\n"
+           "<input name=\"fm-login-id\" type=\"text\" placeholder=\"账号名/邮箱/手机号\">\n"
+           "<input name=\"fm-login-password\" type=\"password\" placeholder=\"请输入登录密码\">\n"
+           "<button type=\"submit\">登录</button></form></body></html>\n";
 }
 
 } // namespace sorvex::test

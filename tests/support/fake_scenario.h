@@ -40,6 +40,9 @@ struct FakeFault {
     // written as this raw JSON text instead ("1e26", "\"12\"", "-3"); "" leaves one out.
     // The page served is still the one the offset asks for.
     std::map<std::string, std::string> pager;
+    // "login" or "verify": a 200 page asking the session to sign in or to pass a
+    // verification check stands in for the page (RenderGatePage).
+    std::string gate;
 };
 
 struct FakeKeyword {
@@ -88,6 +91,10 @@ std::string RenderResultPage(const FakeKeyword& keyword, int page, std::string_v
                              std::string_view charset, std::string_view itemBase,
                              bool withConfig = true,
                              const std::map<std::string, std::string>& pager = {});
+
+// A page in UTF-8 that the marketplace shows a blocked session instead of results: "login"
+// a sign-in form, "verify" a slider check; no page-config object either way.
+std::string RenderGatePage(std::string_view gate);
 
 // Escapes a text for a JSON string literal (quotes not included).
 std::string JsonEscape(std::string_view text);

@@ -52,8 +52,12 @@ std::string LineJson(const TAlertLine& line) {
     case AlertLineKind::FailStreak:
         json += "," + Field("Runs", std::to_string(line.Runs));
         break;
+    case AlertLineKind::Stale:
+        json += "," + Field("Hours", std::to_string(line.Runs));
+        break;
     case AlertLineKind::Unreachable:
     case AlertLineKind::Recovered:
+    case AlertLineKind::Blocked:
         break;
     }
     return json + "}";
@@ -83,6 +87,10 @@ const char* AlertLineKindName(AlertLineKind kind) {
         return "unreachable";
     case AlertLineKind::Recovered:
         return "recovered";
+    case AlertLineKind::Blocked:
+        return "blocked";
+    case AlertLineKind::Stale:
+        return "stale";
     }
     return "";
 }
@@ -110,6 +118,11 @@ std::string AlertLineText(const TKeywordAlert& alert, const TAlertLine& line) {
         return "搜索页无法访问：本次一页也没有读到";
     case AlertLineKind::Recovered:
         return "恢复正常：本次搜索完整";
+    case AlertLineKind::Blocked:
+        return "需要登录或验证：淘宝要求登录或验证，搜索已停止。请在浏览器中打开淘宝，"
+               "登录或完成验证后点击“同步浏览器结果”";
+    case AlertLineKind::Stale:
+        return "已" + std::to_string(line.Runs) + "小时没有完整的搜索";
     }
     return {};
 }
@@ -139,6 +152,7 @@ std::string AlertJson(const TKeywordAlert& alert) {
            Field("PagesRead", std::to_string(alert.Outcome.PagesRead)) + "," +
            Field("PagesFailed", NumbersJson(alert.Outcome.PagesFailed)) + "," +
            Field("Stopped", alert.Outcome.Stopped ? "true" : "false") + "," +
+           Field("Blocked", alert.Outcome.Blocked ? "true" : "false") + "," +
            Field("lines", lines) + "," + Field("text", JsonString(AlertText(alert))) + "}";
 }
 

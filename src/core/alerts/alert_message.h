@@ -20,6 +20,8 @@ enum class AlertLineKind {
     FailStreak,  // the keyword was incomplete in FailStreak runs in a row
     Unreachable, // not a single result page could be read
     Recovered,   // a complete search after trouble that was alerted
+    Blocked,     // the marketplace answered with a sign-in or verification page
+    Stale,       // no complete search for Runs hours
 };
 
 struct TAlertLine {
@@ -28,7 +30,7 @@ struct TAlertLine {
     std::string GoodName;
     std::int32_t PrevGoodIdx = 0; // 0: not in the previous complete run
     std::int32_t GoodIdx = 0;     // 0: not in this one
-    std::int32_t Runs = 0;        // FailStreak: the streak's length
+    std::int32_t Runs = 0;        // FailStreak: the streak's length; Stale: the hours
 
     bool operator==(const TAlertLine&) const = default;
 };

@@ -6,22 +6,27 @@
 #include "core/support/errors.h"
 
 #include <chrono>
+#include <optional>
 
 namespace sorvex {
 namespace {
 
-enum class RunState { Complete, Failed, Unreachable, StoppedOnly };
+enum class RunState { Complete, Failed, Unreachable, Blocked, StoppedOnly };
 
 RunState StateOf(const std::vector<std::int32_t>& pagesFailed, bool recordFailed,
-                 std::int32_t pagesRead, bool stopped) {
+                 std::int32_t pagesRead, bool stopped, bool blocked) {
+    if (blocked) return RunState::Blocked;
     if (!pagesFailed.empty() && pagesRead == 0) return RunState::Unreachable;
     if (!pagesFailed.empty() || recordFailed) return RunState::Failed;
     return stopped ? RunState::StoppedOnly : RunState::Complete;
 }
 
 bool Incomplete(RunState state) {
-    return state == RunState::Failed || state == RunState::Unreachable;
+    return state == RunState::Failed || state == RunState::Unreachable ||
+           state == RunState::Blocked;
 }
+
+constexpr double kHoursPerDay = 24.0;
 
 TAlertLine MoveLine(AlertLineKind kind, const TRankMove& move) {
     TAlertLine line;
@@ -36,29 +41,53 @@ TAlertLine MoveLine(AlertLineKind kind, const TRankMove& move) {
 } // namespace
 
 TAlertRules TAlertRules::FromSettings(const Settings& settings) {
-    return {settings.RankDrop, settings.RankRise, settings.FailStreak};
+    return {settings.RankDrop, settings.RankRise, settings.FailStreak, settings.StaleHours};
 }
 
 std::vector<TAlertLine> TroubleLines(const std::vector<TSearchRunLog>& earlier,
-                                     const KeywordOutcome& now, int failStreak) {
-    // The earlier runs that count, newest first.
+                                     const KeywordOutcome& now, int failStreak, TDateTime nowStart,
+                                     int staleHours) {
+    // The earlier runs that count, newest first, with their start times.
     std::vector<RunState> before;
+    std::vector<TDateTime> beforeStart;
+    std::optional<TDateTime> lastComplete;
     for (auto it = earlier.rbegin(); it != earlier.rend(); ++it) {
         const RunState state =
-            StateOf(it->PagesFailed, it->RecordFailed, it->PagesRead, it->Stopped);
-        if (state != RunState::StoppedOnly) before.push_back(state);
+            StateOf(it->PagesFailed, it->RecordFailed, it->PagesRead, it->Stopped, it->Blocked);
+        if (state == RunState::StoppedOnly) continue;
+        before.push_back(state);
+        beforeStart.push_back(it->StartTime);
+        if (state == RunState::Complete && !lastComplete) lastComplete = it->StartTime;
     }
+    // Without a complete run ever, the monitoring of the keyword began with its first run.
+    if (!lastComplete && !beforeStart.empty()) lastComplete = beforeStart.back();
+    const double staleDays = staleHours > 0 ? staleHours / kHoursPerDay : 0;
+    const auto staleAt = [&](TDateTime start) {
+        // A millisecond of slack: times are days in a double.
+        return staleDays > 0 && lastComplete && start - *lastComplete >= staleDays - 1e-8;
+    };
+
     std::size_t streakBefore = 0; // incomplete runs right before this one
     bool unreachableInStreak = false;
+    bool blockedInStreak = false;
     while (streakBefore < before.size() && Incomplete(before[streakBefore])) {
         unreachableInStreak = unreachableInStreak || before[streakBefore] == RunState::Unreachable;
+        blockedInStreak = blockedInStreak || before[streakBefore] == RunState::Blocked;
         ++streakBefore;
     }
+    // The newest run of the streak was already past the stale limit: that was alerted.
+    const bool staleInStreak = streakBefore > 0 && staleAt(beforeStart.front());
 
     std::vector<TAlertLine> lines;
-    const RunState state = StateOf(now.PagesFailed, now.RecordFailed, now.PagesRead, now.Stopped);
+    const RunState state =
+        StateOf(now.PagesFailed, now.RecordFailed, now.PagesRead, now.Stopped, now.Blocked);
     const auto limit = static_cast<std::size_t>(failStreak > 0 ? failStreak : 0);
-    if (Incomplete(state)) {
+    if (state == RunState::Blocked) {
+        // Said once; the seller has to act, and every blocked run after it says nothing new.
+        if (before.empty() || before.front() != RunState::Blocked) {
+            lines.push_back({AlertLineKind::Blocked, {}, {}, 0, 0, 0});
+        }
+    } else if (Incomplete(state)) {
         if (limit > 0 && streakBefore + 1 == limit) {
             TAlertLine line;
             line.Kind = AlertLineKind::FailStreak;
@@ -69,8 +98,15 @@ std::vector<TAlertLine> TroubleLines(const std::vector<TSearchRunLog>& earlier,
         if (state == RunState::Unreachable && readBefore) {
             lines.push_back({AlertLineKind::Unreachable, {}, {}, 0, 0, 0});
         }
+        if (staleAt(nowStart) && !staleInStreak) {
+            TAlertLine line;
+            line.Kind = AlertLineKind::Stale;
+            line.Runs = staleHours;
+            lines.push_back(line);
+        }
     } else if (state == RunState::Complete && streakBefore > 0 &&
-               ((limit > 0 && streakBefore >= limit) || unreachableInStreak)) {
+               ((limit > 0 && streakBefore >= limit) || unreachableInStreak || blockedInStreak ||
+                staleInStreak)) {
         lines.push_back({AlertLineKind::Recovered, {}, {}, 0, 0, 0});
     }
     return lines;
@@ -136,7 +172,8 @@ void KeywordAlerts::KeywordDone(const TKeywordDone& done) {
     } catch (const DbError&) {
         // Without the log there is no streak to tell; the rank lines still go.
     }
-    for (auto& line : TroubleLines(earlier, done.Outcome, rules_.FailStreak)) {
+    for (auto& line :
+         TroubleLines(earlier, done.Outcome, rules_.FailStreak, log.StartTime, rules_.StaleHours)) {
         alert.Lines.push_back(std::move(line));
     }
     if (alert.Lines.empty()) return;

@@ -18,11 +18,14 @@ constexpr const char* kRunColumns =
 constexpr const char* kUnconfirmed =
     "exists (select 1 from SearchRuns c where c.ConfirmsRun = SearchRuns.Idx and c.Confirmed = 0)";
 
-// The select list: the columns, then the confirmation's three (zeros for a read-only file
-// from before them).
+// The select list: the columns, Blocked, then the confirmation's three (zeros for a
+// read-only file from before them).
 std::string RunSelect(SqliteDb& db) {
     std::string sql = std::string("select ") + kRunColumns;
-    if (HasRunLogColumn(db, "Confirmed")) {
+    // A read-only file of an earlier version has no Blocked column, and its runs were
+    // never blocked as far as it knew.
+    sql += RunLogHasColumn(db, "Blocked") ? ", ifnull(Blocked, 0)" : ", 0";
+    if (RunLogHasColumn(db, "Confirmed")) {
         sql += ", ifnull(ConfirmsRun, 0), ifnull(Confirmed, 0), ";
         sql += kUnconfirmed;
     } else {
@@ -33,7 +36,7 @@ std::string RunSelect(SqliteDb& db) {
 
 // The where part that leaves out unconfirmed runs; empty where the columns do not exist.
 std::string TrustedOnly(SqliteDb& db) {
-    return HasRunLogColumn(db, "Confirmed") ? std::string(" and not ") + kUnconfirmed : "";
+    return RunLogHasColumn(db, "Confirmed") ? std::string(" and not ") + kUnconfirmed : "";
 }
 
 TSearchRunLog ReadRun(const SqliteStatement& st) {
@@ -54,6 +57,7 @@ TSearchRunLog ReadRun(const SqliteStatement& st) {
     run.EntriesRead = st.ColumnInt(c++);
     run.OwnCount = st.ColumnInt(c++);
     run.BestRank = st.ColumnInt(c++);
+    run.Blocked = st.ColumnInt(c++) != 0;
     run.ConfirmsRun = st.ColumnInt64(c++);
     run.Confirmed = st.ColumnInt(c++) != 0;
     run.Unconfirmed = st.ColumnInt(c++) != 0;
@@ -85,16 +89,18 @@ std::vector<std::int32_t> ParsePagesFailed(const std::string& text) {
 }
 
 std::int64_t WriteSearchRun(SqliteDb& db, const TSearchRunLog& run) {
-    // A file whose log could not be given the confirmation's columns (locked when the store
-    // opened) still logs the run; only the link is lost.
-    const bool confirmColumns = HasRunLogColumn(db, "Confirmed");
+    // A file whose log could not be given the later columns (locked when the store opened)
+    // still logs the run; only the link and the block mark are lost.
+    const bool confirmColumns = RunLogHasColumn(db, "Confirmed");
+    const bool blockedColumn = RunLogHasColumn(db, "Blocked");
     auto st = db.Prepare(std::string("insert into SearchRuns(StartTime, EndTime, UserName, "
                                      "KeyWord, SearchType, SortType, PageLimit, PagesRead, "
                                      "PagesFailed, Stopped, RecordFailed, EntriesRead, OwnCount, "
                                      "BestRank") +
+                         (blockedColumn ? ", Blocked" : "") +
                          (confirmColumns ? ", ConfirmsRun, Confirmed" : "") +
                          ") values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?" +
-                         (confirmColumns ? ", ?, ?" : "") + ")");
+                         (blockedColumn ? ", ?" : "") + (confirmColumns ? ", ?, ?" : "") + ")");
     int i = 0;
     st.BindDateTime(++i, run.StartTime);
     st.BindDateTime(++i, run.EndTime);
@@ -110,6 +116,7 @@ std::int64_t WriteSearchRun(SqliteDb& db, const TSearchRunLog& run) {
     st.Bind(++i, run.EntriesRead);
     st.Bind(++i, run.OwnCount);
     st.Bind(++i, run.BestRank);
+    if (blockedColumn) st.Bind(++i, run.Blocked ? 1 : 0);
     if (confirmColumns && run.ConfirmsRun != 0) {
         st.BindInt64(++i, run.ConfirmsRun);
         st.Bind(++i, run.Confirmed ? 1 : 0);
@@ -168,6 +175,18 @@ std::vector<TSearchRunLog> LastCompleteRuns(SqliteDb& db, const std::string& use
         runs.push_back(ReadRun(st));
     std::reverse(runs.begin(), runs.end());
     return runs;
+}
+
+std::map<std::string, TDateTime> LastCompleteRunStarts(SqliteDb& db) {
+    std::map<std::string, TDateTime> starts;
+    if (!HasRunLog(db)) return starts;
+    // The stored date-time text has a fixed width, so its largest text is its latest time.
+    auto st = db.Prepare("select KeyWord, max(StartTime) from SearchRuns where Stopped = 0 and "
+                         "RecordFailed = 0 and PagesFailed = '' group by KeyWord");
+    while (st.Step()) {
+        if (const auto start = st.ColumnDateTime(1)) starts[st.ColumnText(0)] = *start;
+    }
+    return starts;
 }
 
 std::vector<TSighting> ReadSightings(SqliteDb& db, const std::string& keyWord,

@@ -39,6 +39,7 @@ struct TSearchRunLog {
     // Read only: a confirming search of this run did not bear all its changes out, so what
     // it saw is not trusted (no previous ranks, no trend point).
     bool Unconfirmed = false;
+    bool Blocked = false;      // a sign-in or verification page ended the search
 
     // Every page within the limit was read and every sighting kept: only then does an
     // absent goods mean "not on those pages".
@@ -71,6 +72,9 @@ std::vector<TSearchRunLog> ReadSearchRuns(SqliteDb& db, const TRunLogFilter& fil
 std::optional<TSearchRunLog> PreviousCompleteRun(SqliteDb& db, const std::string& userName,
                                                  const std::string& keyWord,
                                                  std::int32_t searchType, TDateTime before);
+
+// Per keyword, the start of its newest complete run (any IM name or search type).
+std::map<std::string, TDateTime> LastCompleteRunStarts(SqliteDb& db);
 
 // A stored sighting as the trend and the rank changes read it.
 struct TSighting {

@@ -104,6 +104,7 @@ Settings LoadSettings(const std::string& programDir) {
     s.FailStreak = ReadCount(ini, "FailStreak", s.FailStreak);
     // Only an explicit 0 turns the confirmation off: a false alarm costs more than a search.
     s.ConfirmChanges = Read(ini, "Alerts", "Confirm", "1") != "0";
+    s.StaleHours = ReadCount(ini, "StaleHours", s.StaleHours);
     s.AlertChannels = ReadAlertChannels(ini);
     s.CookieFile = Read(ini, "Cookies", "File", s.CookieFile);
     s.CookieBrowser = Read(ini, "Cookies", "Browser", s.CookieBrowser);

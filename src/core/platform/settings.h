@@ -31,6 +31,9 @@ struct Settings {
     // Confirm: a drop-out or fall is searched once more and alerted only when that search
     // sees it too; 0 = off.
     bool ConfirmChanges = true;
+    // A keyword search that is incomplete this many hours after the keyword's last complete
+    // one raises one alert; 0 = off.
+    int StaleHours = 6;
     // [Alert1], [Alert2], ...: where alerts are posted; none = nothing is sent.
     std::vector<TAlertChannel> AlertChannels;
     // [Cookies] (paths as written; see CookieFilePath)

@@ -64,6 +64,12 @@ std::string OffMarketText(const std::string& host) {
     return "被转到站外（" + host + "）";
 }
 
+std::string BlockedReminderText(const std::string& keyword) {
+    return "搜索“" + keyword +
+           "”时淘宝要求登录或验证，本次搜索已停止。请在浏览器中打开淘宝，登录或完成验证，"
+           "然后点击“同步浏览器结果”，再开始搜索。";
+}
+
 std::string IncompleteNote(const KeywordOutcome& outcome) {
     if (outcome.Complete()) return {};
     std::string reasons = FailedPagesText(outcome.PagesFailed, outcome.PageReasons);
@@ -71,6 +77,7 @@ std::string IncompleteNote(const KeywordOutcome& outcome) {
         if (!reasons.empty()) reasons += "，";
         reasons += reason;
     };
+    if (outcome.Blocked) add(kBlockedText);
     if (outcome.RecordFailed) add("排名记录保存失败");
     if (outcome.Stopped) add("搜索已停止");
     return "（" + reasons + "，结果不完整）";

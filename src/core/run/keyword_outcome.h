@@ -30,6 +30,9 @@ struct KeywordOutcome {
     // so none of its sightings are kept (counting, summary and list went on).
     bool RecordFailed = false;
     std::string RecordError; // the database's message when RecordFailed
+    // A page answered with a sign-in form or a verification check instead of results (it
+    // is also in PagesFailed): the session is blocked, and the run stopped there.
+    bool Blocked = false;
 
     // Every page up to the keyword's end was read and its sightings stored.
     bool Complete() const { return PagesFailed.empty() && !Stopped && !RecordFailed; }
@@ -42,6 +45,11 @@ struct KeywordOutcome {
 // The short note after an incomplete keyword's reminder and in its summary, e.g.
 // "（第2页读取失败，结果不完整）"; empty for a complete keyword.
 std::string IncompleteNote(const KeywordOutcome& outcome);
+
+// The status line's word for a run the marketplace blocked.
+inline constexpr const char* kBlockedText = "需要登录或验证";
+// The reminder of a blocked keyword: what the seller does to unblock the session.
+std::string BlockedReminderText(const std::string& keyword);
 
 // "第2、5页读取失败" (at most five numbers, then "等N页"); empty when no page failed.
 std::string FailedPagesText(const std::vector<std::int32_t>& pages);

@@ -1,6 +1,7 @@
 #include "core/search/search_run.h"
 
 #include "core/parse/entry_owner.h"
+#include "core/parse/gate_page.h"
 #include "core/search/auto_search_scheduler.h"
 #include "core/search/bucket_choice.h"
 #include "core/search/fetcher.h"
@@ -136,7 +137,13 @@ void SearchRun::Start() {
         state.Searching = false;
         state.RunDone = true;
         SetRunControls(true);
-        parts_.scheduler.RunEnded();
+        bool blocked = false;
+        bool pageRead = false;
+        for (const auto& outcome : state.Outcomes) {
+            blocked = blocked || outcome.Blocked;
+            pageRead = pageRead || outcome.PagesRead > 0;
+        }
+        parts_.scheduler.RunEnded(blocked, pageRead);
         state.RunEndTime = NowDateTime();
         parts_.view.ShowAutoSearchMinutes(parts_.scheduler.IntervalMinutes());
     });
@@ -249,13 +256,20 @@ bool SearchRun::SearchKeyword(const std::string& line) {
     }
     FinishSummary(count_);
     parts_.view.ShowSummary(count_, link_, Outcome());
-    parts_.view.ShowReminder(kReminderTitle,
-                             ReminderText(state.RunKeyWord, count_.OwnCount, state.PageLimit) +
-                                 IncompleteNote(Outcome()),
-                             0, kReminderKind);
+    if (Outcome().Blocked) {
+        // The seller has something to do before any search can read a page again.
+        parts_.view.ShowReminder(kBlockedTitle, BlockedReminderText(state.RunKeyWord), 0,
+                                 kReminderKind);
+    } else {
+        parts_.view.ShowReminder(kReminderTitle,
+                                 ReminderText(state.RunKeyWord, count_.OwnCount, state.PageLimit) +
+                                     IncompleteNote(Outcome()),
+                                 0, kReminderKind);
+    }
     ShowRankChanges(Outcome().Complete());
     if (observer_ != nullptr) observer_->KeywordDone({KeywordLog(), Outcome(), changes_});
-    return true;
+    // A blocked session is not asked for the next keywords.
+    return !Outcome().Blocked;
 }
 
 std::int64_t SearchRun::StoreKeyword(TSearchRunLog log) {
@@ -372,6 +386,7 @@ TSearchRunLog SearchRun::KeywordLog() {
     // A stop that came after the last page was read ends the run, not the keyword's paging.
     log.Stopped = outcome.Stopped || (state.StopRequested && !pagingDone_);
     log.RecordFailed = outcome.RecordFailed;
+    log.Blocked = outcome.Blocked;
     log.EntriesRead = static_cast<std::int32_t>(count_.AllCount);
     log.OwnCount = static_cast<std::int32_t>(count_.OwnCount);
     log.BestRank = static_cast<std::int32_t>(count_.HighTop);
@@ -459,6 +474,16 @@ void SearchRun::PageLoop() {
         if (read) {
             ++Outcome().PagesRead;
         } else {
+            if (const PageGate gate = GateOfPage(page); gate != PageGate::None) {
+                // Every further request of this session would meet the same gate, and a
+                // session that keeps knocking gets held longer: the keyword ends here.
+                Outcome().PagesFailed.push_back(state.CurPage);
+                Outcome().Blocked = true;
+                LogWarn("page " + std::to_string(state.CurPage) + " of \"" + state.RunKeyWord +
+                        "\" not read: the marketplace asks to " +
+                        (gate == PageGate::Login ? "sign in" : "pass a verification check"));
+                break;
+            }
             PageFailed(page);
         }
         NextUrl();
@@ -470,7 +495,7 @@ void SearchRun::PageLoop() {
             if (left > 0) WaitWithMessages(left, *this);
         }
     }
-    pagingDone_ = !morePages();
+    pagingDone_ = !morePages() || Outcome().Blocked;
 }
 
 } // namespace sorvex

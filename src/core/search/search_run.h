@@ -56,6 +56,7 @@ struct SearchRunParts {
 
 inline constexpr const char* kReminderTitle = "搜索结果提醒";
 inline constexpr int kReminderKind = 6;
+inline constexpr const char* kBlockedTitle = "需要登录或验证";
 
 class SearchRun final : private PageParserHost, private EntryRecorder {
 public:
@@ -80,6 +81,8 @@ public:
     const TLinkInfo& LinkInfo() const { return link_; }
     // What each keyword of the current (or last) run saw, in order.
     const std::vector<KeywordOutcome>& Outcomes() const { return parts_.state.Outcomes; }
+    // The keyword lines a run started now would search, as the boxes stand.
+    std::vector<std::string> KeywordLines() const;
     // Told after each keyword that reached its summary; none when null.
     void SetKeywordObserver(KeywordObserver* observer) { observer_ = observer; }
 
@@ -116,7 +119,6 @@ private:
         SearchRun& run_;
     };
 
-    std::vector<std::string> KeywordLines() const;
     // One keyword's steps; false when the run must end.
     bool SearchKeyword(const std::string& line);
     void PageLoop();

@@ -30,6 +30,7 @@ std::string KeywordLogText(const KeywordOutcome& outcome) {
         for (const auto page : outcome.PagesFailed)
             text += " " + std::to_string(page);
     }
+    if (outcome.Blocked) text += ", blocked by a sign-in or verification page";
     if (outcome.Stopped) text += ", stopped";
     if (outcome.RecordFailed) text += ", sightings not stored: " + outcome.RecordError;
     if (outcome.Complete()) text += ", complete";
@@ -114,10 +115,16 @@ SearchSession::Start SearchSession::RunLocked(const char* how, const std::functi
         text += "no keyword searched";
     } else {
         bool complete = true;
-        for (const auto& outcome : outcomes)
+        bool blocked = false;
+        for (const auto& outcome : outcomes) {
             complete = complete && outcome.Complete();
+            blocked = blocked || outcome.Blocked;
+        }
         complete = complete && parts_.state.UnlistedKeyWord.empty();
-        text += parts_.state.RunStopped ? "stopped" : complete ? "complete" : "incomplete";
+        text += blocked                   ? "blocked (the marketplace asks to sign in or verify)"
+                : parts_.state.RunStopped ? "stopped"
+                : complete                ? "complete"
+                                          : "incomplete";
         text += "; keywords:";
         for (const auto& outcome : outcomes)
             text += " \"" + outcome.KeyWord + "\"";

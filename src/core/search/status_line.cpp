@@ -35,9 +35,12 @@ std::string ProgressText(const TRunState& state, TDateTime now) {
             std::to_string(state.TotalPage) + ")";
     // A run is "完成" only when it read and stored everything it set out to.
     std::string problems;
+    bool blocked = false;
     for (const auto& outcome : state.Outcomes) {
         if (!outcome.Failed()) continue;
+        blocked = blocked || outcome.Blocked;
         std::string what = FailedPagesText(outcome.PagesFailed, outcome.PageReasons);
+        if (outcome.Blocked) what += std::string("，") + kBlockedText;
         if (outcome.RecordFailed) what += what.empty() ? "排名记录保存失败" : "，排名记录保存失败";
         if (!problems.empty()) problems += "；";
         problems += outcome.KeyWord + "：" + what;
@@ -48,6 +51,9 @@ std::string ProgressText(const TRunState& state, TDateTime now) {
     }
     if (state.Searching) {
         text += "中,";
+    } else if (blocked) {
+        // The seller must act before any run can read a page: said before anything else.
+        text += std::string(kBlockedText) + ",";
     } else if (state.RunStopped) {
         text += "已停止,";
     } else {

@@ -37,9 +37,10 @@ void PostStatus(TStatusLine& status, std::string_view text, bool isError, TDateT
 std::string LastSearchText(const TRunState& state);
 
 // The progress line: "[now]搜索[no,count]:keyword(cur:limit:total)中,N秒" while
-// searching, "...完成,N秒" when idle; N is LastRunMs in whole seconds. A run that a stop
-// ended says "已停止" instead of "完成", one with a keyword that lost pages or sightings
-// "未完成"; such keywords follow in brackets, e.g. "（琴：第2页读取失败）", also while
+// searching, "...完成,N秒" when idle; N is LastRunMs in whole seconds. A run that the
+// marketplace blocked says "需要登录或验证" instead of "完成", one that a stop ended
+// "已停止", one with a keyword that lost pages or sightings "未完成"; such keywords follow
+// in brackets, e.g. "（琴：第2页读取失败）", also while
 // the run is still going. Before the first run has ended: "[now]" + kNoRunYetText.
 std::string ProgressText(const TRunState& state, TDateTime now);
 

@@ -16,22 +16,26 @@ const std::vector<std::string>& RunLogStatements() {
         "default NULL,  PageLimit int(11) default NULL,  PagesRead int(11) default NULL,  "
         "PagesFailed varchar(512) default NULL,  Stopped int(11) default NULL,  RecordFailed "
         "int(11) default NULL,  EntriesRead int(11) default NULL,  OwnCount int(11) default "
-        "NULL,  BestRank int(11) default NULL)",
+        "NULL,  BestRank int(11) default NULL,  Blocked int(11) default NULL)",
         "CREATE INDEX IF NOT EXISTS ix_SearchRuns_KeyWord_StartTime ON SearchRuns(KeyWord, "
         "StartTime)"};
     return statements;
 }
 
-const std::vector<std::pair<std::string, std::string>>& RunLogAddedColumns() {
+const std::vector<TRunLogColumn>& RunLogAddedColumns() {
     // ConfirmsRun: the Idx of the run whose change this search was made to confirm.
     // Confirmed: on such a row, 1 when it bore every change of that run out.
-    static const std::vector<std::pair<std::string, std::string>> columns = {
-        {"ConfirmsRun", "Integer default NULL"}, {"Confirmed", "int(11) default NULL"}};
+    // Blocked: a sign-in or verification page ended the search.
+    static const std::vector<TRunLogColumn> columns = {
+        {"ConfirmsRun", "Integer default NULL"},
+        {"Confirmed", "int(11) default NULL"},
+        {"Blocked", "int(11) default NULL"},
+    };
     return columns;
 }
 
-bool HasRunLogColumn(SqliteDb& db, const std::string& column) {
-    return ContainsName(db.ColumnNames("SearchRuns"), column);
+bool RunLogHasColumn(SqliteDb& db, std::string_view column) {
+    return ContainsName(db.ColumnNames("SearchRuns"), std::string(column));
 }
 
 void EnsureRunLog(SqliteDb& db) {
@@ -39,11 +43,12 @@ void EnsureRunLog(SqliteDb& db) {
         if (!ContainsName(db.TableNames(), "TopInfo")) return;
         for (const auto& statement : RunLogStatements())
             db.Exec(statement);
-        // A log made by an earlier version gets the later columns; its rows read as runs
-        // that confirmed nothing.
-        for (const auto& [name, type] : RunLogAddedColumns()) {
-            if (!HasRunLogColumn(db, name))
-                db.Exec("ALTER TABLE SearchRuns ADD COLUMN " + name + " " + type);
+        // A run log made by an earlier version gets the columns it lacks; their rows read
+        // as NULL, which is what those versions knew (0, "not blocked").
+        for (const auto& added : RunLogAddedColumns()) {
+            if (RunLogHasColumn(db, added.Name)) continue;
+            db.Exec("ALTER TABLE SearchRuns ADD COLUMN " + std::string(added.Name) + " " +
+                    added.Type);
         }
     } catch (const DbError&) {
         // Read-only or locked: searches and history work without it, trends read the

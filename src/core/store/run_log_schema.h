@@ -4,7 +4,7 @@
 #pragma once
 
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 namespace sorvex {
@@ -13,14 +13,19 @@ class SqliteDb;
 
 // The statements that make the table and the indexes the trend reads by, in order.
 const std::vector<std::string>& RunLogStatements();
-// Columns added after the table first shipped (name, type), added to an older log with
-// ALTER TABLE when the store opens.
-const std::vector<std::pair<std::string, std::string>>& RunLogAddedColumns();
+// A column added to SearchRuns after its first version; an earlier file gets it with
+// ALTER TABLE ... ADD COLUMN when the store opens.
+struct TRunLogColumn {
+    const char* Name;
+    const char* Type;
+};
+const std::vector<TRunLogColumn>& RunLogAddedColumns();
+// True when the file's SearchRuns has the column (a read-only earlier file may lack it).
+bool RunLogHasColumn(SqliteDb& db, std::string_view column);
+
 // Makes what is missing; a file where it cannot (read-only) is used without a run log.
 void EnsureRunLog(SqliteDb& db);
 // True when the file has the SearchRuns table.
 bool HasRunLog(SqliteDb& db);
-// True when the file's SearchRuns has that column (a read-only older file may lack it).
-bool HasRunLogColumn(SqliteDb& db, const std::string& column);
 
 } // namespace sorvex

@@ -4,14 +4,18 @@
 #include "core/search/bucket_choice.h"
 #include "core/search/bucket_sync.h"
 #include "core/search/fetcher.h"
+#include "core/search/keyword_list.h"
+#include "core/search/schedule_health.h"
+#include "core/search/search_run.h"
 #include "core/search/search_session.h"
+#include "core/store/rank_store.h"
 #include "gui/search/alert_controller.h"
-#include "gui/shell/main_context.h"
-#include "gui/widgets/message_box.h"
-#include "gui/widgets/qt_text.h"
 #include "gui/search/result_list_widget.h"
 #include "gui/search/search_page.h"
 #include "gui/search/summary_panel_widget.h"
+#include "gui/shell/main_context.h"
+#include "gui/widgets/message_box.h"
+#include "gui/widgets/qt_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +24,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 
 namespace sorvex {
@@ -54,6 +60,9 @@ void TSearchController::Start() {
     connect(page_.btnLocalBucketID, &QPushButton::clicked, this,
             &TSearchController::btnLocalBucketIDClick);
     connect(&tmr1_, &QTimer::timeout, this, &TSearchController::tmr1Timer);
+    connect(page_.pgcResult, &QTabWidget::currentChanged, this, [this](int index) {
+        if (page_.pgcResult->widget(index) == page_.grdSchedule) ShowSchedule();
+    });
     tmr1_.setInterval(status_.StatusInterval);
     tmr1_.start();
 }
@@ -102,6 +111,9 @@ void TSearchController::tmrAutoSearchTimer() {
 }
 
 void TSearchController::tmr1Timer() {
+    // The interval timer counts only while the machine is awake; after a sleep the wall
+    // clock says the run is owed, and it runs once.
+    if (scheduler_.TakeMissedRun()) tmrAutoSearchTimer();
     const TStatusTick tick = StatusTimerTick(status_, ctx_.Run, NowDateTime());
     page_.lblLastSearchTime->setText(Q(tick.LastSearchText));
     ShowNextSearch();
@@ -148,10 +160,25 @@ void TSearchController::btnLocalBucketIDClick() {
 void TSearchController::ShowNextSearch() {
     QString text;
     if (tmrAutoSearch_.isActive()) {
-        const double days = tmrAutoSearch_.remainingTime() / 86400000.0;
-        text = Q(NextSearchText(NowDateTime() + days));
+        const auto due = scheduler_.NextDue();
+        text = Q(NextSearchText(due ? *due
+                                    : NowDateTime() + tmrAutoSearch_.remainingTime() / 86400000.0));
     }
     page_.lblNextSearch->setText(text);
+}
+
+void TSearchController::ShowSchedule() {
+    if (!session_ || ctx_.Store == nullptr || ctx_.Keywords == nullptr) return;
+    const auto rows = KeywordSchedules(ctx_.Store->Analysis(), ctx_.Keywords->AllKeyWords(),
+                                       session_->Run().KeywordLines(), scheduler_.NextDue());
+    QTableWidget& grid = *page_.grdSchedule;
+    grid.setRowCount(static_cast<int>(rows.size()));
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        const auto& row = rows[static_cast<std::size_t>(i)];
+        grid.setItem(i, 0, new QTableWidgetItem(Q(row.KeyWord)));
+        grid.setItem(i, 1, new QTableWidgetItem(Q(ScheduleTimeText(row.LastComplete, "从未完整"))));
+        grid.setItem(i, 2, new QTableWidgetItem(Q(ScheduleTimeText(row.NextRun, "未安排"))));
+    }
 }
 
 bool TSearchController::AllKeyWordsTicked() const {
@@ -245,6 +272,8 @@ void TSearchController::ShowConfirmation(const TConfirmation& confirmation) {
 
 void TSearchController::ShowAutoSearchMinutes(int minutes) {
     page_.bsSkinSpinEdit1->setValue(minutes);
+    // Told at the end of every run: the schedule has changed.
+    ShowSchedule();
 }
 
 void TSearchController::pump() {

@@ -82,6 +82,8 @@ private:
     void RunWithErrorBox(const std::function<void()>& start);
     // "下次搜索 HH:MM" beside the interval box while the automatic search is on.
     void ShowNextSearch();
+    // Fills the "搜索计划" tab from the run log and the timer.
+    void ShowSchedule();
 
     TMainContext& ctx_;
     TSearchPage& page_;

@@ -14,11 +14,13 @@
 #include "gui/search/summary_panel_widget.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -142,6 +144,14 @@ QWidget* TSearchPage::BuildResultPanel() {
     pnlSummary = new TSummaryPanel(summaryPage);
     sl->addWidget(pnlSummary);
     pgcResult->addTab(summaryPage, QStringLiteral("概要信息"));
+    grdSchedule = Named(new QTableWidget(0, 3, pgcResult), "grdSchedule");
+    grdSchedule->setHorizontalHeaderLabels(
+        {QStringLiteral("关键字"), QStringLiteral("上次完整搜索"), QStringLiteral("下次搜索")});
+    grdSchedule->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdSchedule->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdSchedule->verticalHeader()->setVisible(false);
+    grdSchedule->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    pgcResult->addTab(grdSchedule, QStringLiteral("搜索计划"));
     auto* debugPage = Named(new QWidget(pgcResult), "tsDebug");
     auto* dl = new QVBoxLayout(debugPage);
     embdwbTemp = Named(new QPlainTextEdit(debugPage), "embdwbTemp");

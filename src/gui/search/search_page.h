@@ -15,6 +15,7 @@ class QLabel;
 class QPlainTextEdit;
 class QSpinBox;
 class QTabWidget;
+class QTableWidget;
 
 namespace sorvex {
 
@@ -57,6 +58,8 @@ public:
     TResultList* lvListTop = nullptr;
     TSummaryPanel* pnlSummary = nullptr;
     QPlainTextEdit* embdwbTemp = nullptr; // page source of the last bucket sync
+    // "搜索计划": each monitored keyword's last complete search and its next automatic one.
+    QTableWidget* grdSchedule = nullptr;
     // Bottom panel.
     QSpinBox* bsSkinSpinEdit1 = nullptr;
     QCheckBox* chkAutoSearch = nullptr;
