@@ -332,6 +332,8 @@ void SearchRun::ConfirmChanges(std::int64_t firstRun) {
     count_.KeyWord = state.RunKeyWord;
     state.RunGoodCount = 0;
     state.CurPage = 0;
+    // The second search reads the same pages again: they are not pages served twice.
+    parser_->StartKeyword();
     keywordStart_ = NowDateTime();
     LogInfo("searching \"" + state.RunKeyWord + "\" again to confirm a drop-out or fall");
 
