@@ -41,7 +41,11 @@ TEST_F(SearchRunTest, ASignInOrCheckPageBlocksTheSessionAndEndsTheRun) {
         ASSERT_EQ(view.outcomes.size(), 2u);
         const auto& plain = view.outcomes[0];
         EXPECT_FALSE(plain.Blocked);
-        EXPECT_EQ(plain.PagesRead, 2); // paging went on past the unreadable page
+        // Paging went on past the unreadable page. Page 3 is asked at the offset of a full
+        // page after the lost one, which this small scenario serves as another page number,
+        // so it fails too; every page was still asked for.
+        EXPECT_EQ(plain.PagesRead, 1);
+        EXPECT_EQ(plain.PagesFailed, (std::vector<std::int32_t>{2, 3}));
         const auto& gated = view.outcomes[1];
         EXPECT_TRUE(gated.Blocked);
         EXPECT_FALSE(gated.Complete());
