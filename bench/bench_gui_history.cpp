@@ -12,7 +12,7 @@
 #include "core/parse/search_options_view.h"
 #include "core/store/rank_store.h"
 #include "gui/shell/app_skin.h"
-#include "gui/history/history_combo_box.h"
+#include "gui/widgets/history_combo_box.h"
 #include "gui/history/history_grid.h"
 #include "gui/history/history_grid_model.h"
 #include "gui/history/history_page.h"
@@ -189,8 +189,14 @@ double RssMb() {
 // year's rows were freed on their thread.
 void BM_MemoryAfterYearThenWeek(benchmark::State& state) {
     Page& p = ThePage();
-    double year = 0, week = 0;
+    double before = 0, year = 0, week = 0;
     for (auto _ : state) {
+        p.page.cbbCountSearchType->setCurrentIndex(1);
+        p.page.cbbCountName->setEditText(QStringLiteral("小米旗舰店"));
+        p.page.btnLastWeek->click();
+        while (p.page.Loading())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        before = RssMb();
         p.ShowEveryRow();
         p.QueryAndPaint();
         year = RssMb();
@@ -206,6 +212,7 @@ void BM_MemoryAfterYearThenWeek(benchmark::State& state) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         week = RssMb();
     }
+    state.counters["rss_week_before_mb"] = before;
     state.counters["rss_year_mb"] = year;
     state.counters["rss_week_after_mb"] = week;
     state.counters["week_rows"] = p.page.GridModel->rowCount();

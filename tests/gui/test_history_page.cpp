@@ -462,7 +462,7 @@ void TestHistoryPage::exportWritesTheGridAsCsv() {
     f.page.btnExport->click();
     QCOMPARE(f.posted.size(), std::size_t(1));
     QCOMPARE(QString::fromStdString(f.posted[0].first),
-             QStringLiteral("已导出 2 行到 ") + QString::fromStdString(path));
+             QStringLiteral("已导出 2 条记录到 ") + QString::fromStdString(path));
     const std::string csv = ReadWholeFile(path);
     QVERIFY(csv.rfind("\xEF\xBB\xBF关键字,页码,排名,商品名,入库时间,价格,", 0) == 0);
     const auto first = csv.find("\r\n") + 2;

@@ -203,7 +203,7 @@ void TestTrendChart::tipsAndExport() {
     QCOMPARE(image.size(), chart.chartView->size());
     // Each export says what it wrote, and where.
     QCOMPARE(posted.size(), std::size_t(2));
-    QCOMPARE(QString::fromStdString(posted[0]), QStringLiteral("已导出 5 行到 ") + csv);
+    QCOMPARE(QString::fromStdString(posted[0]), QStringLiteral("已导出 5 条记录到 ") + csv);
     QCOMPARE(QString::fromStdString(posted[1]), QStringLiteral("已导出图片到 ") + png);
 }
 

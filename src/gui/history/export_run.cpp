@@ -28,7 +28,7 @@ ExportOutcome RunCsvExport(
 }
 
 QString ExportedText(std::size_t rows, const QString& path) {
-    return QStringLiteral("已导出 %1 行到 %2").arg(rows).arg(path);
+    return QStringLiteral("已导出 %1 条记录到 %2").arg(rows).arg(path);
 }
 
 QString ExportCancelledText() {

@@ -229,6 +229,9 @@ void TTrendChartPage::Draw() {
     const int plotHeight = std::max(0, chartView->height() - 160);
     view.RankLabels = std::max(3, plotHeight / std::max(1, 2 * fontMetrics().height()));
     series_ = BuildTrendChart(*chart, trend_, view, &layout_);
+    // A year of day bands, smoothed, took the window's thread 1.5 s to paint (10 goods);
+    // at a point a day the bands and lines look the same without it.
+    chartView->setRenderHint(QPainter::Antialiasing, !layout_.Days);
     for (const auto& made : series_) {
         connect(made.Series, &QXYSeries::hovered, this,
                 [this, series = made.Series](const QPointF& point, bool state) {
