@@ -1,6 +1,7 @@
 // The history page on a year of sightings (1,000,000 rows), offscreen: from a query to the
-// painted grid, for the start-up filter and for every row, and a title click that sorts
-// every loaded row and repaints. The rows load on a thread of their own while the window's
+// painted grid, for the start-up filter and for every row, a title click that sorts
+// every loaded row and repaints, the memory kept after a year's rows gave way to a week's,
+// and the CSV export of every row. The rows load on a thread of their own while the window's
 // event loop turns; between the query and the painted grid, "stall_ms" is the longest wall
 // time between two turns of the loop and "busy_ms" the most CPU time the window's thread
 // spent between two turns (the part that is its own work, not waiting for a core).
@@ -11,7 +12,7 @@
 #include "core/parse/search_options_view.h"
 #include "core/store/rank_store.h"
 #include "gui/shell/app_skin.h"
-#include "gui/history/history_combo_box.h"
+#include "gui/widgets/history_combo_box.h"
 #include "gui/history/history_grid.h"
 #include "gui/history/history_grid_model.h"
 #include "gui/history/history_page.h"
@@ -171,6 +172,83 @@ void BM_SortByTitle(benchmark::State& state) {
 }
 // 价格 (numbers), 商品名 (titles), 入库时间 (date-times), 商品编号 (goods ids).
 BENCHMARK(BM_SortByTitle)->Arg(5)->Arg(3)->Arg(4)->Arg(7)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// Resident memory now, in MB (Linux; 0 elsewhere).
+double RssMb() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) return 0;
+    char line[256];
+    long kb = 0;
+    while (std::fgets(line, sizeof line, status) != nullptr)
+        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
+    std::fclose(status);
+    return static_cast<double>(kb) / 1024.0;
+}
+
+// Every row, then the start-up week again: what the window holds afterwards, once the
+// year's rows were freed on their thread.
+void BM_MemoryAfterYearThenWeek(benchmark::State& state) {
+    Page& p = ThePage();
+    double before = 0, year = 0, week = 0;
+    for (auto _ : state) {
+        p.page.cbbCountSearchType->setCurrentIndex(1);
+        p.page.cbbCountName->setEditText(QStringLiteral("小米旗舰店"));
+        p.page.btnLastWeek->click();
+        while (p.page.Loading())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        before = RssMb();
+        p.ShowEveryRow();
+        p.QueryAndPaint();
+        year = RssMb();
+        p.page.cbbCountSearchType->setCurrentIndex(1);
+        p.page.cbbCountName->setEditText(QStringLiteral("小米旗舰店"));
+        p.page.btnLastWeek->click();
+        while (p.page.Loading())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // The discard's thread reports back through the loop.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 1500)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        week = RssMb();
+    }
+    state.counters["rss_week_before_mb"] = before;
+    state.counters["rss_year_mb"] = year;
+    state.counters["rss_week_after_mb"] = week;
+    state.counters["week_rows"] = p.page.GridModel->rowCount();
+}
+BENCHMARK(BM_MemoryAfterYearThenWeek)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The CSV export of every row: its wall time, and the longest time the window's event loop
+// went without a turn meanwhile.
+void BM_ExportEveryRowCsv(benchmark::State& state) {
+    Page& p = ThePage();
+    if (p.page.GridModel->rowCount() < 1000000) {
+        p.ShowEveryRow();
+        p.QueryAndPaint();
+    }
+    const QString path = QString::fromStdString(FullDir() + "export.csv");
+    double stall = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, longest = 0;
+        QTimer beat;
+        beat.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        beat.start(1);
+        if (!p.page.ExportCsv(path)) state.SkipWithError("the export failed");
+        stall = std::max(stall, static_cast<double>(longest) / 1e6);
+    }
+    std::filesystem::remove(path.toStdString());
+    state.counters["rows"] = p.page.GridModel->rowCount();
+    state.counters["stall_ms"] = stall;
+}
+BENCHMARK(BM_ExportEveryRowCsv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 // The offscreen platform warns about every window it cannot size by hints.
 void QuietHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {

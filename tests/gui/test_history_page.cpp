@@ -456,8 +456,13 @@ void TestHistoryPage::exportWritesTheGridAsCsv() {
     QVERIFY(HistoryLoaded(f.page));
     f.page.GridModel->dbgrdCountTitleClick(5); // price, descending
     const std::string path = f.dir.path() + "out.csv";
-    f.page.AskExportPath = [&] { return QString::fromStdString(path); };
+    // Named without its extension: ".csv" is added.
+    f.page.AskExportPath = [&] { return QString::fromStdString(f.dir.path() + "out"); };
+    f.posted.clear();
     f.page.btnExport->click();
+    QCOMPARE(f.posted.size(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(f.posted[0].first),
+             QStringLiteral("已导出 2 条记录到 ") + QString::fromStdString(path));
     const std::string csv = ReadWholeFile(path);
     QVERIFY(csv.rfind("\xEF\xBB\xBF关键字,页码,排名,商品名,入库时间,价格,", 0) == 0);
     const auto first = csv.find("\r\n") + 2;

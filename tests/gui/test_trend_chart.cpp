@@ -6,12 +6,12 @@
 #include "core/history/run_log.h"
 #include "core/parse/search_options_view.h"
 #include "core/store/rank_store.h"
-#include "gui/widgets/history_combo_box.h"
 #include "gui/history/history_grid.h"
 #include "gui/history/history_grid_model.h"
 #include "gui/history/history_page.h"
-#include "gui/shell/main_context.h"
 #include "gui/history/trend_chart_page.h"
+#include "gui/shell/main_context.h"
+#include "gui/widgets/history_combo_box.h"
 
 #include <QAction>
 #include <QAreaSeries>
@@ -147,10 +147,14 @@ void TestTrendChart::linesGapsAndBottomEdge() {
     QCOMPARE(failed->at(0).y(), bottom); // at the line's last place
     // One legend entry per goods (plus the failed-run marker), not per segment.
     QVERIFY(QTest::qWaitForWindowExposed(&f.page));
-    int legend = 0;
-    for (auto* marker : chart.chartView->chart()->legend()->markers())
-        legend += marker->isVisible();
-    QCOMPARE(legend, 3);
+    auto legend = [&] {
+        int shown = 0;
+        for (auto* marker : chart.chartView->chart()->legend()->markers())
+            shown += marker->isVisible();
+        return shown;
+    };
+    // Counted once the legend has been laid out.
+    QTRY_COMPARE(legend(), 3);
 }
 
 void TestTrendChart::noiseBandShadedAroundEachLine() {
@@ -198,7 +202,11 @@ void TestTrendChart::tipsAndExport() {
 
     const QString csv = QString::fromStdString(f.dir.path() + "trend.csv");
     const QString png = QString::fromStdString(f.dir.path() + "trend.png");
-    std::vector<QString> answers = {csv, png};
+    // The seller left the extensions out: they are added.
+    const QString bare = QString::fromStdString(f.dir.path() + "trend");
+    std::vector<QString> answers = {bare, bare};
+    std::vector<std::string> posted;
+    f.ctx.PostStatus = [&](const std::string& text, bool) { posted.push_back(text); };
     chart.AskExportPath = [&](const QString&) {
         const QString next = answers.front();
         answers.erase(answers.begin());
@@ -209,15 +217,21 @@ void TestTrendChart::tipsAndExport() {
     QFile file(csv);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-    QVERIFY(bytes.startsWith("\xEF\xBB\xBFTime,GoodId,GoodIdx,PageIdx,State\r\n"));
+    // In the grid's words, as the grid's CSV.
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
     const QStringList rows =
-        QString::fromUtf8(bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QCOMPARE(rows.size(), 6);
-    QVERIFY(rows[1].endsWith(QStringLiteral(",2,30,1,seen")));
-    QVERIFY(rows[2].endsWith(QStringLiteral(",2,,,not-found")));
-    QVERIFY(rows[3].endsWith(QStringLiteral(",2,,,unknown")));
+    QCOMPARE(rows[0], QStringLiteral("时间,商品编号,商品名,排名,页码,状态"));
+    QVERIFY2(rows[1].endsWith(QStringLiteral(",2,钢琴 2,30,1,找到")), qPrintable(rows[1]));
+    QVERIFY(rows[2].endsWith(QStringLiteral(",2,钢琴 2,,,未进前3页")));
+    QVERIFY(rows[3].endsWith(QStringLiteral(",2,钢琴 2,,,搜索未读完")));
     const QImage image(png);
     QCOMPARE(image.size(), chart.chartView->size());
+    // Each export says what it wrote, and where.
+    QCOMPARE(posted.size(), std::size_t(2));
+    QCOMPARE(QString::fromStdString(posted[0]), QStringLiteral("已导出 5 条记录到 ") + csv);
+    QCOMPARE(QString::fromStdString(posted[1]), QStringLiteral("已导出图片到 ") + png);
 }
 
 void TestTrendChart::gridMenuOpensTheChartOfTheRow() {

@@ -58,7 +58,7 @@ ResultTable THistoryGridModel::SetRows(ResultTable rows) {
     beginResetModel();
     ResultTable before = std::exchange(rows_, std::move(rows));
     BindColumns();
-    order_.clear();
+    order_ = {}; // its memory too: a sort of a year's rows held 4 MB
     descending_ = false; // ascending with no sort field
     markedColumn_ = -1;
     endResetModel();

@@ -1,6 +1,7 @@
 #include "gui/history/history_loader.h"
 
 #include "core/history/history_load.h"
+#include "core/platform/free_memory.h"
 
 #include <QMetaObject>
 
@@ -52,6 +53,7 @@ void THistoryLoader::Discard(ResultTable rows) {
     load->thread = std::thread([this, id, table = std::move(rows)]() mutable {
         // Freed before the report: the join on the window's thread must not wait for it.
         { const ResultTable gone = std::move(table); }
+        ReturnFreeMemory();
         QMetaObject::invokeMethod(
             this, [this, id] { Arrived(id, {}, nullptr); }, Qt::QueuedConnection);
     });

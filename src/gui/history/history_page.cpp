@@ -17,6 +17,7 @@
 #include "gui/widgets/history_combo_box.h"
 #include "gui/history/history_grid.h"
 #include "gui/history/history_grid_model.h"
+#include "gui/history/export_run.h"
 #include "gui/history/history_loader.h"
 #include "gui/shell/main_context.h"
 #include "gui/widgets/message_box.h"
@@ -127,6 +128,8 @@ void THistoryPage::BuildGrid() {
     pgcCount->addTab(dbgrdCount, QStringLiteral("列表显示"));
     tsChart = new TTrendChartPage(pgcCount);
     pgcCount->addTab(tsChart, QStringLiteral("曲线图显示"));
+    // The chart's range buttons are the filter's date buttons.
+    tsChart->AskDateButton = [this](int tag) { btnTodayClick(tag); };
     layout->addWidget(pgcCount, 1);
 
     auto* bottom = new QHBoxLayout;
@@ -342,6 +345,12 @@ void THistoryPage::LoadArrived(bool neverShown, THistoryResult result, std::exce
     bsknlblRecordCount->setText(QString::number(result.RecordCount));
     lblGoodCount->setText(QString::number(result.GoodCount));
     if (!neverShown && !result.Status.empty()) PostStatus(result.Status, true);
+    // The chart answers the filter the grid just answered.
+    if (!neverShown) {
+        const THistoryFilterBoxes boxes = FilterBoxes();
+        tsChart->FollowFilter(boxes.StartDate, boxes.EndDate,
+                              result.RecordCount == 0 ? Q(HistoryStatus(0)) : QString());
+    }
     if (!deletedText_.empty()) PostStatus(std::exchange(deletedText_, {}), false);
     dbgrdCount->viewport()->update();
 }
@@ -461,10 +470,9 @@ void THistoryPage::btnDeleteClick() {
 }
 
 bool THistoryPage::ExportCsv(const QString& path) {
-    std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    // The byte-order mark tells spreadsheet programs the file is UTF-8.
-    out << "\xEF\xBB\xBF";
+    // The rows are read on the export's thread: no load may replace them meanwhile (the
+    // progress notice holds the window's input until the export ends).
+    StopLoadingAndWait();
     // Each column is written from the field it shows, by name, as the grid shows it.
     std::vector<std::string> titles;
     std::vector<std::string> fields;
@@ -472,22 +480,31 @@ bool THistoryPage::ExportCsv(const QString& path) {
         titles.push_back(S(column.Title));
         fields.push_back(S(column.Field));
     }
-    std::vector<size_t> order(GridModel->Order().begin(), GridModel->Order().end());
-    if (order.empty() && GridModel->Rows().RowCount() > 0) {
-        for (size_t i = 0; i < GridModel->Rows().RowCount(); ++i) order.push_back(i);
-    }
-    WriteCsv(out, titles, GridModel->Rows(), order, fields);
-    return static_cast<bool>(out.flush());
+    const ResultTable& rows = GridModel->Rows();
+    const auto& order = GridModel->Order();
+    std::vector<size_t> batch;
+    lastExport_ = RunCsvExport(
+        this, WithExtension(S(path), "csv"), titles, rows.RowCount(),
+        [&](std::ostream& out, std::size_t first, std::size_t count) {
+            batch.resize(count);
+            for (std::size_t i = 0; i < count; ++i)
+                batch[i] = order.empty() ? first + i : order[first + i];
+            WriteCsvRows(out, rows, batch, fields);
+        });
+    return lastExport_ == ExportOutcome::Written;
 }
 
 void THistoryPage::btnExportClick() {
-    const QString path = AskExportPath ? AskExportPath() : QString();
+    QString path = AskExportPath ? AskExportPath() : QString();
     if (path.isEmpty()) return;
-    if (!ExportCsv(path)) {
+    path = Q(WithExtension(S(path), "csv"));
+    if (ExportCsv(path)) {
+        PostStatus(S(ExportedText(GridModel->Rows().RowCount(), path)), false);
+    } else if (lastExport_ == ExportOutcome::Cancelled) {
+        PostStatus(S(ExportCancelledText()), false);
+    } else {
         ShowErrorBox(this, QStringLiteral("无法写入文件：") + path);
-        return;
     }
-    PostStatus("已导出 " + std::to_string(GridModel->rowCount()) + " 条记录到 " + S(path), false);
 }
 
 void THistoryPage::FollowSearchUserName(const QString& name) {

@@ -5,6 +5,7 @@
 
 #include "core/history/history_filter.h"
 #include "core/history/history_query.h"
+#include "gui/history/export_run.h"
 #include "ui_history_page.h"
 
 #include <QWidget>
@@ -68,7 +69,9 @@ public:
     void btnCountReflashClick(QObject* sender);
     void btnTodayClick(int tag);
     void btnDeleteClick();
-    // Writes the grid's rows, in its order and columns, as UTF-8 CSV with a BOM.
+    // Writes the grid's rows, in its order and columns, as UTF-8 CSV with a BOM (".csv"
+    // added when missing), off the window's thread behind a progress notice. False when it
+    // could not be written or the seller cancelled it.
     bool ExportCsv(const QString& path);
     void btnExportClick();
 
@@ -137,6 +140,7 @@ private:
     bool loadNeverShown_ = false; // the layout the load going was started for
     std::string deletedText_;     // said again once the rows after a deletion arrived
     bool restartPending_ = false; // a load gave way to a commit and starts again soon
+    ExportOutcome lastExport_ = ExportOutcome::Written;
 };
 
 } // namespace sorvex

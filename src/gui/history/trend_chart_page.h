@@ -1,14 +1,16 @@
 // "曲线图显示": the history page's chart of rank over time for one keyword (and IM name,
-// or one goods), with range buttons and PNG and CSV export. The trend itself comes from
-// core; this page only draws it.
+// or one goods) over the dates of the history's filter, with range buttons, zoom with the
+// mouse, and PNG and CSV export. The trend itself comes from core; this page only draws it.
 #pragma once
 
 #include "core/history/trend.h"
+#include "gui/history/export_run.h"
 #include "gui/history/trend_chart.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,10 +35,26 @@ public:
     // for one goods (empty: every goods) over the range chosen last.
     void ShowTrend(const std::string& userName, const std::string& keyWord,
                    const std::string& goodId, int searchType);
-    // Range buttons: the last 7 days, 30 days or a year, up to the end of today.
+    // The history's filter as the grid answered it: its dates become the chart's range;
+    // an empty grid (emptyText says why) empties the chart too.
+    void FollowFilter(TDateTime start, TDateTime end, const QString& emptyText);
+    // The last `days` days up to the end of today. The range buttons press the history's
+    // date buttons through AskDateButton when it is set, so that grid and chart change
+    // together; else (the page on its own) they come here.
     void SetRangeDays(int days);
+    std::function<void(int dateButtonTag)> AskDateButton;
     void Reload();
 
+    // Zoom: the time axis narrowed to [from, to] (drawn per run once few enough runs are in
+    // view), and back to the whole range.
+    void ZoomTo(TDateTime from, TDateTime to);
+    void ResetZoom();
+    bool Zoomed() const { return zoomFrom_.has_value(); }
+    const TTrendChartLayout& Layout() const { return layout_; }
+
+    // Writes the file (the extension added when missing); false when it cannot be written.
+    // The CSV is written off the window's thread with a progress notice; false too when
+    // the seller cancelled it.
     bool ExportPng(const QString& path);
     bool ExportCsv(const QString& path);
     void btnExportPngClick();
@@ -47,24 +65,39 @@ public:
     // The tool tip of the point of this series nearest to x (milliseconds); empty when
     // the series is not a goods line.
     QString TipAt(const QXYSeries* series, qreal x) const;
+    // The legend's tool tip of a goods line: the whole name and the id.
+    QString LegendTip(const QXYSeries* series) const;
 
     // Asks where to export; a file dialog unless replaced (tests).
     std::function<QString(const QString& filter)> AskExportPath;
 
     QLabel* lblTrendTarget = nullptr;
+    QLabel* lblTrendEmpty = nullptr; // in place of the chart when there is nothing to draw
     QPushButton* btnRangeWeek = nullptr;
     QPushButton* btnRange30Days = nullptr;
     QPushButton* btnRangeYear = nullptr;
+    QPushButton* btnZoomReset = nullptr;
     QPushButton* btnExportPng = nullptr;
     QPushButton* btnExportCsv = nullptr;
     QChartView* chartView = nullptr;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void Draw();
+    void PostStatus(const QString& text);
+    QString AskPath(const QString& filter, const char* extension);
+
     TMainContext* ctx_ = nullptr;
     TTrendQuery query_;
     int rangeDays_ = 7;
+    QString emptyText_;  // the grid's message while the grid is empty
+    bool stale_ = false; // the filter changed while the page was hidden
+    std::optional<TDateTime> zoomFrom_, zoomTo_;
     TTrend trend_;
     TTrendChartLayout layout_;
+    ExportOutcome lastExport_ = ExportOutcome::Written;
     std::vector<TTrendSeriesPoints> series_;
 };
 

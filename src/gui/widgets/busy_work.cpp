@@ -8,6 +8,8 @@
 #include <QProgressDialog>
 #include <QTimer>
 
+#include <algorithm>
+#include <climits>
 #include <exception>
 #include <thread>
 
@@ -82,6 +84,52 @@ bool RunWhileBusy(QWidget* parent, const QString& notice, const std::function<vo
     worker.join();
     if (error) std::rethrow_exception(error);
     return how == kWorkEnded;
+}
+
+bool RunWithProgress(QWidget* parent, const std::function<QString(std::int64_t done)>& progressText,
+                     std::int64_t total, const ProgressWork& work) {
+    QEventLoop loop;
+    std::exception_ptr error;
+    std::atomic<bool> stop{false};
+    std::atomic<std::int64_t> done{0};
+    QProgressDialog dialog(progressText(0), QStringLiteral("取消"), 0,
+                           static_cast<int>(std::clamp<std::int64_t>(total, 0, INT_MAX)), parent);
+    dialog.setObjectName(QStringLiteral("progressDialog"));
+    dialog.setWindowTitle(ProductCaption());
+    // Modal to its window only: the tray, reminders and other windows answer as ever.
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    dialog.setMinimumDuration(INT_MAX); // shown by the timer below, not by setValue
+    dialog.setMinimumWidth(dialog.fontMetrics().horizontalAdvance(progressText(total)) + 120);
+    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&stop] { stop = true; });
+    QTimer::singleShot(kNoticeDelayMs, &dialog, [&dialog, &stop] {
+        if (!stop) dialog.show();
+    });
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &dialog, [&] {
+        const std::int64_t now = done.load();
+        dialog.setLabelText(progressText(now));
+        if (total > 0) dialog.setValue(static_cast<int>(std::min(now, total)));
+    });
+    tick.start(100);
+
+    std::thread worker([&] {
+        try {
+            work(stop, done);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.exit(kWorkEnded); }, Qt::QueuedConnection);
+    });
+    const int how = loop.exec();
+    // Asked to quit: the work stops rather than being waited for to the end.
+    if (how != kWorkEnded) stop = true;
+    worker.join();
+    tick.stop();
+    if (error) std::rethrow_exception(error);
+    return how == kWorkEnded && !stop.load();
 }
 
 } // namespace sorvex
