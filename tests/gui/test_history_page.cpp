@@ -370,23 +370,22 @@ void TestHistoryPage::deleteAsksAndRefuses() {
     BoxAnswerer answers;
     f.Add({.GoodId = "1", .PageIdx = 1});
     f.Add({.GoodId = "2", .PageIdx = 2});
+    f.page.cbbPageId->setEditText("2");
     f.page.QueryHistory();
     QVERIFY(HistoryLoaded(f.page));
-    f.page.cbbPageId->setEditText("2");
     answers.Queue(QMessageBox::No);
     f.page.btnDelete1->click();
     QCOMPARE(answers.Seen().size(), std::size_t(1));
-    QCOMPARE(answers.Seen()[0].text, THistoryPage::kDeleteQuestion);
+    QCOMPARE(answers.Seen()[0].text, QString("确定要删除这 1 条记录吗？"));
     QCOMPARE(answers.Seen()[0].buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(answers.Seen()[0].icon, QMessageBox::Information);
     QCOMPARE(CountHistoryRows(*f.ctx.Store, THistoryFilterBoxes{}), 2);
 
-    // While a run is going the deletion is refused with a message.
+    // While a run is going the deletion is refused with a message, before any question.
     f.ctx.Run.Searching = true;
-    answers.Queue(QMessageBox::Yes);
     f.page.btnRibbonDelete->click();
-    QCOMPARE(answers.Seen().size(), std::size_t(3));
-    QCOMPARE(answers.Seen()[2].text, QString::fromUtf8(kDeleteDuringRunMessage.data(),
+    QCOMPARE(answers.Seen().size(), std::size_t(2));
+    QCOMPARE(answers.Seen()[1].text, QString::fromUtf8(kDeleteDuringRunMessage.data(),
                                                        kDeleteDuringRunMessage.size()));
     QCOMPARE(CountHistoryRows(*f.ctx.Store, THistoryFilterBoxes{}), 2);
     f.ctx.Run.Searching = false;
@@ -413,11 +412,12 @@ void TestHistoryPage::deleteKeepsTheWindowDrawnAndHoldsInput() {
     f.Add({.GoodId = "2"});
     f.page.QueryHistory();
     QVERIFY(HistoryLoaded(f.page));
-    // Another connection holds the file: the deletion waits for it, and only the window's
-    // own events (the answerer's timer) can let it go on before the wait gives up.
+    // Another connection holds the file's write lock: the deletion waits for it (the
+    // count before the question still reads), and only the window's own events (the
+    // answerer's timer) can let it go on before the wait gives up.
     SqliteDb other;
     other.Open(f.ctx.Store->FilePath());
-    other.Exec("begin exclusive");
+    other.Exec("begin immediate");
     const auto loadingPosts = [&] {
         return std::count_if(f.posted.begin(), f.posted.end(), [](const auto& post) {
             return post.first == THistoryPage::kLoadingText.toStdString();

@@ -74,8 +74,6 @@ QDate ToDate(TDateTime value) {
 
 } // namespace
 
-const QString THistoryPage::kDeleteQuestion =
-    QStringLiteral("将删除所有查询到的记录，选择“是”继续，“否”返回！");
 const QString THistoryPage::kDeletingText =
     QStringLiteral("正在删除记录并压缩数据库文件，请稍候...");
 const QString THistoryPage::kLoadingText = QStringLiteral("正在查询...");
@@ -89,6 +87,9 @@ THistoryPage::THistoryPage(QWidget* parent) : QWidget(parent) {
     for (const auto item : kSearchTypeItems)
         cbbCountSearchType->addItem(Q(item));
     cbbCountSearchType->setCurrentIndex(1); // 所有宝贝
+    // A goods id (up to twelve digits) shows whole beside the list's arrow.
+    cbbGoodName->setMinimumWidth(
+        cbbGoodName->fontMetrics().horizontalAdvance(QStringLiteral("000000000000")) + 36);
     const std::pair<QAbstractButton*, int> tags[] = {
         {btnToday, kDateToday},       {btnYesterday, kDateYesterday},
         {btnLastWeek, kDateLastWeek}, {btnLast30Days, kDateLast30Days},
@@ -286,6 +287,7 @@ void THistoryPage::LayOutHistoryGrid() {
     StopLoading();
     const bool neverShown = chkNoShow->isChecked();
     GridModel->SetLayout(neverShown);
+    deleteTarget_.Forget();
     bsknlblRecordCount->setText(QStringLiteral("0"));
     dbgrdCount->ApplyLayoutWidths();
     cbbCountKey->setEnabled(!neverShown);
@@ -317,6 +319,7 @@ void THistoryPage::StartLoad(bool neverShown) {
     const std::string path = ctx_->Store->FilePath();
     const THistoryFilterBoxes boxes = FilterBoxes();
     loadNeverShown_ = neverShown;
+    loadingBoxes_ = boxes;
     loader_->Start([path, boxes, neverShown](const std::atomic<bool>& stop) {
         return neverShown ? LoadNeverShown(path, boxes, stop) : LoadHistory(path, boxes, stop);
     });
@@ -339,9 +342,16 @@ void THistoryPage::LoadArrived(bool neverShown, THistoryResult result, std::exce
         return;
     }
     loader_->Discard(GridModel->SetRows(std::move(result.Rows)));
+    dbgrdCount->FitColumnsToContents();
+    if (neverShown) {
+        deleteTarget_.Forget();
+    } else {
+        deleteTarget_.Loaded(loadingBoxes_, result.RecordCount);
+    }
     bsknlblRecordCount->setText(QString::number(result.RecordCount));
     lblGoodCount->setText(QString::number(result.GoodCount));
-    if (!neverShown && !result.Status.empty()) PostStatus(result.Status, true);
+    // An empty never-shown list says why, as a note rather than an error.
+    if (!result.Status.empty()) PostStatus(result.Status, !neverShown);
     if (!deletedText_.empty()) PostStatus(std::exchange(deletedText_, {}), false);
     dbgrdCount->viewport()->update();
 }
@@ -424,10 +434,37 @@ void THistoryPage::btnTodayClick(int tag) {
 
 void THistoryPage::btnDeleteClick() {
     if (chkNoShow->isChecked() || ctx_ == nullptr || !ctx_->Store) return;
-    if (!AskYesNo(this, kDeleteQuestion)) return;
+    // Refused before any question while a search runs, here or in sorvex-cli (it holds
+    // the search lock), rather than after the seller said yes.
+    if (ctx_->Run.Searching || !TryLockOutSearches(ctx_->ProgramDir)) {
+        ShowErrorBox(this, Q(kDeleteDuringRunMessage));
+        return;
+    }
+    // The rows the grid shows go, by the filter they were loaded with: boxes changed
+    // since (without a load) choose nothing here.
+    std::int64_t rowsNow = 0;
+    if (deleteTarget_.Boxes()) {
+        if (!RunGuarded(this, [&] {
+                rowsNow = CountHistoryRows(*ctx_->Store, *deleteTarget_.Boxes());
+            }))
+            return;
+    }
+    switch (deleteTarget_.Compare(rowsNow)) {
+    case HistoryDeleteTarget::Check::Nothing:
+        ShowInfoBox(this, ProductCaption(), Q(kNothingToDeleteMessage));
+        return;
+    case HistoryDeleteTarget::Check::Changed:
+        RunGuarded(this, [this] { RefreshHistory(); });
+        ShowInfoBox(this, ProductCaption(), Q(kDeleteRowsChangedMessage));
+        return;
+    case HistoryDeleteTarget::Check::Ask:
+        break;
+    }
+    if (!AskYesNo(this, Q(DeleteQuestion(deleteTarget_.Rows())))) return;
     // The deletion rewrites the file under a search's recording connection: refused while
     // another program's search of the directory (sorvex-cli's) holds its search lock, as
-    // during this window's own run (which holds it too).
+    // during this window's own run (which holds it too); one may have begun during the
+    // question.
     std::optional<FileLock> searchesLockedOut = TryLockOutSearches(ctx_->ProgramDir);
     if (!searchesLockedOut) {
         ShowErrorBox(this, Q(kDeleteDuringRunMessage));
@@ -438,7 +475,7 @@ void THistoryPage::btnDeleteClick() {
     RunGuarded(this, [this, &searchesLockedOut] {
         std::int64_t deleted = 0;
         try {
-            const THistoryFilterBoxes boxes = FilterBoxes();
+            const THistoryFilterBoxes boxes = *deleteTarget_.Boxes();
             // A year of sightings takes seconds to delete: the window stays drawn meanwhile.
             const bool goOn = RunWhileBusy(this, kDeletingText, [&] {
                 deleted = DeleteHistory(*ctx_->Store, ctx_->Run, boxes);

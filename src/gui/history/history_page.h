@@ -3,6 +3,7 @@
 // of the program knows them by; the queries, the filter and the deletion live in core.
 #pragma once
 
+#include "core/history/history_delete_target.h"
 #include "core/history/history_filter.h"
 #include "core/history/history_query.h"
 #include "ui_history_page.h"
@@ -33,7 +34,6 @@ struct TMainContext;
 class THistoryPage : public QWidget, public Ui::HistoryPage {
     Q_OBJECT
 public:
-    static const QString kDeleteQuestion;
     // The notice while a deletion works.
     static const QString kDeletingText;
     // The status line and the loading label while the rows are read, and after a stop.
@@ -137,6 +137,8 @@ private:
     bool loadNeverShown_ = false; // the layout the load going was started for
     std::string deletedText_;     // said again once the rows after a deletion arrived
     bool restartPending_ = false; // a load gave way to a commit and starts again soon
+    THistoryFilterBoxes loadingBoxes_; // the filter of the load going
+    HistoryDeleteTarget deleteTarget_; // what 删除 removes: the grid's last load
 };
 
 } // namespace sorvex
