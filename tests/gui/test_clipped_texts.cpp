@@ -62,8 +62,7 @@ void TestClippedTexts::historyGridAndGoodsBoxShowWholeTexts() {
         }
         QVERIFY(column >= 0);
         const QString text = page.GridModel->FieldText(0, QString::fromUtf8(field));
-        QVERIFY2(page.dbgrdCount->columnWidth(column) > metrics.horizontalAdvance(text),
-                 field);
+        QVERIFY2(page.dbgrdCount->columnWidth(column) > metrics.horizontalAdvance(text), field);
     }
     page.cbbGoodName->setEditText("0000000001");
     QLineEdit* edit = page.cbbGoodName->lineEdit();
@@ -97,8 +96,8 @@ void TestClippedTexts::longTextsNeverWidenTheWindow() {
     const QSize before = form.size();
     const QString longText = QString("很长的关键字和它的问题").repeated(20);
     form.statusMsg->setText(longText);
-    form.SearchPage()->pnlSummary->ShowSummary({{"KeyWord", "关键字：", 0, 0, longText.toStdString(),
-                                                 false, ""}});
+    form.SearchPage()->pnlSummary->ShowSummary(
+        {{"KeyWord", "关键字：", 0, 0, longText.toStdString(), false, ""}});
     for (QLabel* label : form.SearchPage()->pnlSummary->findChildren<QLabel*>()) {
         if (label->objectName() == "lblOutcomeNote" || label->objectName() == "lblDropped") {
             label->setText(longText);

@@ -90,10 +90,12 @@ void TestHistoryFilterDelete::pickedItemIsTheFilter_data() {
     QTest::addColumn<int>("firstRows");
     QTest::addColumn<QString>("second");
     QTest::addColumn<int>("secondRows");
-    QTest::newRow("keyword box, one keyword then all") << "key" << "手卷钢琴" << 3 << "全部" << 5;
-    QTest::newRow("keyword box, one keyword then another")
-        << "key" << "手卷钢琴" << 3 << "电子琴" << 2;
-    QTest::newRow("goods box, one goods then all") << "goods" << "0000000001" << 2 << "全部" << 5;
+    QTest::newRow("keyword box, one keyword then all") << "key"
+                                                       << "手卷钢琴" << 3 << "全部" << 5;
+    QTest::newRow("keyword box, one keyword then another") << "key"
+                                                           << "手卷钢琴" << 3 << "电子琴" << 2;
+    QTest::newRow("goods box, one goods then all") << "goods"
+                                                   << "0000000001" << 2 << "全部" << 5;
 }
 
 void TestHistoryFilterDelete::pickedItemIsTheFilter() {
@@ -103,8 +105,10 @@ void TestHistoryFilterDelete::pickedItemIsTheFilter() {
     QFETCH(QString, second);
     QFETCH(int, secondRows);
     PageFixture f;
-    for (const char* id : {"0000000001", "0000000001", "3"}) f.Add("手卷钢琴", id);
-    for (const char* id : {"4", "5"}) f.Add("电子琴", id);
+    for (const char* id : {"0000000001", "0000000001", "3"})
+        f.Add("手卷钢琴", id);
+    for (const char* id : {"4", "5"})
+        f.Add("电子琴", id);
     TDropDownComboBox* combo = box == "key" ? f.page.cbbCountKey : f.page.cbbGoodName;
     QVERIFY(HistoryLoaded(f.page));
     QVERIFY(f.Pick(combo, first));
@@ -118,7 +122,8 @@ void TestHistoryFilterDelete::pickedItemIsTheFilter() {
 void TestHistoryFilterDelete::deleteTakesTheLoadedFilterAndSaysHowMany() {
     PageFixture f;
     BoxAnswerer answers;
-    for (const char* id : {"1", "2", "3"}) f.Add("手卷钢琴", id);
+    for (const char* id : {"1", "2", "3"})
+        f.Add("手卷钢琴", id);
     f.Add("电子琴", "4");
     QVERIFY(HistoryLoaded(f.page));
     QVERIFY(f.Pick(f.page.cbbCountKey, "手卷钢琴"));

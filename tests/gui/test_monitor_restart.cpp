@@ -78,13 +78,17 @@ void TestMonitorRestart::unreadableValuesKeepDefaults_data() {
     QTest::addColumn<bool>("stored");
     QTest::addColumn<bool>("all");
     QTest::addColumn<int>("minutes");
-    QTest::newRow("no section: nothing stored") << "[Market]\nSearchHost=x\n" << false << false << 10;
+    QTest::newRow("no section: nothing stored") << "[Market]\nSearchHost=x\n"
+                                                << false << false << 10;
     QTest::newRow("words are not flags")
-        << "[Monitor]\nSearchAllKeywords=yes\nIntervalMinutes=abc\n" << true << false << 10;
+        << "[Monitor]\nSearchAllKeywords=yes\nIntervalMinutes=abc\n"
+        << true << false << 10;
     QTest::newRow("interval above the box's range is its largest")
-        << "[Monitor]\nSearchAllKeywords=1\nIntervalMinutes=99999\n" << true << true << 1500;
+        << "[Monitor]\nSearchAllKeywords=1\nIntervalMinutes=99999\n"
+        << true << true << 1500;
     QTest::newRow("interval below the box's range is its smallest")
-        << "[Monitor]\nIntervalMinutes=-5\n" << true << false << 1;
+        << "[Monitor]\nIntervalMinutes=-5\n"
+        << true << false << 1;
 }
 
 void TestMonitorRestart::unreadableValuesKeepDefaults() {

@@ -36,8 +36,8 @@ std::optional<TMonitorChoices> LoadMonitorChoices(const std::string& programDir)
     c.AutoSearch = ReadFlag(ini, "AutoSearch", c.AutoSearch);
     const std::string minutes = Trim(ini.GetValue(kSection, "IntervalMinutes", ""));
     if (IsInteger(minutes))
-        c.IntervalMinutes = std::clamp(ToIntDef(minutes, c.IntervalMinutes), kMinMinutes,
-                                       kMaxMinutes);
+        c.IntervalMinutes =
+            std::clamp(ToIntDef(minutes, c.IntervalMinutes), kMinMinutes, kMaxMinutes);
     return c;
 }
 
@@ -52,9 +52,9 @@ bool SaveMonitorChoices(const std::string& programDir, const TMonitorChoices& ch
     ini.SetValue(kSection, "SearchAllKeywords", choices.SearchAllKeywords ? "1" : "0");
     ini.SetValue(kSection, "SearchAllUserNames", choices.SearchAllUserNames ? "1" : "0");
     ini.SetValue(kSection, "AutoSearch", choices.AutoSearch ? "1" : "0");
-    ini.SetValue(kSection, "IntervalMinutes",
-                 std::to_string(std::clamp(choices.IntervalMinutes, kMinMinutes, kMaxMinutes))
-                     .c_str());
+    ini.SetValue(
+        kSection, "IntervalMinutes",
+        std::to_string(std::clamp(choices.IntervalMinutes, kMinMinutes, kMaxMinutes)).c_str());
     // Written beside the file and moved over it: a power cut while writing (these are
     // saved on every click) leaves the old file, never half of one.
     const std::string temp = path + ".monitor-new";

@@ -12,7 +12,9 @@ constexpr std::string_view kCreate =
     "CREATE TABLE IF NOT EXISTS HintLog( Idx Integer primary key,  ShownAt dateTime default "
     "NULL,  Title text default NULL,  Body text default NULL)";
 
-bool HasHintLog(SqliteDb& db) { return ContainsName(db.TableNames(), "HintLog"); }
+bool HasHintLog(SqliteDb& db) {
+    return ContainsName(db.TableNames(), "HintLog");
+}
 
 } // namespace
 
@@ -32,7 +34,8 @@ void AppendHintLog(SqliteDb& db, const THintLogEntry& entry, std::size_t limit) 
         add.BindDateTime(1, entry.When).BindRawText(2, entry.Title).BindRawText(3, entry.Text);
         add.Run();
         // Keys only grow: everything below the limit's newest key goes.
-        auto trim = db.Prepare("delete from HintLog where Idx <= (select max(Idx) from HintLog) - ?");
+        auto trim =
+            db.Prepare("delete from HintLog where Idx <= (select max(Idx) from HintLog) - ?");
         trim.BindInt64(1, static_cast<std::int64_t>(limit));
         trim.Run();
     } catch (const DbError&) {
