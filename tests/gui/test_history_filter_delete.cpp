@@ -148,10 +148,12 @@ void TestHistoryFilterDelete::deleteOfChangedRowsRefreshesFirst() {
     // A sighting stored after the load matches the same filter: the grid no longer shows
     // every row the deletion would take, so nothing is deleted and the grid is read again.
     f.Add("手卷钢琴", "2");
+    answers.Queue(QMessageBox::Yes);
     f.page.btnDelete1->click();
     QVERIFY(HistoryLoaded(f.page));
-    QCOMPARE(answers.Seen().size(), std::size_t(1));
-    QVERIFY(answers.Seen()[0].text.contains("记录已有变化"));
+    QCOMPARE(answers.Seen().size(), std::size_t(2));
+    QCOMPARE(answers.Seen()[0].text, QString("确定要删除这 1 条记录吗？"));
+    QVERIFY(answers.Seen()[1].text.contains("记录已有变化"));
     QCOMPARE(f.Stored(), 2);
     QCOMPARE(f.Rows(), 2);
     // Nothing loaded shows nothing to delete.

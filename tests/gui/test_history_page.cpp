@@ -412,12 +412,11 @@ void TestHistoryPage::deleteKeepsTheWindowDrawnAndHoldsInput() {
     f.Add({.GoodId = "2"});
     f.page.QueryHistory();
     QVERIFY(HistoryLoaded(f.page));
-    // Another connection holds the file's write lock: the deletion waits for it (the
-    // count before the question still reads), and only the window's own events (the
-    // answerer's timer) can let it go on before the wait gives up.
+    // Another connection holds the file: the deletion waits for it, and only the window's
+    // own events (the answerer's timer) can let it go on before the wait gives up.
     SqliteDb other;
     other.Open(f.ctx.Store->FilePath());
-    other.Exec("begin immediate");
+    other.Exec("begin exclusive");
     const auto loadingPosts = [&] {
         return std::count_if(f.posted.begin(), f.posted.end(), [](const auto& post) {
             return post.first == THistoryPage::kLoadingText.toStdString();

@@ -442,29 +442,16 @@ void THistoryPage::btnDeleteClick() {
     }
     // The rows the grid shows go, by the filter they were loaded with: boxes changed
     // since (without a load) choose nothing here.
-    std::int64_t rowsNow = 0;
-    if (deleteTarget_.Boxes()) {
-        if (!RunGuarded(this, [&] {
-                rowsNow = CountHistoryRows(*ctx_->Store, *deleteTarget_.Boxes());
-            }))
-            return;
-    }
-    switch (deleteTarget_.Compare(rowsNow)) {
-    case HistoryDeleteTarget::Check::Nothing:
+    if (deleteTarget_.Compare(deleteTarget_.Rows()) == HistoryDeleteTarget::Check::Nothing) {
         ShowInfoBox(this, ProductCaption(), Q(kNothingToDeleteMessage));
         return;
-    case HistoryDeleteTarget::Check::Changed:
-        RunGuarded(this, [this] { RefreshHistory(); });
-        ShowInfoBox(this, ProductCaption(), Q(kDeleteRowsChangedMessage));
-        return;
-    case HistoryDeleteTarget::Check::Ask:
-        break;
     }
     if (!AskYesNo(this, Q(DeleteQuestion(deleteTarget_.Rows())))) return;
     // The deletion rewrites the file under a search's recording connection: refused while
     // another program's search of the directory (sorvex-cli's) holds its search lock, as
     // during this window's own run (which holds it too); one may have begun during the
-    // question.
+    // question. Held, it also keeps any search from adding rows between the count below
+    // and the deletion.
     std::optional<FileLock> searchesLockedOut = TryLockOutSearches(ctx_->ProgramDir);
     if (!searchesLockedOut) {
         ShowErrorBox(this, Q(kDeleteDuringRunMessage));
@@ -474,11 +461,16 @@ void THistoryPage::btnDeleteClick() {
     StopLoadingAndWait();
     RunGuarded(this, [this, &searchesLockedOut] {
         std::int64_t deleted = 0;
+        bool changed = false;
         try {
             const THistoryFilterBoxes boxes = *deleteTarget_.Boxes();
             // A year of sightings takes seconds to delete: the window stays drawn meanwhile.
             const bool goOn = RunWhileBusy(this, kDeletingText, [&] {
-                deleted = DeleteHistory(*ctx_->Store, ctx_->Run, boxes);
+                // Rows stored since the load (or deleted elsewhere) would make the filter
+                // take other rows than the seller was shown: then nothing goes.
+                const std::int64_t rowsNow = CountHistoryRows(*ctx_->Store, boxes);
+                changed = deleteTarget_.Compare(rowsNow) != HistoryDeleteTarget::Check::Ask;
+                if (!changed) deleted = DeleteHistory(*ctx_->Store, ctx_->Run, boxes);
             });
             searchesLockedOut.reset();
             if (!goOn) return;
@@ -490,6 +482,10 @@ void THistoryPage::btnDeleteClick() {
             return;
         }
         RefreshHistory();
+        if (changed) {
+            ShowInfoBox(this, ProductCaption(), Q(kDeleteRowsChangedMessage));
+            return;
+        }
         // Said last, so that it is what the status line shows: now, and again after the
         // new rows' own message.
         deletedText_ = "已删除 " + std::to_string(deleted) + " 条记录";
