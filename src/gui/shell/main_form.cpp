@@ -176,10 +176,11 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     RestoreAutoSearch();
     // The command line, after the automatic search was restored, so "-AUTORUN" wins.
     ReadCommandLine(arguments);
-    // Saved at every change: a reboot ends the program without closing its window.
+    // Saved at every change from here on (the restored values and the tick of "-AUTORUN"
+    // are set above): a reboot ends the program without closing its window.
     for (QCheckBox* box : {tsSearchSetting->chkSearchAll, tsSearchSetting->chkAllWangWang})
-        connect(box, &QCheckBox::clicked, this, [this] { SaveMonitor(); });
-    connect(tsSearchSetting->chkAutoSearch, &QCheckBox::clicked, this, [this](bool ticked) {
+        connect(box, &QCheckBox::toggled, this, [this] { SaveMonitor(); });
+    connect(tsSearchSetting->chkAutoSearch, &QCheckBox::toggled, this, [this](bool ticked) {
         autoSearchChosen_ = ticked;
         SaveMonitor();
     });
