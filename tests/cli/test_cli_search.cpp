@@ -97,7 +97,7 @@ TEST_F(CliSearch, StoresTheOwnSightingsAndPrintsRowsSummaryAndReminder) {
     const auto reminder = Parse(parser, lines[4])["reminder"];
     EXPECT_EQ(std::string_view(reminder["title"]), "搜索结果提醒");
     EXPECT_EQ(std::string_view(reminder["text"]),
-              "亲，搜索“手卷钢琴”您有3款宝贝在前100页被展示，您可以添加其它的关键词试试！");
+              "亲，搜索“手卷钢琴”您有3款宝贝在前3页被展示，您可以添加其它的关键词试试！");
     EXPECT_EQ(lines[5], R"({"dropped":[]})");
     // The status line's last word is the idle format.
     const auto status = Lines(result.err);
@@ -218,7 +218,7 @@ TEST_F(CliSearch, AFailedPageOrRecordingIsPrintedAndExitsOne) {
     EXPECT_EQ(simdjson::minify(Parse(parser, lines[2])["outcome"]),
               R"({"PagesRead":2,"PagesFailed":[3],"Stopped":false})");
     EXPECT_EQ(std::string_view(Parse(parser, lines[3])["reminder"]["text"]),
-              "亲，搜索“手卷钢琴”您有2款宝贝在前100页被展示，您可以添加其它的关键词试试！"
+              "亲，搜索“手卷钢琴”您有2款宝贝在前3页被展示，您可以添加其它的关键词试试！"
               "（第3页读取失败，结果不完整）");
     EXPECT_NE(Lines(result.err).back().find(")未完成,0秒（手卷钢琴：第3页读取失败）"),
               std::string::npos)

@@ -167,8 +167,13 @@ TEST(WaitWithMessages, AStopRequestEndsTheWaitAtOnce) {
 TEST(StatusLine, LastSearchLabelShowsTheEndOnlyAfterARun) {
     TRunState state;
     state.RunStartTime = EncodeDateTime({2014, 11, 17, 8, 0, 1, 0});
+    state.RunEndTime = state.RunStartTime;
+    EXPECT_EQ(LastSearchText(state), ""); // before the first search: nothing
+    state.Searching = true;
     state.RunEndTime = 0;
     EXPECT_EQ(LastSearchText(state), "08:00:01-");
+    state.Searching = false;
+    state.RunDone = true;
     state.RunEndTime = EncodeDateTime({2014, 11, 17, 8, 2, 30, 0});
     EXPECT_EQ(LastSearchText(state), "08:00:01-08:02:30");
     state.RunStartTime = EncodeDateTime({2014, 11, 17, 9, 0, 0, 0}); // a new run under way

@@ -13,9 +13,12 @@ using test::FakeScenario;
 using test::kOwn;
 using test::SearchRunTest;
 
+// pages: the keyword's pages read or failed, never the page limit.
 std::string Reminder(const std::string& keyword, int own, int pages) {
-    return "亲，搜索“" + keyword + "”您有" + std::to_string(own) + "款宝贝在前" +
-           std::to_string(pages) + "页被展示，您可以添加其它的关键词试试！";
+    const std::string where =
+        pages == 1 ? std::string("在第1页") : "在前" + std::to_string(pages) + "页";
+    return "亲，搜索“" + keyword + "”您有" + std::to_string(own) + "款宝贝" + where +
+           "被展示，您可以添加其它的关键词试试！";
 }
 
 std::string StatusNow(const TRunState& state) {
@@ -67,7 +70,7 @@ TEST_F(SearchRunTest, APageThatCannotBeReadMakesItsKeywordIncomplete) {
     ASSERT_EQ(view.reminders.size(), std::size(faults) + 1);
     EXPECT_TRUE(view.outcomes[0].Complete());
     EXPECT_EQ(view.outcomes[0].PagesRead, 3);
-    EXPECT_EQ(view.reminders[0].Text, Reminder("whole", 2, 100)); // the exact text
+    EXPECT_EQ(view.reminders[0].Text, Reminder("whole", 2, 3)); // the exact text
     for (std::size_t i = 1; i < view.outcomes.size(); ++i) {
         const auto& outcome = view.outcomes[i];
         const std::string keyword = faults[i - 1].first;
@@ -76,7 +79,7 @@ TEST_F(SearchRunTest, APageThatCannotBeReadMakesItsKeywordIncomplete) {
         EXPECT_EQ(outcome.PagesFailed, std::vector<std::int32_t>{2}) << keyword;
         EXPECT_FALSE(outcome.Complete()) << keyword;
         EXPECT_EQ(view.reminders[i].Text,
-                  Reminder(keyword, 2, 100) + "（第2页读取失败，结果不完整）");
+                  Reminder(keyword, 2, 3) + "（第2页读取失败，结果不完整）");
         // Paging went on after the failed page, which counted as 44 entries.
         EXPECT_EQ(view.summaries[i].first.LowTop, 89u) << keyword;
     }
@@ -137,7 +140,7 @@ TEST_F(SearchRunTest, ALockHeldByAnotherWriterFailsTheKeywordAsAWhole) {
     EXPECT_EQ(view.summaries[0].first.LowTop, 6u);
     ASSERT_EQ(list.rows.size(), 3u);
     EXPECT_EQ(list.rows[1].GoodIdx, 6);
-    EXPECT_EQ(view.reminders[0].Text, Reminder("a", 2, 100) + "（排名记录保存失败，结果不完整）");
+    EXPECT_EQ(view.reminders[0].Text, Reminder("a", 2, 2) + "（排名记录保存失败，结果不完整）");
     // Only b's sighting is in the file. The recorder saw a's ranks 1 and 2 (the failed
     // insert) and nothing after them, then b's 8 entries.
     const auto rows = Sightings();

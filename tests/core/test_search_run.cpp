@@ -45,7 +45,7 @@ TEST_F(SearchRunTest, SearchesTheKeywordOfTheBoxPageByPage) {
     ASSERT_EQ(view.reminders.size(), 1u);
     EXPECT_EQ(view.reminders[0].Title, "搜索结果提醒");
     EXPECT_EQ(view.reminders[0].Text,
-              "亲，搜索“手卷钢琴”您有3款宝贝在前100页被展示，您可以添加其它的关键词试试！");
+              "亲，搜索“手卷钢琴”您有3款宝贝在前3页被展示，您可以添加其它的关键词试试！");
     EXPECT_EQ(view.reminders[0].Kind, 6);
     EXPECT_EQ(view.reminders[0].Tag, 0);
     EXPECT_EQ(state.RunUserName, kOwn);
@@ -67,6 +67,20 @@ TEST_F(SearchRunTest, SearchesTheKeywordOfTheBoxPageByPage) {
     EXPECT_EQ(tick.StatusText.substr(tick.StatusText.size() - 4),
               std::to_string(state.LastRunMs / 1000) + "秒");
     EXPECT_GT(state.RunEndTime, state.RunStartTime);
+}
+
+TEST_F(SearchRunTest, ReminderNamesThePagesTheKeywordHas) {
+    // Searched up to the largest page limit, the keyword has one page: the reminder says
+    // where the goods were shown, not "in the first 100 pages".
+    FakeScenario scenario;
+    AddKeyword(scenario, "独页", 3, 44, {2});
+    Serve(scenario);
+    Boxes(kOwn, "独页");
+    run->Start();
+    EXPECT_EQ(market->RequestsTo("/search").size(), 1u);
+    ASSERT_EQ(view.reminders.size(), 1u);
+    EXPECT_EQ(view.reminders[0].Text,
+              "亲，搜索“独页”您有1款宝贝在第1页被展示，您可以添加其它的关键词试试！");
 }
 
 TEST_F(SearchRunTest, PageLimitBoundsThePagesAndTheStatusLineFollowsThem) {

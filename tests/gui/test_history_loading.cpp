@@ -299,9 +299,11 @@ void TestHistoryLoading::deletionStopsTheLoadFirst() {
     answer.stop();
     QCOMPARE(asked, 1);
     QVERIFY(HistoryLoaded(*f.page));
-    QCOMPARE(f.LastPosted(), QString("已删除 1 条记录"));
-    QCOMPARE(CountHistoryRows(*f.ctx.Store, THistoryFilterBoxes{}), 2);
-    // The grid shows the filter's rows after the deletion: none.
+    // The rows the grid showed go (the load of goods "2" had not arrived), not the rows
+    // of the box as it stood.
+    QCOMPARE(f.LastPosted(), QString("已删除 3 条记录"));
+    QCOMPARE(CountHistoryRows(*f.ctx.Store, THistoryFilterBoxes{}), 0);
+    // The grid shows the box's rows after the deletion: none.
     QCOMPARE(f.page->GridModel->rowCount(), 0);
     QCOMPARE(f.page->bsknlblRecordCount->text(), QString("0"));
 }

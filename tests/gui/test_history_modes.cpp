@@ -201,9 +201,11 @@ void TestHistoryModes::exportAndDeleteSayWhatTheyDid() {
 void TestHistoryModes::deleteQuestionHasChineseButtons() {
     ModesFixture f;
     BoxAnswerer answers(QMessageBox::No);
+    f.page.QueryHistory();
+    QVERIFY(HistoryLoaded(f.page));
     f.page.btnRibbonDelete->click();
     QCOMPARE(answers.Seen().size(), std::size_t(1));
-    QCOMPARE(answers.Seen()[0].text, THistoryPage::kDeleteQuestion);
+    QCOMPARE(answers.Seen()[0].text, QString("确定要删除这 1 条记录吗？"));
     QCOMPARE(answers.Seen()[0].buttonTexts.size(), 2);
     // "&Yes" and "&No" in Qt's own Chinese: 是 and 否 (with their keyboard marks).
     QVERIFY2(answers.Seen()[0].buttonTexts[0].startsWith(QString("是")),

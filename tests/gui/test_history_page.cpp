@@ -370,23 +370,22 @@ void TestHistoryPage::deleteAsksAndRefuses() {
     BoxAnswerer answers;
     f.Add({.GoodId = "1", .PageIdx = 1});
     f.Add({.GoodId = "2", .PageIdx = 2});
+    f.page.cbbPageId->setEditText("2");
     f.page.QueryHistory();
     QVERIFY(HistoryLoaded(f.page));
-    f.page.cbbPageId->setEditText("2");
     answers.Queue(QMessageBox::No);
     f.page.btnDelete1->click();
     QCOMPARE(answers.Seen().size(), std::size_t(1));
-    QCOMPARE(answers.Seen()[0].text, THistoryPage::kDeleteQuestion);
+    QCOMPARE(answers.Seen()[0].text, QString("确定要删除这 1 条记录吗？"));
     QCOMPARE(answers.Seen()[0].buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(answers.Seen()[0].icon, QMessageBox::Information);
     QCOMPARE(CountHistoryRows(*f.ctx.Store, THistoryFilterBoxes{}), 2);
 
-    // While a run is going the deletion is refused with a message.
+    // While a run is going the deletion is refused with a message, before any question.
     f.ctx.Run.Searching = true;
-    answers.Queue(QMessageBox::Yes);
     f.page.btnRibbonDelete->click();
-    QCOMPARE(answers.Seen().size(), std::size_t(3));
-    QCOMPARE(answers.Seen()[2].text, QString::fromUtf8(kDeleteDuringRunMessage.data(),
+    QCOMPARE(answers.Seen().size(), std::size_t(2));
+    QCOMPARE(answers.Seen()[1].text, QString::fromUtf8(kDeleteDuringRunMessage.data(),
                                                        kDeleteDuringRunMessage.size()));
     QCOMPARE(CountHistoryRows(*f.ctx.Store, THistoryFilterBoxes{}), 2);
     f.ctx.Run.Searching = false;

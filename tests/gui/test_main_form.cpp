@@ -203,8 +203,8 @@ void TestMainForm::commandLine() {
     QCOMPARE(form.tmrAutoSearch->isActive(), autoSearch);
     QCOMPARE(form.tmrAutoSearch->interval(), 300000);
     QCOMPARE(form.Context().Run.ShowAll, showAll);
-    // The tick box does not follow the switch.
-    QVERIFY(!form.SearchPage()->chkAutoSearch->isChecked());
+    // The tick box shows what runs.
+    QCOMPARE(form.SearchPage()->chkAutoSearch->isChecked(), autoSearch);
 }
 
 void TestMainForm::centredWithoutPlacement() {

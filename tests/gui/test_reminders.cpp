@@ -263,7 +263,7 @@ void TestReminders::startupNotices() {
     QCOMPARE(form.tmrCheckData->interval(), 3000);
     QVERIFY(form.tmrCheckData->isSingleShot());
     QVERIFY(form.tmrCheckData->isActive());
-    QCOMPARE(form.HintList()->lvHintHistory->topLevelItemCount(), 0); // empty at every start
+    QCOMPARE(form.HintList()->lvHintHistory->topLevelItemCount(), 0); // none shown before
     form.tmrCheckData->setInterval(10);
     QVERIFY(WaitFor([&] { return !form.tmrCheckData->isActive(); }));
     QTest::qWait(50);
@@ -314,18 +314,17 @@ void TestReminders::historyAfterAThreeKeywordRun() {
     QVERIFY(Row(list, 2)[1].contains("“drum”"));
     QCOMPARE(form.HintManager->Stack().size(), std::size_t(3));
 
-    // A double-click on a history row opens the goods selected in the result list.
-    list->setCurrentItem(list->topLevelItem(1));
-    const QRect cell = list->visualItemRect(list->topLevelItem(1));
+    // A double-click on a history row shows its message whole, and opens nothing.
+    BoxAnswerer answers;
     form.pgc1->setCurrentWidget(form.tsHintList);
+    QVERIFY(WaitFor([&] { return list->isVisible(); }));
+    const QRect cell = list->visualItemRect(list->topLevelItem(1));
+    form.SearchPage()->lvListTop->selectRow(0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
-    QVERIFY(urls.opened.empty()); // no result row selected: nothing happens
-    TResultList* results = form.SearchPage()->lvListTop;
-    QVERIFY(results->rowCount() > 0);
-    results->selectRow(0);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
-    QCOMPARE(urls.opened.size(), std::size_t(1));
-    QVERIFY(urls.opened[0].contains("/item.htm?id="));
+    QCOMPARE(answers.Seen().size(), std::size_t(1));
+    QCOMPARE(answers.Seen()[0].text, Row(list, 1)[1]);
+    QVERIFY(urls.opened.empty());
 }
 
 SORVEX_GUI_TEST_MAIN(TestReminders)

@@ -117,12 +117,11 @@ void TestSearchLock::windowRefusesWhileTheCliSearches() {
     QCOMPARE(SearchRequests(market), std::size_t(1));
     QCOMPARE(cli.state(), QProcess::Running);
 
-    // A deletion on the history page meanwhile is refused as during the window's own run.
-    answers.Queue(QMessageBox::Yes);
+    // A deletion on the history page meanwhile is refused as during the window's own run,
+    // before any question.
     form.tsTopList->btnRibbonDelete->click();
-    QCOMPARE(answers.Seen().size(), std::size_t(2));
-    QCOMPARE(answers.Seen()[0].text, THistoryPage::kDeleteQuestion);
-    QCOMPARE(answers.Seen()[1].text,
+    QCOMPARE(answers.Seen().size(), std::size_t(1));
+    QCOMPARE(answers.Seen()[0].text,
              QString::fromUtf8(kDeleteDuringRunMessage.data(), kDeleteDuringRunMessage.size()));
     answers.ClearSeen();
     QCOMPARE(cli.state(), QProcess::Running);

@@ -140,7 +140,7 @@ void TestSearchRun::startFillsTheListAndSummary() {
     QCOMPARE(w.form.Reminders()[0].Title, std::string("搜索结果提醒"));
     QCOMPARE(
         w.form.Reminders()[0].Text,
-        std::string("亲，搜索“piano”您有3款宝贝在前100页被展示，您可以添加其它的关键词试试！"));
+        std::string("亲，搜索“piano”您有3款宝贝在前3页被展示，您可以添加其它的关键词试试！"));
     QCOMPARE(w.form.Reminders()[0].Kind, 6);
 
     // After the run: controls back, the next automatic run in ten minutes, idle status.

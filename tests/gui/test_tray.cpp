@@ -58,6 +58,7 @@ private slots:
     void refusedWriteKeepsTheTick();
     void startHiddenItem();
     void exitFromTheMenuDuringASearch();
+    void exitFromTheTrayWhileHidden();
     void statusLineIsTheIconsHint();
     void minimiseWithoutTray();
     void minimiseWithTray();
@@ -204,6 +205,35 @@ void TestTray::exitFromTheMenuDuringASearch() {
     QCOMPARE(market.RequestsTo("/search").size(), std::size_t(3)); // Cancel searched on
     QVERIFY(!form.isVisible());
     QVERIFY(form.Reminders().empty()); // a stopped run shows none
+}
+
+void TestTray::exitFromTheTrayWhileHidden() {
+    GuiTestDir dir;
+    BoxAnswerer answers(QMessageBox::Yes);
+    {
+        TMainForm form({});
+        form.tmrCheckData->stop();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.SearchPage()->chkAutoSearch->click();
+        QVERIFY(form.tmrAutoSearch->isActive());
+        // Hidden as minimise-to-tray leaves it; 退出 from the tray menu, then 是.
+        form.hide();
+        QTimer::singleShot(0, form.Tray->mniExit, &QAction::trigger);
+        // The program's own main loop: 退出 must end it (the guard only keeps a failure
+        // from hanging the test).
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        guard.start(30000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(answers.Seen().size(), std::size_t(1));
+        QCOMPARE(answers.Seen()[0].text, QString::fromStdString(ExitWhenIdleQuestion()));
+        QVERIFY(!form.tmrAutoSearch->isActive());
+        QVERIFY(!form.tmr1->isActive());
+    }
+    // The placement is kept as after a close of the shown window.
+    QVERIFY(LoadPlacement(dir.path()).Saved);
 }
 
 void TestTray::statusLineIsTheIconsHint() {

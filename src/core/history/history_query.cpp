@@ -91,6 +91,7 @@ THistoryResult QueryNeverShown(SqliteDb& db, const THistoryFilterBoxes& boxes) {
     THistoryResult result;
     result.Rows = ReadAll(rows, NeverShownFields());
     result.RecordCount = static_cast<std::int64_t>(result.Rows.RowCount());
+    if (result.RecordCount == 0) result.Status = kNoNeverShownMessage;
     return result;
 }
 

@@ -20,11 +20,18 @@ struct TRunState;
 
 // Status-line messages, posted as errors.
 inline constexpr std::string_view kNoHistoryMessage =
-    "未查询到记录，请先通过{搜索}页面搜索，或修改过滤条件，如修改时间段，旺旺名，关键字等！";
+    "未查询到记录，请先在“第一步>>采集排名数据”页搜索，或修改过滤条件，如时间段、旺旺名、关键字等。";
 inline constexpr std::string_view kTooManyHistoryMessage =
-    "查询到记录太多，建议根据过滤条件删除掉一些不用数据，以加快速度！";
+    "查询到的记录超过10万条，表格和导出会变慢：可缩短日期范围，或选定旺旺名、关键字后再查询；"
+    "用不到的旧记录可以删除。";
 // Above this many rows the second message is posted; every row is loaded all the same.
-inline constexpr std::int64_t kManyHistoryRows = 5000;
+// The grid shows a year of hourly runs (about a million rows) without delay; from here on
+// sorting and exporting take noticeable time.
+inline constexpr std::int64_t kManyHistoryRows = 100000;
+// The never-shown query found nothing: why, and where its goods come from.
+inline constexpr std::string_view kNoNeverShownMessage =
+    "没有可列出的宝贝：这里对照“店铺宝贝”表，列出所选时间内从未出现在搜索结果中的本店宝贝。"
+    "这张表由早期版本下载店铺宝贝时写入，本版本只读取它；表中没有这个旺旺名的宝贝时，列表为空。";
 
 // The store's analysis connection, on which the history page's queries run; DbError
 // when the store never opened.

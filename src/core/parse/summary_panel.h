@@ -12,7 +12,7 @@ namespace sorvex {
 
 inline constexpr std::string_view kSummaryTitle = "最近一次采集统计,这里的统计很有用哦!";
 inline constexpr std::string_view kSummaryNote =
-    "注意：本结果只统计当前所有搜索页的值，历史统计数据请到“统计分析”页面查看！";
+    "注意：本结果只统计本次搜索各页的值，历史排名请到“第二步>>分析历史排名”页查看！";
 inline constexpr std::string_view kSummaryLinkHint = "点击数字可查看宝贝详情";
 // The rank fields when the search found none of the seller's goods.
 inline constexpr std::string_view kNotFound = "未找到";

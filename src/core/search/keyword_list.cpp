@@ -204,6 +204,11 @@ bool KeywordList::SavePair() {
     return true;
 }
 
+std::string KeywordList::SavedPairText(std::string_view userText, std::string_view keyText) {
+    return "已保存：旺旺名“" + LowerAscii(Trim(userText)) + "”的关键字“" +
+           LowerAscii(Trim(keyText)) + "”";
+}
+
 void KeywordList::DeletePair() {
     std::string userName = view_.UserNameBox().Text();
     if (userName.empty()) userName = kDefaultUserName;

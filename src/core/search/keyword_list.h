@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sorvex {
@@ -65,6 +66,8 @@ public:
     // Saves the pair in the boxes (trimmed, lower case). False, after the error message,
     // when either box is empty.
     bool SavePair();
+    // What SavePair saved for these box texts, as the status line says it.
+    static std::string SavedPairText(std::string_view userText, std::string_view keyText);
     // Deletes the pair exactly as the boxes show it; silent when nothing matches.
     void DeletePair();
 

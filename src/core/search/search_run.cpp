@@ -87,10 +87,21 @@ void SearchRun::RecordingFailed(const std::string& message) {
     }
 }
 
+std::int32_t SearchRun::PagesSearched() {
+    // The pages this keyword has (read or failed), not the limit: a keyword of one page
+    // was never shown "in the first 100 pages".
+    const auto& outcome = Outcome();
+    const auto pages =
+        outcome.PagesRead + static_cast<std::int32_t>(outcome.PagesFailed.size());
+    return pages > 0 ? pages : parts_.state.PageLimit;
+}
+
 std::string SearchRun::ReminderText(const std::string& keyword, std::uint32_t ownCount,
-                                    std::int32_t pageLimit) {
-    return "亲，搜索“" + keyword + "”您有" + std::to_string(ownCount) + "款宝贝在前" +
-           std::to_string(pageLimit) + "页被展示，您可以添加其它的关键词试试！";
+                                    std::int32_t pages) {
+    const std::string where =
+        pages == 1 ? std::string("在第1页") : "在前" + std::to_string(pages) + "页";
+    return "亲，搜索“" + keyword + "”您有" + std::to_string(ownCount) + "款宝贝" + where +
+           "被展示，您可以添加其它的关键词试试！";
 }
 
 void SearchRun::SetRunControls(bool enabled) {
@@ -262,7 +273,7 @@ bool SearchRun::SearchKeyword(const std::string& line) {
                                  kReminderKind);
     } else {
         parts_.view.ShowReminder(kReminderTitle,
-                                 ReminderText(state.RunKeyWord, count_.OwnCount, state.PageLimit) +
+                                 ReminderText(state.RunKeyWord, count_.OwnCount, PagesSearched()) +
                                      IncompleteNote(Outcome()),
                                  0, kReminderKind);
     }

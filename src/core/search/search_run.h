@@ -86,11 +86,13 @@ public:
     // Told after each keyword that reached its summary; none when null.
     void SetKeywordObserver(KeywordObserver* observer) { observer_ = observer; }
 
-    // The reminder text after a keyword.
+    // The reminder text after a keyword of this many pages searched.
     static std::string ReminderText(const std::string& keyword, std::uint32_t ownCount,
-                                    std::int32_t pageLimit);
+                                    std::int32_t pages);
 
 private:
+    // The current keyword's pages read or failed; the page limit when none.
+    std::int32_t PagesSearched();
     // PageParserHost
     void pump() override;
     TRunState& RunState() override { return parts_.state; }

@@ -21,6 +21,8 @@ void PostStatus(TStatusLine& status, std::string_view text, bool isError, TDateT
 }
 
 std::string LastSearchText(const TRunState& state) {
+    // Before the first search there is nothing to show.
+    if (!state.Searching && !state.RunDone) return {};
     if (state.RunStartTime >= state.RunEndTime) return ClockText(state.RunStartTime) + "-";
     return ClockText(state.RunStartTime) + "-" + ClockText(state.RunEndTime);
 }

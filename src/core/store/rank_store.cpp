@@ -2,6 +2,7 @@
 
 #include "core/platform/program_dir.h"
 #include "core/store/history_indexes.h"
+#include "core/store/hint_log.h"
 #include "core/store/run_log_schema.h"
 #include "core/support/errors.h"
 
@@ -52,6 +53,7 @@ bool RankStore::OpenRankStore() {
         // Not schema statements: they never enter the pending batch.
         EnsureHistoryIndexes(recording_);
         EnsureRunLog(recording_);
+        EnsureHintLog(recording_);
 
         analysisPath_ = path_;
         OpenAnalysis();
@@ -79,6 +81,7 @@ bool RankStore::OpenForReading() {
         if (!analysis_.TableNames().empty() && UpgradeStatements(analysis_).empty()) {
             EnsureHistoryIndexes(analysis_);
             EnsureRunLog(analysis_);
+            EnsureHintLog(analysis_);
             return true;
         }
     } catch (const std::exception&) {

@@ -6,10 +6,16 @@
 #include <QHeaderView>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace sorvex {
 
 const QColor THistoryCellDelegate::kOddRow = QColor(255, 255, 255);
 const QColor THistoryCellDelegate::kEvenRow = QColor(234, 234, 234);
+namespace {
+constexpr int kFitRows = 300; // rows measured when fitting the columns
+}
+
 const QString THistoryGrid::kHint = QStringLiteral("双击直接跳转到淘宝查看宝贝详情");
 
 QColor THistoryCellDelegate::CellColor(int recordNumber, bool selected) {
@@ -46,6 +52,7 @@ THistoryGrid::THistoryGrid(QWidget* parent) : QTableView(parent) {
     verticalHeader()->setDefaultSectionSize(20);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setResizeContentsPrecision(kFitRows);
     // Sorting is the model's in-memory sort, driven by title clicks.
     setSortingEnabled(false);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
@@ -65,6 +72,15 @@ void THistoryGrid::ApplyLayoutWidths() {
     const auto& columns = model_->Layout();
     for (size_t c = 0; c < columns.size(); ++c) {
         setColumnWidth(static_cast<int>(c), columns[c].Width);
+    }
+}
+
+void THistoryGrid::FitColumnsToContents() {
+    if (model_ == nullptr || model_->rowCount() == 0) return;
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        const int wanted =
+            std::max(sizeHintForColumn(c), horizontalHeader()->sectionSizeHint(c)) + 4;
+        setColumnWidth(c, std::min(wanted, kMaxFitWidth));
     }
 }
 

@@ -32,6 +32,10 @@ public:
     THistoryGridModel* GridModel() const { return model_; }
     // Column widths of the model's layout.
     void ApplyLayoutWidths();
+    // Each column as wide as its title and the texts of the first rows (a few hundred are
+    // measured), at most kMaxFitWidth: no time or id is cut.
+    void FitColumnsToContents();
+    static constexpr int kMaxFitWidth = 320;
 
 private:
     THistoryGridModel* model_ = nullptr;

@@ -75,8 +75,6 @@ QDate ToDate(TDateTime value) {
 
 } // namespace
 
-const QString THistoryPage::kDeleteQuestion =
-    QStringLiteral("将删除所有查询到的记录，选择“是”继续，“否”返回！");
 const QString THistoryPage::kDeletingText =
     QStringLiteral("正在删除记录并压缩数据库文件，请稍候...");
 const QString THistoryPage::kLoadingText = QStringLiteral("正在查询...");
@@ -90,6 +88,9 @@ THistoryPage::THistoryPage(QWidget* parent) : QWidget(parent) {
     for (const auto item : kSearchTypeItems)
         cbbCountSearchType->addItem(Q(item));
     cbbCountSearchType->setCurrentIndex(1); // 所有宝贝
+    // A goods id (up to twelve digits) shows whole beside the list's arrow.
+    cbbGoodName->setMinimumWidth(
+        cbbGoodName->fontMetrics().horizontalAdvance(QStringLiteral("000000000000")) + 36);
     const std::pair<QAbstractButton*, int> tags[] = {
         {btnToday, kDateToday},       {btnYesterday, kDateYesterday},
         {btnLastWeek, kDateLastWeek}, {btnLast30Days, kDateLast30Days},
@@ -289,6 +290,7 @@ void THistoryPage::LayOutHistoryGrid() {
     StopLoading();
     const bool neverShown = chkNoShow->isChecked();
     GridModel->SetLayout(neverShown);
+    deleteTarget_.Forget();
     bsknlblRecordCount->setText(QStringLiteral("0"));
     dbgrdCount->ApplyLayoutWidths();
     cbbCountKey->setEnabled(!neverShown);
@@ -320,6 +322,7 @@ void THistoryPage::StartLoad(bool neverShown) {
     const std::string path = ctx_->Store->FilePath();
     const THistoryFilterBoxes boxes = FilterBoxes();
     loadNeverShown_ = neverShown;
+    loadingBoxes_ = boxes;
     loader_->Start([path, boxes, neverShown](const std::atomic<bool>& stop) {
         return neverShown ? LoadNeverShown(path, boxes, stop) : LoadHistory(path, boxes, stop);
     });
@@ -342,13 +345,19 @@ void THistoryPage::LoadArrived(bool neverShown, THistoryResult result, std::exce
         return;
     }
     loader_->Discard(GridModel->SetRows(std::move(result.Rows)));
+    dbgrdCount->FitColumnsToContents();
+    if (neverShown) {
+        deleteTarget_.Forget();
+    } else {
+        deleteTarget_.Loaded(loadingBoxes_, result.RecordCount);
+    }
     bsknlblRecordCount->setText(QString::number(result.RecordCount));
     lblGoodCount->setText(QString::number(result.GoodCount));
-    if (!neverShown && !result.Status.empty()) PostStatus(result.Status, true);
-    // The chart answers the filter the grid just answered.
+    // An empty never-shown list says why, as a note rather than an error.
+    if (!result.Status.empty()) PostStatus(result.Status, !neverShown);
+    // The chart answers the filter the grid just answered (the load's, not the boxes now).
     if (!neverShown) {
-        const THistoryFilterBoxes boxes = FilterBoxes();
-        tsChart->FollowFilter(boxes.StartDate, boxes.EndDate,
+        tsChart->FollowFilter(loadingBoxes_.StartDate, loadingBoxes_.EndDate,
                               result.RecordCount == 0 ? Q(HistoryStatus(0)) : QString());
     }
     if (!deletedText_.empty()) PostStatus(std::exchange(deletedText_, {}), false);
@@ -433,10 +442,24 @@ void THistoryPage::btnTodayClick(int tag) {
 
 void THistoryPage::btnDeleteClick() {
     if (chkNoShow->isChecked() || ctx_ == nullptr || !ctx_->Store) return;
-    if (!AskYesNo(this, kDeleteQuestion)) return;
+    // Refused before any question while a search runs, here or in sorvex-cli (it holds
+    // the search lock), rather than after the seller said yes.
+    if (ctx_->Run.Searching || !TryLockOutSearches(ctx_->ProgramDir)) {
+        ShowErrorBox(this, Q(kDeleteDuringRunMessage));
+        return;
+    }
+    // The rows the grid shows go, by the filter they were loaded with: boxes changed
+    // since (without a load) choose nothing here.
+    if (deleteTarget_.Compare(deleteTarget_.Rows()) == HistoryDeleteTarget::Check::Nothing) {
+        ShowInfoBox(this, ProductCaption(), Q(kNothingToDeleteMessage));
+        return;
+    }
+    if (!AskYesNo(this, Q(DeleteQuestion(deleteTarget_.Rows())))) return;
     // The deletion rewrites the file under a search's recording connection: refused while
     // another program's search of the directory (sorvex-cli's) holds its search lock, as
-    // during this window's own run (which holds it too).
+    // during this window's own run (which holds it too); one may have begun during the
+    // question. Held, it also keeps any search from adding rows between the count below
+    // and the deletion.
     std::optional<FileLock> searchesLockedOut = TryLockOutSearches(ctx_->ProgramDir);
     if (!searchesLockedOut) {
         ShowErrorBox(this, Q(kDeleteDuringRunMessage));
@@ -446,11 +469,16 @@ void THistoryPage::btnDeleteClick() {
     StopLoadingAndWait();
     RunGuarded(this, [this, &searchesLockedOut] {
         std::int64_t deleted = 0;
+        bool changed = false;
         try {
-            const THistoryFilterBoxes boxes = FilterBoxes();
+            const THistoryFilterBoxes boxes = *deleteTarget_.Boxes();
             // A year of sightings takes seconds to delete: the window stays drawn meanwhile.
             const bool goOn = RunWhileBusy(this, kDeletingText, [&] {
-                deleted = DeleteHistory(*ctx_->Store, ctx_->Run, boxes);
+                // Rows stored since the load (or deleted elsewhere) would make the filter
+                // take other rows than the seller was shown: then nothing goes.
+                const std::int64_t rowsNow = CountHistoryRows(*ctx_->Store, boxes);
+                changed = deleteTarget_.Compare(rowsNow) != HistoryDeleteTarget::Check::Ask;
+                if (!changed) deleted = DeleteHistory(*ctx_->Store, ctx_->Run, boxes);
             });
             searchesLockedOut.reset();
             if (!goOn) return;
@@ -462,6 +490,10 @@ void THistoryPage::btnDeleteClick() {
             return;
         }
         RefreshHistory();
+        if (changed) {
+            ShowInfoBox(this, ProductCaption(), Q(kDeleteRowsChangedMessage));
+            return;
+        }
         // Said last, so that it is what the status line shows: now, and again after the
         // new rows' own message.
         deletedText_ = "已删除 " + std::to_string(deleted) + " 条记录";

@@ -3,6 +3,7 @@
 // of the program knows them by; the queries, the filter and the deletion live in core.
 #pragma once
 
+#include "core/history/history_delete_target.h"
 #include "core/history/history_filter.h"
 #include "core/history/history_query.h"
 #include "gui/history/export_run.h"
@@ -34,7 +35,6 @@ struct TMainContext;
 class THistoryPage : public QWidget, public Ui::HistoryPage {
     Q_OBJECT
 public:
-    static const QString kDeleteQuestion;
     // The notice while a deletion works.
     static const QString kDeletingText;
     // The status line and the loading label while the rows are read, and after a stop.
@@ -141,6 +141,8 @@ private:
     std::string deletedText_;     // said again once the rows after a deletion arrived
     bool restartPending_ = false; // a load gave way to a commit and starts again soon
     ExportOutcome lastExport_ = ExportOutcome::Written;
+    THistoryFilterBoxes loadingBoxes_; // the filter of the load going
+    HistoryDeleteTarget deleteTarget_; // what 删除 removes: the grid's last load
 };
 
 } // namespace sorvex

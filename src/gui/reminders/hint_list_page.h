@@ -1,9 +1,10 @@
-// tsHintList ("历史提醒"): the list of reminders shown since start-up.
+// tsHintList ("历史提醒"): the list of reminders shown, kept across restarts by the store.
 #pragma once
 
 #include <QWidget>
 
 #include <string_view>
+#include <vector>
 
 class QTreeWidget;
 
@@ -17,10 +18,10 @@ public:
 
     // Appends one row: title, text, the time now and "已读".
     void AddHintHistory(std::string_view title, std::string_view text);
-
-signals:
-    // A row was double-clicked.
-    void lvHintHistoryDblClick();
+    // Appends one row of a reminder shown at when.
+    void AddHintHistoryAt(std::string_view title, std::string_view text, double when);
+    // A double-click: the row's whole message in a box (the list cuts long ones).
+    void ShowWholeMessage(int row);
 };
 
 } // namespace sorvex

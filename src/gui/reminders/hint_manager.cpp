@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QTimer>
 
 #include <exception>
 
@@ -50,41 +51,65 @@ int THintManager::NextHintTop() {
 
 void THintManager::PopupHint(const THintInfo& request) {
     try {
-        const THintInfo info = request;
-        QWidget* active = QApplication::activeWindow();
-        auto* form = new THintForm(*this, intervalMs_);
-        form->setWindowTitle(Q(CutHintText(info.Caption)));
-        form->Label2->setText(Q(CutHintText(info.Title)));
-        form->Label1->setText(QStringLiteral("  ") + Q(CutHintText(info.Text)));
-        const QRect work = WorkArea();
-        const int top = NextHintTop();
-        form->setGeometry(HintLeft(work.x() + work.width(), THintForm::ClientWidth), top,
-                          THintForm::ClientWidth, 1); // height 0 while hidden
-        form->HintTag = info.Tag;
-        form->HintKind = info.Kind;
-        if (info.Picture != nullptr && !info.Picture->isNull()) {
-            form->Image3->setPixmap(*info.Picture);
-            form->Image3->resize(info.Picture->size());
-        }
-        form->Image3->setAttribute(Qt::WA_TranslucentBackground, info.Transparent);
-        const Qt::CursorShape cursor = info.Tag != 0 ? Qt::PointingHandCursor : Qt::ArrowCursor;
-        form->Label1->setCursor(cursor);
-        form->Image3->setCursor(cursor);
-        form->OnHintClick = info.OnHintClick;
+        THintInfo info = request;
         {
             std::lock_guard<std::recursive_mutex> guard(lock_);
-            stack_.push_back(form);
-            slots_.push_back(THintSlot{top, 0});
+            const std::size_t own = stack_.size() - (foldForm_ ? 1 : 0);
+            if (fold_.Fold(own)) {
+                if (foldForm_) {
+                    foldForm_->Label1->setText(QStringLiteral("  ") + Q(fold_.Text()));
+                    foldForm_->Timer1->start(); // stays its whole time after the latest
+                    return;
+                }
+                info.Title = "提醒";
+                info.Text = fold_.Text();
+                info.Tag = 1;
+                info.OnHintClick = [this](std::uint8_t, std::int32_t) {
+                    if (OnShowHistory) OnShowHistory();
+                };
+                foldForm_ = CreateHint(info);
+                return;
+            }
         }
-        form->show();
-        form->raise();
-        ExpandHint(form);
-        // A reminder never takes the keyboard focus. Where the platform activates every
-        // shown window anyway, the activation is still on its way: ask for ours after it.
-        if (active != nullptr) active->activateWindow();
+        CreateHint(info);
     } catch (const std::exception&) {
         // A reminder that could not be shown is not worth interrupting the caller for.
     }
+}
+
+THintForm* THintManager::CreateHint(const THintInfo& info) {
+    QWidget* active = QApplication::activeWindow();
+    auto* form = new THintForm(*this, intervalMs_);
+    form->setWindowTitle(Q(CutHintText(info.Caption)));
+    form->Label2->setText(Q(CutHintText(info.Title)));
+    form->Label1->setText(QStringLiteral("  ") + Q(CutHintText(info.Text)));
+    const QRect work = WorkArea();
+    const int top = NextHintTop();
+    form->setGeometry(HintLeft(work.x() + work.width(), THintForm::ClientWidth), top,
+                      THintForm::ClientWidth, 1); // height 0 while hidden
+    form->HintTag = info.Tag;
+    form->HintKind = info.Kind;
+    if (info.Picture != nullptr && !info.Picture->isNull()) {
+        form->Image3->setPixmap(*info.Picture);
+        form->Image3->resize(info.Picture->size());
+    }
+    form->Image3->setAttribute(Qt::WA_TranslucentBackground, info.Transparent);
+    const Qt::CursorShape cursor = info.Tag != 0 ? Qt::PointingHandCursor : Qt::ArrowCursor;
+    form->Label1->setCursor(cursor);
+    form->Image3->setCursor(cursor);
+    form->OnHintClick = info.OnHintClick;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        stack_.push_back(form);
+        slots_.push_back(THintSlot{top, 0});
+    }
+    form->show();
+    form->raise();
+    ExpandHint(form);
+    // A reminder never takes the keyboard focus. Where the platform activates every
+    // shown window anyway, the activation is still on its way: ask for ours after it.
+    if (active != nullptr) active->activateWindow();
+    return form;
 }
 
 void THintManager::ExpandHint(THintForm* form) {
@@ -114,6 +139,10 @@ void THintManager::CloseHint(THintForm* form, bool close) {
     if (at >= 0) {
         stack_.erase(stack_.begin() + at);
         sorvex::RemoveHint(slots_, static_cast<std::size_t>(at));
+    }
+    if (form == foldForm_) {
+        foldForm_ = nullptr;
+        fold_.Closed();
     }
     // Closing asks the window, which calls back here; it is out of the stack by now.
     if (close) form->close();

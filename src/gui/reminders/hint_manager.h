@@ -2,13 +2,16 @@
 // places, moves and closes them; the arithmetic of the stack is core's (hint_stack.h).
 #pragma once
 
+#include "core/reminders/hint_fold.h"
 #include "core/reminders/hint_stack.h"
 #include "gui/reminders/hint_form.h"
 
 #include <QObject>
 #include <QPixmap>
+#include <QPointer>
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -36,8 +39,13 @@ public:
     explicit THintManager(QObject* parent = nullptr);
     ~THintManager() override; // closes every open reminder, the last first
 
-    // Creates, places and shows one reminder. Never reports a failure.
+    // Creates, places and shows one reminder; past kMaxHintWindows open ones it goes into
+    // the fold window instead. Never reports a failure.
     void PopupHint(const THintInfo& info);
+    // The fold window's click: shows the reminder history.
+    std::function<void()> OnShowHistory;
+    // The window that holds the folded reminders, while it is open.
+    THintForm* FoldWindow() const { return foldForm_.data(); }
     // Takes a window out of the stack; closes it too when close is true.
     void CloseHint(THintForm* form, bool close);
     void CollapseHint(THintForm* form);
@@ -52,6 +60,7 @@ public:
     void SetHintInterval(int ms) { intervalMs_ = ms; }
 
 private:
+    THintForm* CreateHint(const THintInfo& info);
     int IndexOf(const THintForm* form) const; // -1 when not in the stack
     // Puts every window of the stack where its slot says.
     void Apply();
@@ -61,6 +70,8 @@ private:
     std::vector<THintForm*> stack_;
     THintSlots slots_; // the stack's tops and heights, one per window
     int intervalMs_ = DefaultIntervalMs;
+    HintFold fold_;
+    QPointer<THintForm> foldForm_;
 };
 
 } // namespace sorvex

@@ -66,6 +66,12 @@ void TResultList::BuildColumns() {
     for (int i = 0; i < ColumnCount; ++i) {
         setColumnWidth(i, kListColumns[static_cast<std::size_t>(i)].Width);
     }
+    // 排名变化 stands beside 排名, where it is seen without scrolling (the columns keep
+    // their order everywhere else).
+    constexpr int kRankColumn = 2;
+    const int change = ColumnCount - 1;
+    if (horizontalHeader()->visualIndex(change) == change)
+        horizontalHeader()->moveSection(change, kRankColumn + 1);
 }
 
 void TResultList::AddListRow(const TListRow& values) {

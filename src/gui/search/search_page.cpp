@@ -89,7 +89,12 @@ void TSearchPage::Bind(TMainContext& ctx) {
     connect(cbbWangWang->lineEdit(), &QLineEdit::textEdited, this,
             [this] { KeywordStep(&KeywordList::UserNameChosen); });
     connect(btnAddKey, &QPushButton::clicked, this, [this] {
-        if (ctx_->Keywords) RunGuarded(this, [this] { ctx_->Keywords->SavePair(); });
+        if (!ctx_->Keywords) return;
+        RunGuarded(this, [this] {
+            const std::string said = KeywordList::SavedPairText(
+                cbbWangWang->currentText().toStdString(), cbbKeyWord->currentText().toStdString());
+            if (ctx_->Keywords->SavePair() && ctx_->PostStatus) ctx_->PostStatus(said, false);
+        });
     });
     connect(btnDelKey, &QPushButton::clicked, this,
             [this] { KeywordStep(&KeywordList::DeletePair); });

@@ -12,6 +12,9 @@
 namespace sorvex {
 namespace {
 
+// The widest a value may show; the longest keyword fits its tool tip.
+constexpr int kMaxValueWidth = 220;
+
 // The "?" marks beside linked values, by the field they explain.
 const std::map<std::string, const char*> HelpMarks = {
     {"LowPrice", "btn1"}, {"LowTop", "btn2"},       {"HighPrice", "btn3"},
@@ -32,6 +35,7 @@ TSummaryPanel::TSummaryPanel(QWidget* parent) : QGroupBox(Q(kSummaryTitle), pare
     outcomeNote_ = new QLabel(this);
     outcomeNote_->setObjectName(QStringLiteral("lblOutcomeNote"));
     outcomeNote_->setStyleSheet(QStringLiteral("color: #d00000; font-weight: bold;"));
+    outcomeNote_->setWordWrap(true); // a long list of problems never widens the window
     outcomeNote_->setVisible(false);
     outer->addWidget(outcomeNote_);
 
@@ -45,6 +49,8 @@ TSummaryPanel::TSummaryPanel(QWidget* parent) : QGroupBox(Q(kSummaryTitle), pare
         auto* value = new TClickLabel(Q(cell.Text), this);
         value->setObjectName(QStringLiteral("lbl") + Q(cell.Field));
         value->setMinimumWidth(56);
+        // A long keyword is cut (its tool tip holds it whole) rather than widening the window.
+        value->setMaximumWidth(kMaxValueWidth);
         value->setStyleSheet(QStringLiteral("font-weight: bold;"));
         connect(value, &TClickLabel::clicked, this, [this, value] { ValueClick(value); });
         values_[cell.Field] = value;
@@ -76,9 +82,12 @@ void TSummaryPanel::ShowSummary(const std::vector<TPanelValue>& values) {
     for (const TPanelValue& v : values) {
         TClickLabel* label = ValueLabel(v.Field);
         if (label == nullptr) continue;
-        label->setText(Q(v.Text));
+        const QString text = Q(v.Text);
+        const QString shown =
+            label->fontMetrics().elidedText(text, Qt::ElideRight, kMaxValueWidth - 8);
+        label->setText(shown);
         const bool link = !v.GoodId.empty();
-        label->setToolTip(Q(v.GoodId));
+        label->setToolTip(link ? Q(v.GoodId) : (shown != text ? text : QString()));
         label->setCursor(link ? Qt::PointingHandCursor : Qt::ArrowCursor);
         label->setProperty("link", link);
         label->setStyleSheet(link ? QStringLiteral("font-weight: bold; color: #1d5fa8;"

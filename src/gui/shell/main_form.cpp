@@ -1,8 +1,10 @@
 #include "gui/shell/main_form.h"
 
 #include "core/platform/placement_store.h"
+#include "core/platform/settings_monitor.h"
 #include "core/platform/program_dir.h"
 #include "core/reminders/hint_history.h"
+#include "core/store/hint_log.h"
 #include "core/support/log.h"
 #include "core/support/product.h"
 #include "core/support/text.h"
@@ -116,6 +118,9 @@ void TMainForm::BuildWindow() {
     stat1->setSizeGripEnabled(false);
     statusMsg = new QLabel(stat1);
     statusMsg->setObjectName(QStringLiteral("statusMsg"));
+    // A long line is cut at the window's edge: it never widens the window (an hour of runs
+    // with long keywords and their problems once grew it by 126 pixels).
+    statusMsg->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     stat1->addWidget(statusMsg, 1);
     lblAdLink1 = new QLabel(stat1);
     lblAdLink1->setObjectName(QStringLiteral("lblAdLink1"));
@@ -141,9 +146,6 @@ void TMainForm::BuildWindow() {
     tmrCheckData->setSingleShot(true);
     tmrCheckData->setInterval(CheckDataMs);
     connect(tmrCheckData, &QTimer::timeout, this, &TMainForm::ShowStartupNotices);
-    // A double-click on a history row opens the goods selected in the result list.
-    connect(HintList(), &THintListPage::lvHintHistoryDblClick, this,
-            [this] { tsSearchSetting->lvListTop->MenuItem5Click(); });
 }
 
 THintListPage* TMainForm::HintList() const { return static_cast<THintListPage*>(tsHintList); }
@@ -168,11 +170,22 @@ void TMainForm::FormCreate(const QStringList& arguments) {
         titleText += QStringLiteral("官方网站：") + QString::fromStdString(ctx_.Config.SiteUrl);
     }
     tsSearchSetting->lblTitle->setText(titleText);
-    // The automatic search as the seller left it: interval box and "自动搜索" tick (before
-    // the command line, whose "-AUTORUN" starts with the created interval).
+    // What the seller monitors, as they left it: 采集全部关键字, 采集全部旺旺, the interval
+    // box and "自动搜索" (before the command line, whose "-AUTORUN" starts with the created
+    // interval).
     RestoreAutoSearch();
     // The command line, after the automatic search was restored, so "-AUTORUN" wins.
     ReadCommandLine(arguments);
+    // Saved at every change from here on (the restored values and the tick of "-AUTORUN"
+    // are set above): a reboot ends the program without closing its window.
+    for (QCheckBox* box : {tsSearchSetting->chkSearchAll, tsSearchSetting->chkAllWangWang})
+        connect(box, &QCheckBox::toggled, this, [this] { SaveMonitor(); });
+    connect(tsSearchSetting->chkAutoSearch, &QCheckBox::toggled, this, [this](bool ticked) {
+        autoSearchChosen_ = ticked;
+        SaveMonitor();
+    });
+    connect(tsSearchSetting->bsSkinSpinEdit1, &QSpinBox::valueChanged, this,
+            [this] { SaveMonitor(); });
     // Centre on the whole screen.
     CentreOnScreen();
     // Qt paints double-buffered already; choose the pages shown first.
@@ -198,6 +211,9 @@ void TMainForm::FormCreate(const QStringList& arguments) {
         LogError("database error: " + ctx_.Store->OpenError() + " (" + ctx_.Store->FilePath() +
                  ")");
     }
+    // The reminders kept from earlier starts.
+    for (const THintLogEntry& entry : LoadHintLog(ctx_.Store->Recording()))
+        HintList()->AddHintHistoryAt(entry.Title, entry.Text, entry.When);
     // Result-list columns.
     tsSearchSetting->lvListTop->BuildColumns();
     // Keyword lists and boxes. Without a working store this fails; the user learns why
@@ -248,6 +264,10 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     connect(tmr1, &QTimer::timeout, this, [this] { Tray->SetHint(statusMsg->text()); });
     // The reminder windows' manager.
     HintManager = std::make_unique<THintManager>();
+    HintManager->OnShowHistory = [this] {
+        Tray->RestoreWindow();
+        pgc1->setCurrentWidget(tsHintList);
+    };
     // The start-up notices, once.
     tmrCheckData->start();
 }
@@ -259,6 +279,8 @@ void TMainForm::ReadCommandLine(const QStringList& arguments) {
         ctx_.Run.ShowAll = true;
     } else if (first == QStringLiteral("-AUTORUN")) {
         controller_->StartAutoRun();
+        // The box shows what runs: automatic searching is on.
+        tsSearchSetting->chkAutoSearch->setChecked(true);
     }
 }
 
@@ -312,15 +334,31 @@ void TMainForm::RestorePlacement() {
 void TMainForm::RestoreAutoSearch() {
     // Read once at start-up; the first show puts back the rest of it.
     startPlacement_ = LoadPlacement(ctx_.ProgramDir);
-    const TFormPlacement& p = startPlacement_;
-    const auto minutes = p.Values.find(kAutoSearchMinutesKey);
-    if (minutes != p.Values.end()) {
-        tsSearchSetting->bsSkinSpinEdit1->setValue(ToIntDef(minutes->second, 10));
+    std::optional<TMonitorChoices> stored = LoadMonitorChoices(ctx_.ProgramDir);
+    if (!stored) {
+        // Earlier versions kept the interval and the tick with the placement.
+        const TFormPlacement& p = startPlacement_;
+        stored.emplace();
+        if (const auto minutes = p.Values.find(kAutoSearchMinutesKey); minutes != p.Values.end())
+            stored->IntervalMinutes = ToIntDef(minutes->second, stored->IntervalMinutes);
+        if (const auto ticked = p.Values.find(kAutoSearchKey); ticked != p.Values.end())
+            stored->AutoSearch = ticked->second == "1";
     }
-    const auto ticked = p.Values.find(kAutoSearchKey);
-    if (ticked != p.Values.end() && ticked->second == "1") {
-        tsSearchSetting->chkAutoSearch->setChecked(true);
-    }
+    tsSearchSetting->chkSearchAll->setChecked(stored->SearchAllKeywords);
+    tsSearchSetting->chkAllWangWang->setChecked(stored->SearchAllUserNames);
+    tsSearchSetting->bsSkinSpinEdit1->setValue(stored->IntervalMinutes);
+    tsSearchSetting->chkAutoSearch->setChecked(stored->AutoSearch);
+    autoSearchChosen_ = stored->AutoSearch;
+}
+
+void TMainForm::SaveMonitor() {
+    TMonitorChoices choices;
+    choices.SearchAllKeywords = tsSearchSetting->chkSearchAll->isChecked();
+    choices.SearchAllUserNames = tsSearchSetting->chkAllWangWang->isChecked();
+    choices.AutoSearch = autoSearchChosen_;
+    choices.IntervalMinutes = tsSearchSetting->bsSkinSpinEdit1->value();
+    if (!SaveMonitorChoices(ctx_.ProgramDir, choices))
+        LogError("cannot save the monitoring choices to sorvex.ini in " + ctx_.ProgramDir);
 }
 
 void TMainForm::StorePlacement() {
@@ -337,13 +375,20 @@ void TMainForm::StorePlacement() {
     p.ActiveControl = focus != nullptr ? focus->objectName().toStdString() : std::string();
     p.Values[TrayTickValue] = Tray->mniAutoStartSystem->isChecked() ? "1" : "0";
     p.Values[kAutoSearchMinutesKey] = std::to_string(tsSearchSetting->bsSkinSpinEdit1->value());
-    p.Values[kAutoSearchKey] = tsSearchSetting->chkAutoSearch->isChecked() ? "1" : "0";
+    p.Values[kAutoSearchKey] = autoSearchChosen_ ? "1" : "0";
     SavePlacement(ctx_.ProgramDir, p);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     if (FormCloseQuery()) {
         event->accept();
+        // Nothing searches on after the yes; the rest ends with the window (FormDestroy).
+        tmrAutoSearch->stop();
+        tmr1->stop();
+        // Qt ends the program when the last shown window closes; hidden in the tray the
+        // window was not shown, so the program ends here (once the main loop runs; a run
+        // going stops first).
+        QCoreApplication::quit();
     } else {
         event->ignore();
     }
@@ -373,7 +418,9 @@ void TMainForm::FormDestroy() {
 void TMainForm::ShowReminder(const std::string& title, const std::string& text, int tag,
                              int kind) {
     reminders_.push_back(TReminder{title, text, tag, kind});
-    HintList()->AddHintHistory(title, text);
+    const TDateTime now = NowDateTime();
+    HintList()->AddHintHistoryAt(title, text, now);
+    if (ctx_.Store) AppendHintLog(ctx_.Store->Recording(), {now, title, text});
     if (!HintManager) return; // the exit is confirmed: no more windows
     const QPixmap picture = imgHint->pixmap();
     THintInfo info;

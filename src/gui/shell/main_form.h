@@ -83,6 +83,8 @@ private:
     void CentreOnScreen();
     void RestorePlacement();
     void RestoreAutoSearch();
+    // Writes the monitoring choices to sorvex.ini; autoSearchChosen_ stands for the tick.
+    void SaveMonitor();
     void StorePlacement();
 
     TMainContext ctx_;
@@ -91,6 +93,8 @@ private:
     TAdPanels* panels_ = nullptr;
     std::vector<TReminder> reminders_;
     bool shownOnce_ = false;
+    // 自动搜索 as the seller last set it: the tick "-AUTORUN" puts in the box is not theirs.
+    bool autoSearchChosen_ = false;
     TFormPlacement startPlacement_; // the placement store as the program started
     QString startupError_; // shown once the window is up
 };

@@ -1,8 +1,9 @@
 // A combo box that tells when its list opens and when it closes, as the history page's
-// filter boxes fill their lists on opening and act on closing.
+// filter boxes fill their lists on opening and act on closing, on the item then chosen.
 #pragma once
 
 #include <QComboBox>
+#include <QTimer>
 
 namespace sorvex {
 
@@ -15,9 +16,11 @@ public:
         emit droppedDown();
         QComboBox::showPopup();
     }
+    // The list closes before the box takes the item picked in it: closedUp comes once
+    // that event is through, so that whoever acts on it reads the item just picked.
     void hidePopup() override {
         QComboBox::hidePopup();
-        emit closedUp();
+        QTimer::singleShot(0, this, [this] { emit closedUp(); });
     }
 
 signals:
