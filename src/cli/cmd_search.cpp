@@ -3,7 +3,6 @@
 // and the status line to stderr. Ctrl-C is the stop button.
 #include "cli/cli_context.h"
 #include "cli/input_checks.h"
-#include "cli/json_line.h"
 #include "cli/open_store.h"
 #include "cli/search_box_options.h"
 #include "core/alerts/alert_sender.h"
@@ -17,6 +16,7 @@
 #include "core/search/search_session.h"
 #include "core/search/status_line.h"
 #include "core/store/rank_store.h"
+#include "core/support/json_line.h"
 #include "core/support/log.h"
 #include "core/support/run_host.h"
 #include "core/support/text.h"
