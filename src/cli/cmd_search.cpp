@@ -143,15 +143,10 @@ public:
     }
     void ShowDropped(bool compared, bool, const std::vector<TRankMove>& dropped) override {
         if (!compared) return; // nothing was compared after an incomplete search
-        std::string list = "[";
-        for (std::size_t i = 0; i < dropped.size(); ++i) {
-            if (i > 0) list += ",";
-            list += JsonLine()
-                        .Add("GoodId", dropped[i].GoodId)
-                        .Add("PrevGoodIdx", dropped[i].PrevGoodIdx)
-                        .Str();
-        }
-        PrintLine(JsonLine().Raw("dropped", list + "]").Str());
+        std::vector<JsonLine> list;
+        for (const auto& move : dropped)
+            list.push_back(JsonLine().Add("GoodId", move.GoodId).Add("PrevGoodIdx", move.PrevGoodIdx));
+        PrintLine(JsonLine().Add("dropped", list).Str());
     }
     void ShowStopped(const KeywordOutcome& outcome) override {
         failed = failed || outcome.Failed();
