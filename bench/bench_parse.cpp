@@ -1,5 +1,6 @@
 // Reading a real result page (decode, cut, JSON, every entry through the summary and the
 // result-list rule) and storing a page of own sightings in one transaction.
+#include "core/net/body_text.h"
 #include "core/parse/page_parser.h"
 #include "core/parse/page_text.h"
 #include "core/parse/rank_recorder.h"

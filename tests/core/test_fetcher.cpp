@@ -1,6 +1,6 @@
 // The page fetcher against the fake marketplace: headers, cookies, statuses, NUL bytes,
 // timeouts, retries and the address check.
-#include "core/parse/page_text.h"
+#include "core/net/body_text.h"
 #include "core/search/cookie_file.h"
 #include "core/search/fetcher.h"
 #include "core/search/http_transfer.h"

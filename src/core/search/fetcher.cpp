@@ -1,6 +1,6 @@
 #include "core/search/fetcher.h"
 
-#include "core/parse/page_text.h"
+#include "core/net/body_text.h"
 #include "core/platform/settings.h"
 #include "core/search/browser_cookies.h"
 #include "core/search/http_transfer.h"
