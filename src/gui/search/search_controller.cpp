@@ -1,17 +1,17 @@
 #include "gui/search/search_controller.h"
 
-#include "core/search/browser_cookies.h"
+#include "core/net/browser_cookies.h"
+#include "core/net/fetcher.h"
 #include "core/search/bucket_choice.h"
 #include "core/search/bucket_sync.h"
-#include "core/search/fetcher.h"
 #include "core/search/search_session.h"
 #include "gui/search/alert_controller.h"
-#include "gui/shell/main_context.h"
-#include "gui/widgets/message_box.h"
-#include "gui/widgets/qt_text.h"
 #include "gui/search/result_list_widget.h"
 #include "gui/search/search_page.h"
 #include "gui/search/summary_panel_widget.h"
+#include "gui/shell/main_context.h"
+#include "gui/widgets/message_box.h"
+#include "gui/widgets/qt_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,9 @@
-#include "core/search/fetcher.h"
+#include "core/net/fetcher.h"
 
 #include "core/net/body_text.h"
+#include "core/net/browser_cookies.h"
+#include "core/net/http_transfer.h"
 #include "core/platform/settings.h"
-#include "core/search/browser_cookies.h"
-#include "core/search/http_transfer.h"
 #include "core/support/gbk.h"
 #include "core/support/run_host.h"
 #include "core/support/text.h"
