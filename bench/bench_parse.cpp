@@ -1,8 +1,10 @@
 // Reading a real result page (decode, cut, JSON, every entry through the summary and the
 // result-list rule) and storing a page of own sightings in one transaction.
+#include "core/net/body_text.h"
 #include "core/parse/page_parser.h"
 #include "core/parse/page_text.h"
 #include "core/parse/rank_recorder.h"
+#include "core/support/gbk.h"
 #include "core/support/regex.h"
 #include "support/temp_dir.h"
 
@@ -73,6 +75,20 @@ void BM_CutPageConfigRegex(benchmark::State& state, const std::string& name) {
         benchmark::DoNotOptimize(config.data());
     }
 }
+
+// The texts a sighting binds as GBK (title, place, keyword, category, location type, IM
+// name), encoded as the recorder encodes them.
+void BM_EncodeSightingTexts(benchmark::State& state) {
+    const std::string texts[] = {"2018夏季新款男装短袖T恤 纯棉圆领宽松潮流 17", "福建 泉州", "连衣裙",
+                                 "全部", "所在地", "ShopA旗舰店"};
+    for (auto _ : state) {
+        for (const auto& text : texts) {
+            std::string gbk = Utf8ToGbk(text);
+            benchmark::DoNotOptimize(gbk.data());
+        }
+    }
+}
+BENCHMARK(BM_EncodeSightingTexts)->Unit(benchmark::kNanosecond);
 
 // 44 own entries inserted and committed, as one page of a search is; with range(0) == 0
 // the commit is left out (the rows go into one long transaction, as during a search).

@@ -2,10 +2,10 @@
 // marketplace: a whole run of N pages of 44 entries (4 of them the seller's) compared
 // with fetching the same pages and the home page alone. The difference is what the run
 // adds per page: parsing, ranking, recording in the database file, the result list.
+#include "core/net/browser_cookies.h"
+#include "core/net/fetcher.h"
 #include "core/parse/rank_recorder.h"
 #include "core/search/auto_search_scheduler.h"
-#include "core/search/browser_cookies.h"
-#include "core/search/fetcher.h"
 #include "core/search/keyword_list.h"
 #include "core/search/listed_search_options.h"
 #include "core/search/search_run.h"

@@ -1,6 +1,6 @@
 // Address texts: %-decoding (a bad escape is an error, never a crash), encoding and decoding
 // back to the same bytes, and the split of an address into scheme, host and path.
-#include "core/search/url_parts.h"
+#include "core/net/url_parts.h"
 #include "core/support/errors.h"
 #include "core/support/text.h"
 

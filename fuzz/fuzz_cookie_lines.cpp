@@ -1,8 +1,8 @@
 // Cookie-file text and browser cookie strings: every cookie the reader takes is written as a
 // line that still reads as a cookie; matching and building the header never fail.
-#include "core/search/browser_cookies.h"
-#include "core/search/cookie_line.h"
-#include "core/search/url_parts.h"
+#include "core/net/browser_cookies.h"
+#include "core/net/cookie_line.h"
+#include "core/net/url_parts.h"
 
 #include <cstddef>
 #include <cstdint>

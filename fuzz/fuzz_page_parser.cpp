@@ -3,6 +3,7 @@
 // page-config object, the JSON walk and every per-entry conversion, with the summary
 // and the result-list rule behind it. The fast decoding and cutting paths must give exactly
 // what the plain codec and the regular expression give.
+#include "core/net/body_text.h"
 #include "core/parse/page_parser.h"
 #include "core/parse/page_text.h"
 #include "core/support/gbk.h"

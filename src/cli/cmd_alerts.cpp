@@ -1,9 +1,9 @@
 // sorvex-cli alerts test [--channel N]: the channels dialog's "发送测试消息" without a
 // window. One JSON line per channel; the address and the secret are never printed.
 #include "cli/cli_context.h"
-#include "cli/json_line.h"
 #include "core/alerts/alert_sender.h"
 #include "core/platform/settings.h"
+#include "core/support/json_line.h"
 
 #include <CLI/CLI.hpp>
 

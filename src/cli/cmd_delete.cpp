@@ -9,6 +9,7 @@
 #include "core/run/run_state.h"
 #include "core/search/search_session.h"
 #include "core/store/rank_store.h"
+#include "core/support/json_line.h"
 #include "core/support/log.h"
 
 #include <CLI/CLI.hpp>
@@ -67,7 +68,7 @@ void RegisterDeleteCommand(CLI::App& app, CliContext& context) {
             if (!*yes) {
                 // Counted first: a refused box must leave stdout empty, not half a line.
                 const auto matching = CountHistoryRows(store, boxes);
-                std::cout << "{\"matching\":" << matching << "}\n";
+                std::cout << JsonLine().Add("matching", matching).Str() << '\n';
                 std::cerr << "nothing deleted; add --yes to delete these rows\n";
                 return;
             }
@@ -79,7 +80,7 @@ void RegisterDeleteCommand(CLI::App& app, CliContext& context) {
             // A vacuum that fails after the delete is told on stderr by the log; the
             // rows are gone all the same.
             const auto deleted = DeleteHistory(store, idle, boxes);
-            std::cout << "{\"deleted\":" << deleted << "}\n";
+            std::cout << JsonLine().Add("deleted", deleted).Str() << '\n';
         } catch (const HistoryFilterError& e) {
             throw UsageError(e.what());
         }

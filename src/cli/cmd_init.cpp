@@ -1,9 +1,9 @@
 // sorvex-cli init: opens the ranking store (creating or upgrading the file) and says what
 // ran.
 #include "cli/cli_context.h"
-#include "cli/json_line.h"
 #include "cli/open_store.h"
 #include "core/store/rank_store.h"
+#include "core/support/json_line.h"
 
 #include <CLI/CLI.hpp>
 

@@ -2,11 +2,11 @@
 // page keeps them.
 #include "cli/cli_context.h"
 #include "cli/input_checks.h"
-#include "cli/json_line.h"
 #include "cli/open_store.h"
 #include "core/run/run_state.h"
 #include "core/search/keyword_list.h"
 #include "core/store/rank_store.h"
+#include "core/support/json_line.h"
 
 #include <CLI/CLI.hpp>
 

@@ -2,15 +2,15 @@
 // the search boxes given as options; one JSON line per record it hands on, then the run
 // state after the page. --record stores the own entries as a search does.
 #include "cli/cli_context.h"
-#include "cli/json_line.h"
 #include "cli/open_store.h"
 #include "cli/search_box_options.h"
 #include "core/parse/entry_owner.h"
 #include "core/parse/page_parser.h"
 #include "core/parse/rank_recorder.h"
-#include "core/search/fetcher.h"
+#include "core/net/fetcher.h"
 #include "core/search/keyword_list.h"
 #include "core/store/rank_store.h"
+#include "core/support/json_line.h"
 #include "core/support/text.h"
 
 #include <CLI/CLI.hpp>

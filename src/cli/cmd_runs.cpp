@@ -1,11 +1,11 @@
 // sorvex-cli runs and trend: the run log, and rank over time per run and goods.
 #include "cli/cli_context.h"
-#include "cli/json_line.h"
 #include "cli/open_store.h"
 #include "core/history/result_format.h"
 #include "core/history/run_log.h"
 #include "core/history/trend.h"
 #include "core/store/rank_store.h"
+#include "core/support/json_line.h"
 #include "core/support/text.h"
 
 #include <CLI/CLI.hpp>

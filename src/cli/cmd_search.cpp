@@ -3,7 +3,6 @@
 // and the status line to stderr. Ctrl-C is the stop button.
 #include "cli/cli_context.h"
 #include "cli/input_checks.h"
-#include "cli/json_line.h"
 #include "cli/open_store.h"
 #include "cli/search_box_options.h"
 #include "core/alerts/alert_sender.h"
@@ -17,6 +16,7 @@
 #include "core/search/search_session.h"
 #include "core/search/status_line.h"
 #include "core/store/rank_store.h"
+#include "core/support/json_line.h"
 #include "core/support/log.h"
 #include "core/support/run_host.h"
 #include "core/support/text.h"
@@ -153,15 +153,10 @@ public:
     }
     void ShowDropped(bool compared, bool, const std::vector<TRankMove>& dropped) override {
         if (!compared) return; // nothing was compared after an incomplete search
-        std::string list = "[";
-        for (std::size_t i = 0; i < dropped.size(); ++i) {
-            if (i > 0) list += ",";
-            list += JsonLine()
-                        .Add("GoodId", dropped[i].GoodId)
-                        .Add("PrevGoodIdx", dropped[i].PrevGoodIdx)
-                        .Str();
-        }
-        PrintLine(JsonLine().Raw("dropped", list + "]").Str());
+        std::vector<JsonLine> list;
+        for (const auto& move : dropped)
+            list.push_back(JsonLine().Add("GoodId", move.GoodId).Add("PrevGoodIdx", move.PrevGoodIdx));
+        PrintLine(JsonLine().Add("dropped", list).Str());
     }
     void ShowConfirmation(const TConfirmation& c) override {
         PrintLine(JsonLine()

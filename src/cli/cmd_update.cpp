@@ -1,8 +1,8 @@
 // sorvex-cli update [--check]: the update client without a window. Every notification is
 // one JSON line; a new program file is put in place at once (there is no one to ask).
 #include "cli/cli_context.h"
-#include "cli/json_line.h"
 #include "core/platform/settings.h"
+#include "core/support/json_line.h"
 #include "core/support/log.h"
 #include "core/support/run_host.h"
 #include "core/update/updater.h"

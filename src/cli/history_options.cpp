@@ -5,6 +5,7 @@
 #include "core/history/history_query.h"
 #include "core/history/history_stream.h"
 #include "core/history/result_format.h"
+#include "core/support/json_line.h"
 
 #include <CLI/CLI.hpp>
 
@@ -120,9 +121,10 @@ void PrintRows(const std::string& format, const std::vector<std::string>& titles
             }
             out << lines;
         });
-        out << "{\"RecordCount\":" << rows.RowsRead();
-        if (history) out << ",\"GoodCount\":" << rows.GoodCount();
-        out << "}\n";
+        JsonLine counts;
+        counts.Add("RecordCount", rows.RowsRead());
+        if (history) counts.Add("GoodCount", rows.GoodCount());
+        out << counts.Str() << '\n';
     }
     out.flush();
     if (history) {

@@ -3,10 +3,10 @@
 // search-run tests.
 #pragma once
 
+#include "core/net/browser_cookies.h"
+#include "core/net/fetcher.h"
 #include "core/parse/rank_recorder.h"
 #include "core/search/auto_search_scheduler.h"
-#include "core/search/browser_cookies.h"
-#include "core/search/fetcher.h"
 #include "core/search/keyword_list.h"
 #include "core/search/listed_search_options.h"
 #include "core/search/search_run.h"

@@ -4,10 +4,10 @@
 // and the recovery once each), a stalled robot, and no channel at all.
 #include "core/alerts/alert_sender.h"
 #include "core/alerts/keyword_alerts.h"
+#include "core/net/browser_cookies.h"
+#include "core/net/fetcher.h"
 #include "core/parse/rank_recorder.h"
 #include "core/search/auto_search_scheduler.h"
-#include "core/search/browser_cookies.h"
-#include "core/search/fetcher.h"
 #include "core/search/keyword_list.h"
 #include "core/search/listed_search_options.h"
 #include "core/search/search_run.h"

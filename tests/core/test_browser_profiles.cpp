@@ -1,10 +1,10 @@
 // Browser cookies read straight from Firefox and Chromium-family profiles that the tests
 // make themselves: where the profiles are found, how the values are decrypted, which
 // profile a read takes, and what it says about values it could not read.
-#include "core/search/browser_keyring.h"
-#include "core/search/browser_profiles.h"
-#include "core/search/chromium_cookie_crypt.h"
-#include "core/search/profile_browser_cookies.h"
+#include "core/net/browser_keyring.h"
+#include "core/net/browser_profiles.h"
+#include "core/net/chromium_cookie_crypt.h"
+#include "core/net/profile_browser_cookies.h"
 #include "core/store/sqlite_db.h"
 #include "support/browser_profile_maker.h"
 

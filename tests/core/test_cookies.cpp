@@ -1,8 +1,8 @@
 // Cookie matching, the browser cookie file and the import rule of browser cookies.
-#include "core/search/browser_cookies.h"
-#include "core/search/cookie_file.h"
-#include "core/search/cookie_line.h"
-#include "core/search/cookie_store.h"
+#include "core/net/browser_cookies.h"
+#include "core/net/cookie_file.h"
+#include "core/net/cookie_line.h"
+#include "core/net/cookie_store.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

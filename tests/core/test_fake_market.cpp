@@ -1,7 +1,7 @@
 // The fake marketplace serves pages shaped like the real ones, as its scenario says.
 #include "core/parse/gate_page.h"
-#include "core/search/browser_cookies.h"
-#include "core/search/fetcher.h"
+#include "core/net/browser_cookies.h"
+#include "core/net/fetcher.h"
 #include "core/search/search_url.h"
 #include "core/support/regex.h"
 #include "core/support/run_host.h"

@@ -1,9 +1,9 @@
 // The page fetcher against the fake marketplace: headers, cookies, statuses, NUL bytes,
 // timeouts, retries and the address check.
-#include "core/parse/page_text.h"
-#include "core/search/cookie_file.h"
-#include "core/search/fetcher.h"
-#include "core/search/http_transfer.h"
+#include "core/net/body_text.h"
+#include "core/net/cookie_file.h"
+#include "core/net/fetcher.h"
+#include "core/net/http_transfer.h"
 #include "core/support/gbk.h"
 #include "core/support/run_host.h"
 #include "core/support/text.h"

@@ -1,6 +1,6 @@
 // The table-driven GBK/GB18030 decoder against iconv over the whole code space, in both
 // the lenient and the strict form.
-#include "core/parse/page_text.h"
+#include "core/net/body_text.h"
 #include "core/support/gbk.h"
 #include "support/gbk_reference.h"
 #include "support/temp_dir.h"

@@ -1,7 +1,7 @@
 // A page counts as read only if it is the page that was asked for: odd pager numbers, a
 // page that says it is another page, a page served twice and redirects off the
 // marketplace, from the fetcher up to the run's outcome, sightings, reminder and status line.
-#include "core/search/fetcher.h"
+#include "core/net/fetcher.h"
 #include "core/support/text.h"
 #include "search_run_rig.h"
 #include "support/fake_scenario.h"

@@ -1,3 +1,4 @@
+#include "core/net/body_text.h"
 #include "core/parse/page_parser.h"
 #include "core/parse/page_text.h"
 

@@ -4,10 +4,10 @@
 // alert and the trend states; and a file whose sightings predate the run log.
 #include "core/history/run_log.h"
 #include "core/history/trend.h"
+#include "core/net/browser_cookies.h"
+#include "core/net/fetcher.h"
 #include "core/parse/rank_recorder.h"
 #include "core/search/auto_search_scheduler.h"
-#include "core/search/browser_cookies.h"
-#include "core/search/fetcher.h"
 #include "core/search/keyword_list.h"
 #include "core/search/listed_search_options.h"
 #include "core/search/search_run.h"

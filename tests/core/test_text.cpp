@@ -86,5 +86,41 @@ TEST(TextLines, EndsALineAtCrOrLfOrCrLf) {
         EXPECT_EQ(TextLines(c.text), c.lines) << c.text;
 }
 
+// Every text of up to eight characters from "a", CR and LF against a plain walk that
+// looks at one character at a time: the line ends are found ahead of the line start and
+// remembered, so a fault shows where a CR and an LF follow each other in some order.
+TEST(TextLines, MatchesACharacterWalkOnEveryShortText) {
+    const auto walk = [](const std::string& text) {
+        std::vector<std::string> lines;
+        std::string current;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '\r' && text[i] != '\n') {
+                current += text[i];
+                continue;
+            }
+            lines.push_back(current);
+            current.clear();
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        }
+        if (!current.empty()) lines.push_back(current);
+        return lines;
+    };
+    const char alphabet[] = {'a', '\r', '\n'};
+    int texts = 0;
+    for (int length = 0; length <= 8; ++length) {
+        int combinations = 1;
+        for (int i = 0; i < length; ++i)
+            combinations *= 3;
+        for (int n = 0; n < combinations; ++n) {
+            std::string text;
+            for (int i = 0, rest = n; i < length; ++i, rest /= 3)
+                text += alphabet[rest % 3];
+            ASSERT_EQ(TextLines(text), walk(text)) << testing::PrintToString(text);
+            ++texts;
+        }
+    }
+    EXPECT_EQ(texts, 9841);
+}
+
 } // namespace
 } // namespace sorvex

@@ -1,11 +1,13 @@
 #include "core/alerts/alert_message.h"
 
-#include "core/support/json_text.h"
+#include "core/support/json_line.h"
 #include "core/support/text.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <simdjson.h>
+
+#include <optional>
 
 namespace sorvex {
 namespace {
@@ -25,32 +27,26 @@ std::string Seconds(TDateTime time) {
     return DateTimeToText(time).substr(0, 19);
 }
 
-std::string NumbersJson(const std::vector<std::int32_t>& numbers) {
-    std::string json = "[";
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-        json += (i > 0 ? "," : "") + std::to_string(numbers[i]);
-    }
-    return json + "]";
+// A rank, or null for none (0).
+std::optional<std::int64_t> Rank(std::int32_t rank) {
+    if (rank > 0) return rank;
+    return std::nullopt;
 }
 
-std::string Field(std::string_view key, std::string_view json) {
-    return JsonString(key) + ":" + std::string(json);
-}
-
-std::string LineJson(const TAlertLine& line) {
-    std::string json = "{" + Field("kind", JsonString(AlertLineKindName(line.Kind)));
+JsonLine LineJson(const TAlertLine& line) {
+    JsonLine json;
+    json.Add("kind", AlertLineKindName(line.Kind));
     switch (line.Kind) {
     case AlertLineKind::Fall:
     case AlertLineKind::Dropped:
     case AlertLineKind::Rise:
-        json +=
-            "," + Field("GoodId", JsonString(line.GoodId)) + "," +
-            Field("GoodName", JsonString(line.GoodName)) + "," +
-            Field("PrevGoodIdx", line.PrevGoodIdx > 0 ? std::to_string(line.PrevGoodIdx) : "null") +
-            "," + Field("GoodIdx", line.GoodIdx > 0 ? std::to_string(line.GoodIdx) : "null");
+        json.Add("GoodId", line.GoodId)
+            .Add("GoodName", line.GoodName)
+            .Add("PrevGoodIdx", Rank(line.PrevGoodIdx))
+            .Add("GoodIdx", Rank(line.GoodIdx));
         break;
     case AlertLineKind::FailStreak:
-        json += "," + Field("Runs", std::to_string(line.Runs));
+        json.Add("Runs", line.Runs);
         break;
     case AlertLineKind::Stale:
         json += "," + Field("Hours", std::to_string(line.Runs));
@@ -60,7 +56,7 @@ std::string LineJson(const TAlertLine& line) {
     case AlertLineKind::Blocked:
         break;
     }
-    return json + "}";
+    return json;
 }
 
 std::string Base64(const unsigned char* data, std::size_t size) {
@@ -136,24 +132,25 @@ std::string AlertText(const TKeywordAlert& alert) {
 }
 
 std::string AlertJson(const TKeywordAlert& alert) {
-    std::string lines = "[";
-    for (std::size_t i = 0; i < alert.Lines.size(); ++i) {
-        lines += (i > 0 ? "," : "") + LineJson(alert.Lines[i]);
-    }
-    lines += "]";
-    return "{" + Field("alert", JsonString("keyword")) + "," +
-           Field("UserName", JsonString(alert.UserName)) + "," +
-           Field("KeyWord", JsonString(alert.KeyWord)) + "," +
-           Field("Time", JsonString(Seconds(alert.Time))) + "," +
-           Field("PageLimit", std::to_string(alert.PageLimit)) + "," +
-           Field("OwnCount", std::to_string(alert.OwnCount)) + "," +
-           Field("AllCount", std::to_string(alert.AllCount)) + "," +
-           Field("HighTop", alert.HighTop > 0 ? std::to_string(alert.HighTop) : "null") + "," +
-           Field("PagesRead", std::to_string(alert.Outcome.PagesRead)) + "," +
-           Field("PagesFailed", NumbersJson(alert.Outcome.PagesFailed)) + "," +
-           Field("Stopped", alert.Outcome.Stopped ? "true" : "false") + "," +
-           Field("Blocked", alert.Outcome.Blocked ? "true" : "false") + "," +
-           Field("lines", lines) + "," + Field("text", JsonString(AlertText(alert))) + "}";
+    std::vector<JsonLine> lines;
+    for (const auto& line : alert.Lines)
+        lines.push_back(LineJson(line));
+    return JsonLine()
+        .Add("alert", "keyword")
+        .Add("UserName", alert.UserName)
+        .Add("KeyWord", alert.KeyWord)
+        .Add("Time", Seconds(alert.Time))
+        .Add("PageLimit", alert.PageLimit)
+        .Add("OwnCount", alert.OwnCount)
+        .Add("AllCount", alert.AllCount)
+        .Add("HighTop", Rank(alert.HighTop))
+        .Add("PagesRead", alert.Outcome.PagesRead)
+        .Add("PagesFailed", alert.Outcome.PagesFailed)
+        .Add("Stopped", alert.Outcome.Stopped)
+        .Add("Blocked", alert.Outcome.Blocked)
+        .Add("lines", lines)
+        .Add("text", AlertText(alert))
+        .Str();
 }
 
 std::string TestAlertText(TDateTime now) {
@@ -161,9 +158,11 @@ std::string TestAlertText(TDateTime now) {
 }
 
 std::string TestAlertJson(TDateTime now) {
-    return "{" + Field("alert", JsonString("test")) + "," +
-           Field("Time", JsonString(Seconds(now))) + "," +
-           Field("text", JsonString(TestAlertText(now))) + "}";
+    return JsonLine()
+        .Add("alert", "test")
+        .Add("Time", Seconds(now))
+        .Add("text", TestAlertText(now))
+        .Str();
 }
 
 std::string HmacSha256Base64(std::string_view key, std::string_view message) {
@@ -191,11 +190,11 @@ TAlertPost BuildAlertPost(const TAlertChannel& channel, std::string_view text,
                           std::string_view json, std::int64_t unixMs) {
     TAlertPost post;
     post.Url = channel.Url;
-    const std::string textObject = "{" + Field("content", JsonString(text)) + "}";
+    JsonLine textObject;
+    textObject.Add("content", text);
     switch (channel.Kind) {
     case AlertKind::DingTalk:
-        post.Body =
-            "{" + Field("msgtype", JsonString("text")) + "," + Field("text", textObject) + "}";
+        post.Body = JsonLine().Add("msgtype", "text").Add("text", textObject).Str();
         if (!channel.Secret.empty()) {
             post.Url += (post.Url.find('?') == std::string::npos ? "?" : "&");
             post.Url += "timestamp=" + std::to_string(unixMs) +
@@ -203,18 +202,16 @@ TAlertPost BuildAlertPost(const TAlertChannel& channel, std::string_view text,
         }
         break;
     case AlertKind::WeCom:
-        post.Body =
-            "{" + Field("msgtype", JsonString("text")) + "," + Field("text", textObject) + "}";
+        post.Body = JsonLine().Add("msgtype", "text").Add("text", textObject).Str();
         break;
     case AlertKind::Feishu: {
-        std::string body = "{";
+        JsonLine body;
         if (!channel.Secret.empty()) {
             const std::int64_t seconds = unixMs / 1000;
-            body += Field("timestamp", JsonString(std::to_string(seconds))) + "," +
-                    Field("sign", JsonString(FeishuSign(seconds, channel.Secret))) + ",";
+            body.Add("timestamp", std::to_string(seconds))
+                .Add("sign", FeishuSign(seconds, channel.Secret));
         }
-        post.Body = body + Field("msg_type", JsonString("text")) + "," +
-                    Field("content", "{" + Field("text", JsonString(text)) + "}") + "}";
+        post.Body = body.Add("msg_type", "text").Add("content", JsonLine().Add("text", text)).Str();
         break;
     }
     case AlertKind::Webhook:

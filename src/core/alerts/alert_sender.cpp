@@ -1,7 +1,7 @@
 #include "core/alerts/alert_sender.h"
 
 #include "core/alerts/keyword_alerts.h"
-#include "core/search/http_transfer.h"
+#include "core/net/http_transfer.h"
 #include "core/support/run_host.h"
 
 #include <chrono>

@@ -2,9 +2,9 @@
 // channel after the keyword's commit.
 #pragma once
 
-#include "core/platform/alert_channel.h"
 #include "core/alerts/alert_message.h"
-#include "core/search/keyword_observer.h"
+#include "core/history/keyword_observer.h"
+#include "core/platform/alert_channel.h"
 
 #include <cstdint>
 #include <functional>

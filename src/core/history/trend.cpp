@@ -3,11 +3,12 @@
 #include "core/history/noise_band.h"
 #include "core/history/result_format.h"
 #include "core/store/sqlite_db.h"
-#include "core/support/json_text.h"
+#include "core/support/json_line.h"
 #include "core/support/text.h"
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 namespace sorvex {
@@ -285,11 +286,17 @@ std::string TrendCsvLine(const TTrend& trend, const TTrendPoint& point) {
 
 std::string TrendJsonLine(const TTrend& trend, const TTrendPoint& point) {
     const bool seen = point.State == TrendState::Seen;
-    return "{\"Time\":" + JsonString(DateTimeToText(trend.Runs[point.Run].StartTime)) +
-           ",\"GoodId\":" + JsonString(trend.Goods[point.Goods].GoodId) +
-           ",\"GoodIdx\":" + (seen ? Number(point.GoodIdx) : "null") +
-           ",\"PageIdx\":" + (seen ? Number(point.PageIdx) : "null") +
-           ",\"State\":" + JsonString(TrendStateText(point.State)) + "}";
+    const auto rank = [seen](std::int32_t value) -> std::optional<std::int64_t> {
+        if (seen) return value;
+        return std::nullopt;
+    };
+    return JsonLine()
+        .Add("Time", DateTimeToText(trend.Runs[point.Run].StartTime))
+        .Add("GoodId", trend.Goods[point.Goods].GoodId)
+        .Add("GoodIdx", rank(point.GoodIdx))
+        .Add("PageIdx", rank(point.PageIdx))
+        .Add("State", TrendStateText(point.State))
+        .Str();
 }
 
 } // namespace sorvex

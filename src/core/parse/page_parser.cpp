@@ -1,5 +1,6 @@
 #include "core/parse/page_parser.h"
 
+#include "core/net/body_text.h"
 #include "core/parse/page_text.h"
 #include "core/support/regex.h"
 #include "core/support/text.h"

@@ -1,10 +1,10 @@
 #include "core/search/search_run.h"
 
+#include "core/net/fetcher.h"
 #include "core/parse/entry_owner.h"
 #include "core/parse/gate_page.h"
 #include "core/search/auto_search_scheduler.h"
 #include "core/search/bucket_choice.h"
-#include "core/search/fetcher.h"
 #include "core/search/keyword_list.h"
 #include "core/search/search_run_view.h"
 #include "core/search/search_url.h"

@@ -3,13 +3,13 @@
 // host's pump(); the window program and sorvex-cli drive the very same object.
 #pragma once
 
+#include "core/history/keyword_observer.h"
+#include "core/history/rank_changes.h"
 #include "core/history/run_log.h"
 #include "core/parse/page_parser.h"
 #include "core/parse/page_parser_host.h"
 #include "core/parse/search_summary.h"
 #include "core/run/run_state.h"
-#include "core/search/keyword_observer.h"
-#include "core/search/rank_changes.h"
 #include "core/store/sqlite_db.h"
 
 #include <memory>

@@ -4,9 +4,9 @@
 // program implements it with its widgets; the CLI and the tests use MemorySearchRunView.
 #pragma once
 
+#include "core/history/rank_changes.h"
 #include "core/parse/search_summary.h"
 #include "core/run/keyword_outcome.h"
-#include "core/search/rank_changes.h"
 
 #include <map>
 #include <string>

@@ -1,11 +1,11 @@
 #include "core/search/search_session.h"
 
+#include "core/net/browser_cookies.h"
+#include "core/net/fetcher.h"
 #include "core/parse/rank_recorder.h"
 #include "core/platform/program_dir.h"
 #include "core/platform/settings.h"
 #include "core/search/auto_search_scheduler.h"
-#include "core/search/browser_cookies.h"
-#include "core/search/fetcher.h"
 #include "core/search/keyword_view.h"
 #include "core/search/search_run.h"
 #include "core/store/rank_store.h"

@@ -5,18 +5,11 @@
 
 #include <simdjson.h>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <iconv.h>
-#endif
-
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <stdexcept>
+#include <vector>
 
 namespace sorvex {
 namespace {
@@ -53,124 +46,10 @@ std::size_t Utf8SequenceLength(std::string_view text) {
     return len;
 }
 
-#ifdef _WIN32
-// Windows has no iconv: the system's GB18030 code page converts through UTF-16. Runs of
-// well-formed UTF-8 go in one call; a run the system refuses is retried sequence by
-// sequence, so a bad sequence is met where iconv would stop at it.
-class Encoder {
-public:
-    template <typename OnBad> bool Run(std::string_view input, std::string& out, OnBad onBad) {
-        out.clear();
-        out.reserve(input.size() * 3 / 2 + 16);
-        constexpr std::size_t kMaxRun = 1 << 20; // well inside the API's int sizes
-        std::size_t i = 0;
-        while (i < input.size()) {
-            std::size_t run = 0;
-            while (i + run < input.size() && run < kMaxRun) {
-                const std::size_t len = Utf8SequenceLength(input.substr(i + run));
-                if (len == 0) break;
-                run += len;
-            }
-            if (run > 0 && Append(input.substr(i, run), out)) {
-                i += run;
-                continue;
-            }
-            const std::size_t len = Utf8SequenceLength(input.substr(i));
-            if (len > 0 && Append(input.substr(i, len), out)) {
-                i += len;
-                continue;
-            }
-            const std::size_t skip = onBad(input.substr(i), out);
-            if (skip == 0) return false;
-            i += skip;
-        }
-        return true;
-    }
-
-private:
-    // GB18030 where the system has it (every Windows since XP); GBK otherwise (Wine), which
-    // then refuses the characters GBK cannot hold instead of giving them four-byte codes.
-    static UINT GbPage() {
-        static const UINT page = IsValidCodePage(54936) ? 54936 : 936;
-        return page;
-    }
-
-    // Appends the converted bytes; false (nothing appended) when the system refuses them.
-    static bool Append(std::string_view bytes, std::string& out) {
-        const int size = static_cast<int>(bytes.size());
-        const int wide =
-            MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
-        if (wide <= 0) return false;
-        std::wstring utf16(static_cast<std::size_t>(wide), L'\0');
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), size, utf16.data(), wide);
-        // GB18030 maps everything and takes no default character; GBK says when it had to
-        // use one.
-        const UINT toPage = GbPage();
-        BOOL usedDefault = FALSE;
-        BOOL* noteDefault = toPage == 936 ? &usedDefault : nullptr;
-        const int length =
-            WideCharToMultiByte(toPage, 0, utf16.data(), wide, nullptr, 0, nullptr, noteDefault);
-        if (length <= 0 || usedDefault) return false;
-        const std::size_t at = out.size();
-        out.resize(at + static_cast<std::size_t>(length));
-        WideCharToMultiByte(toPage, 0, utf16.data(), wide, out.data() + at, length, nullptr,
-                            nullptr);
-        return true;
-    }
-};
-
-#else
-// One iconv descriptor per thread, opened on first use.
-class Encoder {
-public:
-    Encoder() : cd_(iconv_open("GB18030", "UTF-8")) {
-        if (cd_ == reinterpret_cast<iconv_t>(-1)) {
-            throw std::runtime_error("iconv cannot convert UTF-8 to GB18030");
-        }
-    }
-    ~Encoder() { iconv_close(cd_); }
-    Encoder(const Encoder&) = delete;
-    Encoder& operator=(const Encoder&) = delete;
-
-    // Converts input; on an invalid or incomplete sequence calls onBad(rest, out), which
-    // returns how many input bytes to skip (0 = give up and fail).
-    template <typename OnBad> bool Run(std::string_view input, std::string& out, OnBad onBad) {
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        out.clear();
-        out.reserve(input.size() * 3 / 2 + 16);
-        char* in = const_cast<char*>(input.data());
-        std::size_t inLeft = input.size();
-        char buffer[8192];
-        while (inLeft > 0) {
-            char* dst = buffer;
-            std::size_t dstLeft = sizeof buffer;
-            const std::size_t rc = iconv(cd_, &in, &inLeft, &dst, &dstLeft);
-            out.append(buffer, dst - buffer);
-            if (rc != static_cast<std::size_t>(-1)) continue;
-            if (errno == E2BIG) continue;
-            const std::size_t skip = onBad(std::string_view(in, inLeft), out);
-            if (skip == 0) return false;
-            in += skip;
-            inLeft -= skip;
-            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        }
-        return true;
-    }
-
-private:
-    iconv_t cd_;
-};
-
-#endif
-
-Encoder& ToGbk() {
-    thread_local Encoder encoder;
-    return encoder;
-}
-
-// Decoding is ours on every system: a table lookup per two-byte code, a search among a
-// few hundred ranges for the rare four-byte ones, and plain copies of the ASCII runs that
-// make up most of a page.
+// Both directions are ours on every system and read the same tables: decoding a table
+// lookup per two-byte code, a search among a few hundred ranges for the rare four-byte
+// ones, and plain copies of the ASCII runs that make up most of a page; encoding the
+// inverse of the same lookups.
 
 constexpr std::uint32_t kNoCodePoint = 0xFFFFFFFF;
 
@@ -326,6 +205,106 @@ template <bool Strict> bool DecodeGb(std::string_view bytes, std::string& out) {
     return true;
 }
 
+
+// The code point of the valid UTF-8 sequence of len bytes at p.
+std::uint32_t Utf8CodePoint(const unsigned char* p, std::size_t len) {
+    if (len == 1) return p[0];
+    std::uint32_t cp = p[0] & (0x7Fu >> len);
+    for (std::size_t i = 1; i < len; ++i)
+        cp = cp << 6 | (p[i] & 0x3Fu);
+    return cp;
+}
+
+// The decoding tables turned around: a two-byte code for each code point that has one
+// (the first code in table order, as the system's converter chooses too where six
+// characters beyond U+FFFF have both a two-byte and a four-byte code), else the four-byte
+// ranges by code point.
+class EncodeTables {
+public:
+    EncodeTables() : twoByte_(0x10000, 0) {
+        for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+            for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+                if (trail == 0x7F) continue;
+                const std::uint16_t cp = gbk_table::kTwoByte[TwoByteIndex(lead, trail)];
+                if (cp != 0 && twoByte_[cp] == 0) {
+                    twoByte_[cp] = static_cast<std::uint16_t>(lead << 8 | trail);
+                }
+            }
+        }
+        ranges_.assign(gbk_table::kFourByte, gbk_table::kFourByte + gbk_table::kFourByteCount);
+        std::sort(ranges_.begin(), ranges_.end(),
+                  [](const auto& a, const auto& b) { return a.cp < b.cp; });
+    }
+
+    // Appends the code of cp; false (nothing appended) when GB18030 as read here has none.
+    bool Put(std::uint32_t cp, std::string& out) const {
+        if (cp < 0x10000 && twoByte_[cp] != 0) {
+            out += static_cast<char>(twoByte_[cp] >> 8);
+            out += static_cast<char>(twoByte_[cp] & 0xFF);
+            return true;
+        }
+        if (cp >= 0x10000) {
+            for (std::size_t i = 0; i < gbk_table::kTwoByteWideCount; ++i) {
+                if (gbk_table::kTwoByteWide[i].cp != cp) continue;
+                out += static_cast<char>(gbk_table::kTwoByteWide[i].code >> 8);
+                out += static_cast<char>(gbk_table::kTwoByteWide[i].code & 0xFF);
+                return true;
+            }
+        }
+        const auto after = std::upper_bound(
+            ranges_.begin(), ranges_.end(), cp,
+            [](std::uint32_t value, const gbk_table::TFourByteRange& r) { return value < r.cp; });
+        if (after == ranges_.begin()) return false;
+        const auto& range = after[-1];
+        if (cp - range.cp >= range.count) return false;
+        std::uint32_t linear = range.first + (cp - range.cp);
+        char code[4];
+        code[3] = static_cast<char>(0x30 + linear % 10);
+        linear /= 10;
+        code[2] = static_cast<char>(0x81 + linear % 126);
+        linear /= 126;
+        code[1] = static_cast<char>(0x30 + linear % 10);
+        code[0] = static_cast<char>(0x81 + linear / 10);
+        out.append(code, sizeof code);
+        return true;
+    }
+
+private:
+    std::vector<std::uint16_t> twoByte_;
+    std::vector<gbk_table::TFourByteRange> ranges_;
+};
+
+const EncodeTables& Encoding() {
+    static const EncodeTables tables;
+    return tables;
+}
+
+// Encodes UTF-8 to GB18030. An invalid UTF-8 sequence, or a character without a code,
+// becomes "?" (the first byte of a bad sequence, the whole sequence of a character);
+// Strict gives up there and returns false instead.
+template <bool Strict> bool EncodeGb(std::string_view utf8, std::string& out) {
+    const EncodeTables& tables = Encoding();
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = p + utf8.size();
+    out.clear();
+    out.reserve(utf8.size() + 16);
+    while (p < end) {
+        const auto* ascii = p;
+        p = SkipAscii(p, end);
+        out.append(reinterpret_cast<const char*>(ascii), static_cast<std::size_t>(p - ascii));
+        if (p == end) break;
+        const std::size_t len = Utf8SequenceLength(
+            std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)));
+        if (len > 0 && tables.Put(Utf8CodePoint(p, len), out)) {
+            p += len;
+            continue;
+        }
+        if constexpr (Strict) return false;
+        out += '?';
+        p += len == 0 ? 1 : len;
+    }
+    return true;
+}
 } // namespace
 
 bool IsUtf8(std::string_view text) {
@@ -355,20 +334,14 @@ std::string SanitizeUtf8(std::string_view text) {
 std::string Utf8ToGbk(std::string_view utf8) {
     if (IsAscii(utf8)) return std::string(utf8);
     std::string out;
-    ToGbk().Run(utf8, out, [](std::string_view rest, std::string& o) -> std::size_t {
-        o += '?';
-        const std::size_t len = Utf8SequenceLength(rest);
-        return len == 0 ? 1 : len;
-    });
+    EncodeGb<false>(utf8, out);
     return out;
 }
 
 std::optional<std::string> Utf8ToGbkStrict(std::string_view utf8) {
     if (IsAscii(utf8)) return std::string(utf8);
     std::string out;
-    if (!ToGbk().Run(utf8, out, [](std::string_view, std::string&) -> std::size_t { return 0; })) {
-        return std::nullopt;
-    }
+    if (!EncodeGb<true>(utf8, out)) return std::nullopt;
     return out;
 }
 

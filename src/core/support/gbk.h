@@ -6,8 +6,8 @@
 //    loses a character. Invalid UTF-8 input bytes become "?".
 //  - Decoding (for display) turns every byte sequence that is not valid GBK/GB18030 into
 //    U+FFFD and goes on with the next byte. The strict forms return nothing instead.
-//    Decoding reads our own tables (gbk_table.h), made from iconv's GB18030 and giving
-//    exactly its output, on every system; encoding still uses the system's converter.
+//  - Both directions read our own tables (gbk_table.h), made from iconv's GB18030 and
+//    giving exactly its output, on every system.
 #pragma once
 
 #include <optional>

@@ -1,6 +1,7 @@
 // Byte-text helpers: ASCII-only case folding, integer check, percent-encoding, lines.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,18 +43,32 @@ bool IsAscii(std::string_view text);
 // The parts with separator between each two.
 std::string Join(const std::vector<std::string>& parts, std::string_view separator);
 
+namespace detail {
+// The first c in [from, end), or end.
+inline const char* FindByte(const char* from, const char* end, char c) {
+    const void* hit = std::memchr(from, c, static_cast<std::size_t>(end - from));
+    return hit != nullptr ? static_cast<const char*>(hit) : end;
+}
+} // namespace detail
+
 // Calls line(text) for each line of text, without its end: CR, LF and CR LF end a line,
 // and a final line end adds no empty line.
+// The next LF and the next CR are each looked for with memchr only once the line start
+// has passed the last one found, so every byte is read once per kind of end (a search for
+// either of two bytes calls memchr once per byte, most of a page's parse).
 template <typename F> void ForEachLine(std::string_view text, F&& line) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto end = text.find_first_of("\r\n", i);
-        if (end == std::string_view::npos) {
-            line(text.substr(i));
-            return;
-        }
-        line(text.substr(i, end - i));
-        i = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+    if (text.empty()) return;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const char* lf = detail::FindByte(p, end, '\n');
+    const char* cr = detail::FindByte(p, end, '\r');
+    while (p < end) {
+        if (lf < p) lf = detail::FindByte(p, end, '\n');
+        if (cr < p) cr = detail::FindByte(p, end, '\r');
+        const char* const stop = lf < cr ? lf : cr;
+        line(std::string_view(p, static_cast<std::size_t>(stop - p)));
+        if (stop == end) return;
+        p = stop + (stop == cr && stop + 1 == lf ? 2 : 1);
     }
 }
 

@@ -1,8 +1,8 @@
 #include "core/update/updater.h"
 
+#include "core/net/browser_cookies.h"
 #include "core/platform/program_dir.h"
 #include "core/platform/settings.h"
-#include "core/search/browser_cookies.h"
 #include "core/store/rank_store.h"
 #include "core/support/gbk.h"
 #include "core/support/log.h"

@@ -2,7 +2,7 @@
 // temp/, and copying the verified files into the program directory afterwards.
 #pragma once
 
-#include "core/search/fetcher.h"
+#include "core/net/fetcher.h"
 
 #include <atomic>
 #include <cstdint>

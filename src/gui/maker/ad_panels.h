@@ -3,8 +3,8 @@
 // from [Maker] in sorvex.ini; an empty one is never requested.
 #pragma once
 
-#include "core/search/browser_cookies.h"
-#include "core/search/fetcher.h"
+#include "core/net/browser_cookies.h"
+#include "core/net/fetcher.h"
 #include "core/support/run_host.h"
 #include "core/update/ad_list.h"
 

@@ -1,9 +1,9 @@
 #include "gui/search/search_controller.h"
 
-#include "core/search/browser_cookies.h"
+#include "core/net/browser_cookies.h"
+#include "core/net/fetcher.h"
 #include "core/search/bucket_choice.h"
 #include "core/search/bucket_sync.h"
-#include "core/search/fetcher.h"
 #include "core/search/keyword_list.h"
 #include "core/search/schedule_health.h"
 #include "core/search/search_run.h"

@@ -1,5 +1,5 @@
 // The system browser's cookie store through the Windows Internet functions.
-#include "core/search/browser_cookies.h"
+#include "core/net/browser_cookies.h"
 
 #include "core/platform/settings.h"
 

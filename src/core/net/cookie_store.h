@@ -2,7 +2,7 @@
 // window owns one for the result pages of a run; single fetches make private ones.
 #pragma once
 
-#include "core/search/cookie_line.h"
+#include "core/net/cookie_line.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
-#include "core/search/cookie_file.h"
+#include "core/net/cookie_file.h"
 
-#include "core/search/cookie_line.h"
+#include "core/net/cookie_line.h"
 
 #include <filesystem>
 #include <fstream>

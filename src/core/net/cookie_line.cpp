@@ -1,4 +1,4 @@
-#include "core/search/cookie_line.h"
+#include "core/net/cookie_line.h"
 
 #include "core/support/text.h"
 

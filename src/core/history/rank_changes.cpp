@@ -1,4 +1,4 @@
-#include "core/search/rank_changes.h"
+#include "core/history/rank_changes.h"
 
 #include "core/history/noise_band.h"
 #include "core/store/sqlite_db.h"

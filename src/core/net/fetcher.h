@@ -2,8 +2,8 @@
 // raised or shown: an empty text, or false.
 #pragma once
 
-#include "core/search/cookie_store.h"
-#include "core/search/http_transfer.h"
+#include "core/net/cookie_store.h"
+#include "core/net/http_transfer.h"
 
 #include <optional>
 #include <string>

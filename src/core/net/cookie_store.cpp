@@ -1,4 +1,4 @@
-#include "core/search/cookie_store.h"
+#include "core/net/cookie_store.h"
 
 #include "core/support/text.h"
 

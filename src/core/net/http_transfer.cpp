@@ -1,4 +1,4 @@
-#include "core/search/http_transfer.h"
+#include "core/net/http_transfer.h"
 
 #include "core/support/run_host.h"
 

@@ -1,4 +1,4 @@
-#include "core/search/browser_profiles.h"
+#include "core/net/browser_profiles.h"
 
 // profiles.ini is UTF-8 and read as bytes.
 #define SI_NO_CONVERSION

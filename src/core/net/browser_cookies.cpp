@@ -1,6 +1,6 @@
-#include "core/search/browser_cookies.h"
+#include "core/net/browser_cookies.h"
 
-#include "core/search/cookie_store.h"
+#include "core/net/cookie_store.h"
 
 namespace sorvex {
 namespace {

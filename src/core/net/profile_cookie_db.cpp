@@ -1,7 +1,7 @@
-#include "core/search/profile_cookie_db.h"
+#include "core/net/profile_cookie_db.h"
 
-#include "core/search/browser_keyring.h"
-#include "core/search/chromium_cookie_crypt.h"
+#include "core/net/browser_keyring.h"
+#include "core/net/chromium_cookie_crypt.h"
 #include "core/store/sqlite_db.h"
 #include "core/support/errors.h"
 #include "core/support/text.h"

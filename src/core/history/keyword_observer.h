@@ -3,9 +3,9 @@
 // The alert channels listen here, after the keyword's commit.
 #pragma once
 
+#include "core/history/rank_changes.h"
 #include "core/history/run_log.h"
 #include "core/run/keyword_outcome.h"
-#include "core/search/rank_changes.h"
 
 namespace sorvex {
 
