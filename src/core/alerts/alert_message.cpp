@@ -49,7 +49,7 @@ JsonLine LineJson(const TAlertLine& line) {
         json.Add("Runs", line.Runs);
         break;
     case AlertLineKind::Stale:
-        json += "," + Field("Hours", std::to_string(line.Runs));
+        json.Add("Hours", line.Runs);
         break;
     case AlertLineKind::Unreachable:
     case AlertLineKind::Recovered:
