@@ -1,23 +1,18 @@
-// The file systems that read and write database files many pages at a time, driven through
-// SQLite's file calls directly: what a read gives after writes still gathered and after
-// writes into a block already read, what the file holds after a sync, and a failed write
-// of gathered pages.
+// The file system that reads database files many pages at a time, driven through SQLite's
+// file calls directly: what a read gives after writes into a block already read, and what
+// the file holds after a sync.
 #include "core/store/block_vfs.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <csignal>
 #include <cstddef>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace sorvex {
 namespace {
@@ -78,66 +73,33 @@ std::string PagesOnDisk(const std::string& path) {
 }
 
 TEST(BlockVfs, ReadsSeeEveryWriteAndTheSyncedFileHoldsThem) {
-    for (const char* vfs : {WalkVfs(), RewriteVfs()}) {
-        ASSERT_NE(vfs, nullptr);
-        SCOPED_TRACE(vfs);
-        TempDir dir;
-        const std::string path = dir.file("pages.db");
-        VfsFile file(vfs, path);
-        std::string expected;
-        // 40 pages one after the other: gathered, a block at a time.
-        for (int page = 0; page < 40; ++page) {
-            const char fill = static_cast<char>('A' + page % 26);
-            ASSERT_EQ(file.Write(page, fill), SQLITE_OK);
-            expected += fill;
-        }
-        // A page still gathered, then pages read in blocks.
-        EXPECT_EQ(file.Read(38), expected[38]);
-        for (int page = 0; page < 40; ++page)
-            ASSERT_EQ(file.Read(page), expected[page]) << page;
-        // Writes into the block just read, and one gathered after them, each read back.
-        for (int page : {36, 37, 20}) {
-            ASSERT_EQ(file.Write(page, 'z'), SQLITE_OK);
-            expected[static_cast<size_t>(page)] = 'z';
-        }
-        for (int page : {35, 36, 37, 38, 20, 21})
-            EXPECT_EQ(file.Read(page), expected[page]) << page;
-        // Past the end of the file: a short read.
-        EXPECT_EQ(file.Read(45), '!');
-        ASSERT_EQ(file.Sync(), SQLITE_OK);
-        EXPECT_EQ(PagesOnDisk(path), expected);
-    }
-}
-
-// The file may not grow past 32 KiB, so the gathered 40 KiB cannot be written. The read that
-// would write them fails, and so must every later call: a sync that said yes would let a
-// transaction commit without those pages.
-TEST(BlockVfs, AFailedWriteOfGatheredPagesFailsEveryLaterCall) {
+    const char* vfs = WalkVfs();
+    ASSERT_NE(vfs, nullptr);
     TempDir dir;
-    const std::string path = dir.file("full.db");
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{32 * 1024, 32 * 1024};
-        int failed = setrlimit(RLIMIT_FSIZE, &limit) == 0 ? 0 : 64;
-        {
-            VfsFile file(RewriteVfs(), path);
-            for (int page = 0; page < 10; ++page)
-                if (file.Write(page, 'w') != SQLITE_OK) failed |= 1;
-            if (file.Read(20) != '!') failed |= 2;
-            if (file.Sync() == SQLITE_OK) failed |= 4;
-            if (file.Write(0, 'x') == SQLITE_OK) failed |= 8;
-            if (file.Read(0) != '!') failed |= 16;
-        }
-        _exit(failed);
+    const std::string path = dir.file("pages.db");
+    VfsFile file(vfs, path);
+    std::string expected;
+    // 40 pages one after the other.
+    for (int page = 0; page < 40; ++page) {
+        const char fill = static_cast<char>('A' + page % 26);
+        ASSERT_EQ(file.Write(page, fill), SQLITE_OK);
+        expected += fill;
     }
-    int status = -1;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a gathered write failed; 2: the read did not fail; "
-                                         "4: the sync did not; 8: a write did not; 16: a read did "
-                                         "not; 64: no limit";
+    // A page near the end, then pages read in blocks.
+    EXPECT_EQ(file.Read(38), expected[38]);
+    for (int page = 0; page < 40; ++page)
+        ASSERT_EQ(file.Read(page), expected[page]) << page;
+    // Writes into the block just read, and one outside it, each read back.
+    for (int page : {36, 37, 20}) {
+        ASSERT_EQ(file.Write(page, 'z'), SQLITE_OK);
+        expected[static_cast<size_t>(page)] = 'z';
+    }
+    for (int page : {35, 36, 37, 38, 20, 21})
+        EXPECT_EQ(file.Read(page), expected[page]) << page;
+    // Past the end of the file: a short read.
+    EXPECT_EQ(file.Read(45), '!');
+    ASSERT_EQ(file.Sync(), SQLITE_OK);
+    EXPECT_EQ(PagesOnDisk(path), expected);
 }
 
 } // namespace

@@ -144,9 +144,6 @@ int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
                   version >= 3 ? Either(own.xFetch, Fetch) : nullptr,
                   version >= 3 ? Either(own.xUnfetch, Unfetch) : nullptr};
     f->base.pMethods = &f->methods;
-    if (rc == SQLITE_OK && (flags & kind.blockFlags) != 0) {
-        f->block = static_cast<char*>(std::malloc(kShimBlockSize));
-    }
     if (rc == SQLITE_OK && (flags & kind.readBlockFlags) != 0) {
         f->readBlock = static_cast<char*>(std::malloc(kShimBlockSize));
     }

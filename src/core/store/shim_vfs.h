@@ -16,10 +16,8 @@ struct ShimFile {
     sqlite3_file base; // first, so that a sqlite3_file* is a ShimFile*
     sqlite3_io_methods methods;
     sqlite3_file* real;
-    // kShimBlockSize bytes each, for the files opened with one of the kind's block flags
-    // (block) or read block flags (readBlock), else null; the file system's own xClose
-    // frees them.
-    char* block;
+    // kShimBlockSize bytes for the files opened with one of the kind's read block flags,
+    // else null; the file system's own xClose frees it.
     char* readBlock;
 };
 
@@ -31,13 +29,12 @@ inline sqlite3_file* RealFile(sqlite3_file* file) {
 
 // One such file system: its files are structs of fileBytes, `own` holds the calls it
 // makes its own (null entries go to the default file as they are), and the files opened
-// with any of blockFlags get a block, those with any of readBlockFlags a read block. Lives
+// with any of readBlockFlags get a read block. Lives
 // as long as the program: SQLite keeps `vfs`.
 struct ShimKind {
     const char* name = nullptr;
     std::size_t fileBytes = 0;
     sqlite3_io_methods own{};
-    int blockFlags = 0;
     int readBlockFlags = 0;
     sqlite3_vfs vfs{};
     sqlite3_vfs* under = nullptr;

@@ -190,7 +190,7 @@ void SqliteDb::OpenForWalk(const std::string& path) {
 }
 
 void SqliteDb::OpenForRewrite(const std::string& path) {
-    OpenWith(path, SQLITE_OPEN_READWRITE, RewriteVfs());
+    OpenWith(path, SQLITE_OPEN_READWRITE, WalkVfs());
 }
 
 void SqliteDb::OpenScratch() {

@@ -151,11 +151,11 @@ public:
     // are read many at a time.
     void OpenForWalk(const std::string& path);
     // Opens an existing file for rewriting much of it in one transaction (ReplaceWith):
-    // its pages are read and written, and its rollback journal written, many at a time.
+    // its pages are read many at a time; every write and its journal are SQLite's own.
     void OpenForRewrite(const std::string& path);
     // Opens a private temporary database, removed when closed, for building a copy of much
-    // of a file (ATTACH it): the temporary file is read and written, and the attached files
-    // are read, many pages at a time.
+    // of a file (ATTACH it): the temporary file and the attached files are read many pages
+    // at a time.
     void OpenScratch();
     void Close();
     bool IsOpen() const { return db_ != nullptr; }
