@@ -262,7 +262,7 @@ std::optional<ResultTable> ReadHistoryBands(const std::string& path, const TSqlS
     auto work = [&] {
         try {
             SqliteDb connection;
-            connection.OpenForWalk(path);
+            connection.OpenReadOnly(path);
             if (stop != nullptr) connection.StopWhen(stop);
             // A writer waiting to commit keeps new readers out, and waiting for it would
             // wait on ourselves: the caller's lock keeps it from committing. The short wait

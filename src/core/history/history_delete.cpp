@@ -161,7 +161,7 @@ bool DeleteByRebuild(SqliteDb& db, const TSqlStatement& filter, std::uint32_t ve
     SqliteDb scratch;
     // A private temporary file, removed when closed (or when the process ends): the
     // same place VACUUM keeps its copy. Nothing of the file depends on it until the
-    // copy is complete. It reads the file, and its own, in blocks.
+    // copy is complete.
     scratch.OpenScratch();
     // The header settings the file was made with, before the scratch has a page.
     scratch.Exec("PRAGMA encoding='" + PragmaText(db, "encoding") + "'");
@@ -204,8 +204,7 @@ bool DeleteByRebuild(SqliteDb& db, const TSqlStatement& filter, std::uint32_t ve
 }
 
 // A second connection of the file for making it anew, with the cache of db: the copy's
-// write-back journals every page of the file it writes, and this connection reads those
-// pages many at a time. It reads
+// write-back journals every page of the file it writes. It reads
 // the file without mapping it: mapped, the count took three to four times the CPU and
 // the write-back about a quarter more. Nothing for a file in WAL mode, a database
 // without a file, or while db itself reads the file (a statement not yet done): the
