@@ -32,8 +32,8 @@ TEST(CliWithoutLibcurl, CommandsWithoutRequestsWorkAndASearchRequestsNothing) {
     keyword.Add(test::Good("7001", "琴行", "钢琴", "10.50", "1人付款", "广东 深圳"));
     test::FakeMarket market{scenario};
     test::TempDir dir;
-    dir.WriteFile("sorvex.ini", "[Market]\nSearchHost=" + market.Host() + "\nHomeUrl=" +
-                                    market.Url("/") + "\nItemHost=" + market.Host() +
+    dir.WriteFile("sorvex.ini", "[Market]\nSearchHost=" + market.Host() +
+                                    "\nHomeUrl=" + market.Url("/") + "\nItemHost=" + market.Host() +
                                     "\n[Search]\nPageIntervalMs=0\n");
     const auto options = WithoutLibcurl();
 
@@ -46,14 +46,14 @@ TEST(CliWithoutLibcurl, CommandsWithoutRequestsWorkAndASearchRequestsNothing) {
         const auto result = RunCli(args, options);
         EXPECT_EQ(result.exitCode, 0) << args[2] << ": " << result.err;
     }
-    const auto search = RunCli(
-        {"--dir", dir.path(), "search", "--user", "琴行", "--keyword", "手卷钢琴"}, options);
+    const auto search =
+        RunCli({"--dir", dir.path(), "search", "--user", "琴行", "--keyword", "手卷钢琴"}, options);
     EXPECT_EQ(search.exitCode, 1) << search.out << search.err;
     EXPECT_TRUE(market.Requests().empty());
     // The same search with libcurl at hand reaches the marketplace: the hiding was the cause.
-    EXPECT_EQ(RunCli({"--dir", dir.path(), "search", "--user", "琴行", "--keyword", "手卷钢琴"})
-                  .exitCode,
-              0);
+    EXPECT_EQ(
+        RunCli({"--dir", dir.path(), "search", "--user", "琴行", "--keyword", "手卷钢琴"}).exitCode,
+        0);
     EXPECT_FALSE(market.Requests().empty());
 }
 

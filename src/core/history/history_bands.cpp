@@ -149,7 +149,7 @@ struct ReadPlan {
 // reading neighbouring rows in order costs less than finding each through the index and
 // then in the table.
 ReadPlan ChooseReadIn(SqliteDb& db, const TSqlStatement& filter, const TSqlStatement& indexed,
-                          std::int64_t minRows, std::int64_t low, std::int64_t high) {
+                      std::int64_t minRows, std::int64_t low, std::int64_t high) {
     constexpr std::uint64_t kDenseSpan = 2;
     const bool large = SpansAtLeast(low, high, minRows);
     if (large && (filter.Sql.empty() || ScansTable(db, HistoryStatement(filter)))) {

@@ -204,11 +204,11 @@ bool DeleteByRebuild(SqliteDb& db, const TSqlStatement& filter, std::uint32_t ve
 }
 
 // A second connection of the file for making it anew, with the cache of db: the copy's
-// write-back journals every page of the file it writes. It reads
-// the file without mapping it: mapped, the count took three to four times the CPU and
-// the write-back about a quarter more. Nothing for a file in WAL mode, a database
-// without a file, or while db itself reads the file (a statement not yet done): the
-// write-back would wait for that read, which cannot end meanwhile.
+// write-back journals every page of the file it writes. It reads the file without
+// mapping it: mapped, the count took three to four times the CPU and the write-back
+// about a quarter more. Nothing for a file in WAL mode, a database without a file, or
+// while db itself reads the file (a statement not yet done): the write-back would wait
+// for that read, which cannot end meanwhile.
 std::optional<SqliteDb> Rewriter(SqliteDb& db) {
     const std::string path = db.FileName();
     if (path.empty() || db.InTransaction() || db.InReadTransaction() ||

@@ -15,28 +15,28 @@ namespace {
 
 // Every libcurl function the program calls. A call of another one fails to link: the
 // program is not linked with libcurl.
-#define SORVEX_CURL_FUNCTIONS(X)                                                                  \
-    X(curl_easy_init)                                                                             \
-    X(curl_easy_cleanup)                                                                          \
-    X(curl_easy_setopt)                                                                           \
-    X(curl_easy_getinfo)                                                                          \
-    X(curl_easy_strerror)                                                                         \
-    X(curl_free)                                                                                  \
-    X(curl_slist_append)                                                                          \
-    X(curl_slist_free_all)                                                                        \
-    X(curl_share_init)                                                                            \
-    X(curl_share_setopt)                                                                          \
-    X(curl_share_cleanup)                                                                         \
-    X(curl_multi_init)                                                                            \
-    X(curl_multi_add_handle)                                                                      \
-    X(curl_multi_remove_handle)                                                                   \
-    X(curl_multi_perform)                                                                         \
-    X(curl_multi_poll)                                                                            \
-    X(curl_multi_info_read)                                                                       \
-    X(curl_multi_cleanup)                                                                         \
-    X(curl_url)                                                                                   \
-    X(curl_url_cleanup)                                                                           \
-    X(curl_url_set)                                                                               \
+#define SORVEX_CURL_FUNCTIONS(X)                                                                   \
+    X(curl_easy_init)                                                                              \
+    X(curl_easy_cleanup)                                                                           \
+    X(curl_easy_setopt)                                                                            \
+    X(curl_easy_getinfo)                                                                           \
+    X(curl_easy_strerror)                                                                          \
+    X(curl_free)                                                                                   \
+    X(curl_slist_append)                                                                           \
+    X(curl_slist_free_all)                                                                         \
+    X(curl_share_init)                                                                             \
+    X(curl_share_setopt)                                                                           \
+    X(curl_share_cleanup)                                                                          \
+    X(curl_multi_init)                                                                             \
+    X(curl_multi_add_handle)                                                                       \
+    X(curl_multi_remove_handle)                                                                    \
+    X(curl_multi_perform)                                                                          \
+    X(curl_multi_poll)                                                                             \
+    X(curl_multi_info_read)                                                                        \
+    X(curl_multi_cleanup)                                                                          \
+    X(curl_url)                                                                                    \
+    X(curl_url_cleanup)                                                                            \
+    X(curl_url_set)                                                                                \
     X(curl_url_get)
 
 struct CurlTable {
@@ -52,8 +52,8 @@ const CurlTable* Table() {
         if (library == nullptr) return nullptr;
         static CurlTable loaded;
         bool complete = true;
-#define SORVEX_CURL_LOOKUP(name)                                                                  \
-    loaded.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));                     \
+#define SORVEX_CURL_LOOKUP(name)                                                                   \
+    loaded.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));                      \
     complete = complete && loaded.name != nullptr;
         SORVEX_CURL_FUNCTIONS(SORVEX_CURL_LOOKUP)
 #undef SORVEX_CURL_LOOKUP
