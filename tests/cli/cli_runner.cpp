@@ -31,6 +31,7 @@ CliResult RunCli(const std::vector<std::string>& args, const CliRunOptions& opti
     std::vector<std::string> argv{SORVEX_CLI_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
 
+    std::vector<std::string> environment = options.environment; // putenv keeps the text
     const pid_t child = fork();
     if (child == 0) {
         dup2(fileno(out), 1);
@@ -41,6 +42,9 @@ CliResult RunCli(const std::vector<std::string>& args, const CliRunOptions& opti
         }
         if (options.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
             _exit(126);
+        }
+        for (auto& entry : environment) {
+            if (putenv(entry.data()) != 0) _exit(124);
         }
         std::vector<char*> raw;
         for (auto& a : argv)

@@ -17,6 +17,8 @@ struct CliRunOptions {
     bool unprivileged = false;
     // The file the program reads as its stdin; empty: the test's own.
     std::string stdinPath = {};
+    // "NAME=value" entries added to the program's environment.
+    std::vector<std::string> environment = {};
 };
 
 CliResult RunCli(const std::vector<std::string>& args, const CliRunOptions& options = {});

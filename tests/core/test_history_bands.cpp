@@ -218,8 +218,8 @@ TEST_F(HistoryBands, RowsAreTheCallersStateOfTheFile) {
     db.Exec("commit");
 }
 
-// The way a filter is read is chosen once per state of the file: asked again, the same
-// filter reads the rows of the file as it is now, whoever changed it and however.
+// Asked again, a filter read before reads the rows of the file as it is now, whoever
+// changed it and however.
 TEST_F(HistoryBands, RowsFollowTheFileAfterTheFilterWasReadBefore) {
     const std::string file = dir.file(RankStore::kFileName);
     // The newest rows all of one IM name: its last month lies close together in Idx.

@@ -157,47 +157,6 @@ TEST_F(SqliteReplaceTest, NothingIsWrittenOverAChangeOrPastAReader) {
     EXPECT_EQ(check.ColumnRaw(0), "ok");
 }
 
-// A walking connection reads what other connections committed since its last read, in
-// both journal modes (WAL: after a checkpoint wrote the pages into the file itself), over a
-// table of many blocks read up and down.
-TEST(SqliteWalk, ReadsEveryCommitOfOtherConnections) {
-    for (const char* mode : {"delete", "wal"}) {
-        TempDir dir;
-        const std::string file = dir.file("walk.db");
-        SqliteDb writer;
-        writer.Open(file);
-        writer.Exec(std::string("PRAGMA journal_mode=") + mode);
-        writer.Exec("create table t(id integer primary key, v text)");
-        {
-            SqliteTransaction fill(writer);
-            auto insert = writer.Prepare("insert into t(id, v) values(?, ?)");
-            for (int id = 1; id <= 3000; ++id) {
-                insert.Bind(1, id).Bind(2, std::string(100, 'x'));
-                insert.Run();
-                insert.Reset();
-            }
-            fill.Commit();
-        }
-        SqliteDb walker;
-        walker.OpenForWalk(file);
-        for (int round = 0; round < 3; ++round) {
-            const std::string value = "round " + std::to_string(round) + std::string(90, 'y');
-            writer.Exec("update t set v = '" + value + "' || id");
-            writer.Exec("PRAGMA wal_checkpoint(TRUNCATE)"); // nothing to do in delete mode
-            for (const char* order : {"asc", "desc"}) {
-                auto rows = walker.Prepare(std::string("select id, v from t order by id ") + order);
-                int count = 0;
-                while (rows.Step()) {
-                    ++count;
-                    ASSERT_EQ(rows.ColumnRaw(1), value + std::to_string(rows.ColumnInt64(0)))
-                        << mode << " round " << round << " " << order;
-                }
-                EXPECT_EQ(count, 3000) << mode;
-            }
-        }
-    }
-}
-
 std::string FileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

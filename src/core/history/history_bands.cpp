@@ -4,10 +4,8 @@
 #include "core/store/sqlite_db.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -150,8 +148,8 @@ struct ReadPlan {
 // times its rows, as the newest rows of the start-up filter do, that range is walked:
 // reading neighbouring rows in order costs less than finding each through the index and
 // then in the table.
-ReadPlan ChooseReadAfresh(SqliteDb& db, const TSqlStatement& filter, const TSqlStatement& indexed,
-                          std::int64_t minRows, std::int64_t low, std::int64_t high) {
+ReadPlan ChooseReadIn(SqliteDb& db, const TSqlStatement& filter, const TSqlStatement& indexed,
+                      std::int64_t minRows, std::int64_t low, std::int64_t high) {
     constexpr std::uint64_t kDenseSpan = 2;
     const bool large = SpansAtLeast(low, high, minRows);
     if (large && (filter.Sql.empty() || ScansTable(db, HistoryStatement(filter)))) {
@@ -176,64 +174,11 @@ ReadPlan ChooseReadAfresh(SqliteDb& db, const TSqlStatement& filter, const TSqlS
     return {};
 }
 
-bool SameStatement(const TSqlStatement& a, const TSqlStatement& b) {
-    return a.Sql == b.Sql && a.Values == b.Values;
-}
-
-// One filter on one connection in one state of its file.
-struct ReadKey {
-    std::uint64_t Generation = 0;
-    std::uint32_t DataVersion = 0;
-    std::int64_t MinRows = 0;
-    TSqlStatement Filter;
-    TSqlStatement Indexed;
-
-    bool operator==(const ReadKey& other) const {
-        return Generation == other.Generation && DataVersion == other.DataVersion &&
-               MinRows == other.MinRows && SameStatement(Filter, other.Filter) &&
-               SameStatement(Indexed, other.Indexed);
-    }
-};
-
-// The ways chosen lately. Choosing may count thousands of index entries, a tenth of a
-// short query; the same filter asked again of the same state of the file (the page
-// refreshed, a filter exported after it was shown) is read at once.
-class ChosenReads {
-public:
-    std::optional<ReadPlan> Find(const ReadKey& key) {
-        std::lock_guard lock(mutex_);
-        for (const auto& [kept, plan] : entries_) {
-            if (kept == key) return plan;
-        }
-        return std::nullopt;
-    }
-    void Keep(ReadKey key, const ReadPlan& plan) {
-        std::lock_guard lock(mutex_);
-        entries_[next_] = {std::move(key), plan};
-        next_ = (next_ + 1) % entries_.size();
-    }
-
-private:
-    std::mutex mutex_;
-    std::array<std::pair<ReadKey, ReadPlan>, 4> entries_{};
-    size_t next_ = 0;
-};
-
 ReadPlan ChooseRead(SqliteDb& db, const THistoryFilterBoxes& boxes, const TSqlStatement& filter,
                     std::int64_t minRows) {
-    static ChosenReads chosen;
     std::int64_t low = 0, high = 0;
     if (!IdxRange(db, low, high)) return {};
-    TSqlStatement indexed = BuildHistoryFilter(IndexedBoxes(boxes));
-    // Only a read transaction fixes the state of the file, and only there does the data
-    // version (brought up to date as the transaction took its lock) name that state: the
-    // connection's own changes not yet committed leave it as it was.
-    if (!db.InReadTransaction()) return ChooseReadAfresh(db, filter, indexed, minRows, low, high);
-    ReadKey key{db.Generation(), db.DataVersion(), minRows, filter, std::move(indexed)};
-    if (const auto plan = chosen.Find(key)) return *plan;
-    const ReadPlan plan = ChooseReadAfresh(db, filter, key.Indexed, minRows, low, high);
-    chosen.Keep(std::move(key), plan);
-    return plan;
+    return ChooseReadIn(db, filter, BuildHistoryFilter(IndexedBoxes(boxes)), minRows, low, high);
 }
 
 } // namespace
@@ -317,7 +262,7 @@ std::optional<ResultTable> ReadHistoryBands(const std::string& path, const TSqlS
     auto work = [&] {
         try {
             SqliteDb connection;
-            connection.OpenForWalk(path);
+            connection.OpenReadOnly(path);
             if (stop != nullptr) connection.StopWhen(stop);
             // A writer waiting to commit keeps new readers out, and waiting for it would
             // wait on ourselves: the caller's lock keeps it from committing. The short wait

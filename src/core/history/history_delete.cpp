@@ -7,7 +7,7 @@
 // the delete, then copied again). The rows that stay, every other table, the indexes and
 // the header settings are copied into a scratch database, which is written over the file
 // in one transaction through the file's own rollback journal (SqliteDb::ReplaceWith), by a
-// connection of its own that writes that journal many pages at a time.
+// connection of its own.
 #include "core/history/bound_query.h"
 #include "core/history/history_query.h"
 #include "core/run/run_state.h"
@@ -161,7 +161,7 @@ bool DeleteByRebuild(SqliteDb& db, const TSqlStatement& filter, std::uint32_t ve
     SqliteDb scratch;
     // A private temporary file, removed when closed (or when the process ends): the
     // same place VACUUM keeps its copy. Nothing of the file depends on it until the
-    // copy is complete. It reads the file, and writes and reads its own, in blocks.
+    // copy is complete.
     scratch.OpenScratch();
     // The header settings the file was made with, before the scratch has a page.
     scratch.Exec("PRAGMA encoding='" + PragmaText(db, "encoding") + "'");
@@ -204,12 +204,11 @@ bool DeleteByRebuild(SqliteDb& db, const TSqlStatement& filter, std::uint32_t ve
 }
 
 // A second connection of the file for making it anew, with the cache of db: the copy's
-// write-back journals every page of the file it writes, and this connection reads those
-// pages, writes that journal and writes the copy's pages many pages at a time. It reads
-// the file without mapping it: mapped, the count took three to four times the CPU and
-// the write-back about a quarter more. Nothing for a file in WAL mode, a database
-// without a file, or while db itself reads the file (a statement not yet done): the
-// write-back would wait for that read, which cannot end meanwhile.
+// write-back journals every page of the file it writes. It reads the file without
+// mapping it: mapped, the count took three to four times the CPU and the write-back
+// about a quarter more. Nothing for a file in WAL mode, a database without a file, or
+// while db itself reads the file (a statement not yet done): the write-back would wait
+// for that read, which cannot end meanwhile.
 std::optional<SqliteDb> Rewriter(SqliteDb& db) {
     const std::string path = db.FileName();
     if (path.empty() || db.InTransaction() || db.InReadTransaction() ||

@@ -1,6 +1,5 @@
 #include "core/store/sqlite_db.h"
 
-#include "core/store/block_vfs.h"
 #include "core/store/sqlite_rows.h"
 #include "core/support/errors.h"
 #include "core/support/gbk.h"
@@ -185,19 +184,15 @@ void SqliteDb::OpenReadOnly(const std::string& path) {
     OpenWith(path, SQLITE_OPEN_READONLY);
 }
 
-void SqliteDb::OpenForWalk(const std::string& path) {
-    OpenWith(path, SQLITE_OPEN_READONLY, WalkVfs());
-}
-
 void SqliteDb::OpenForRewrite(const std::string& path) {
-    OpenWith(path, SQLITE_OPEN_READWRITE, RewriteVfs());
+    OpenWith(path, SQLITE_OPEN_READWRITE);
 }
 
 void SqliteDb::OpenScratch() {
-    OpenWith("", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, WalkVfs());
+    OpenWith("", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
 }
 
-void SqliteDb::OpenWith(const std::string& path, int flags, const char* vfs) {
+void SqliteDb::OpenWith(const std::string& path, int flags) {
     // Counting the memory in use takes one mutex of the whole process around every
     // allocation of every connection, and connections reading on several threads at once
     // then wait for each other; nothing here asks for the count. The setting only takes
@@ -208,7 +203,7 @@ void SqliteDb::OpenWith(const std::string& path, int flags, const char* vfs) {
     sqlite3* db = nullptr;
     // One thread uses a connection, so SQLite's per-call locking only costs time on
     // every column read of a large history load.
-    const int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, vfs);
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);

@@ -147,15 +147,11 @@ public:
     void Open(const std::string& path);
     // Opens an existing file for reading only.
     void OpenReadOnly(const std::string& path);
-    // Opens an existing file for reading only, for walking through much of it: its pages
-    // are read many at a time.
-    void OpenForWalk(const std::string& path);
-    // Opens an existing file for rewriting much of it in one transaction (ReplaceWith):
-    // its pages are read and written, and its rollback journal written, many at a time.
+    // Opens an existing file for reading and writing, never creating it: for rewriting much
+    // of it in one transaction (ReplaceWith).
     void OpenForRewrite(const std::string& path);
     // Opens a private temporary database, removed when closed, for building a copy of much
-    // of a file (ATTACH it): the temporary file is read and written, and the attached files
-    // are read, many pages at a time.
+    // of a file (ATTACH it).
     void OpenScratch();
     void Close();
     bool IsOpen() const { return db_ != nullptr; }
@@ -225,7 +221,7 @@ public:
 
 private:
     sqlite3* Require() const;
-    void OpenWith(const std::string& path, int flags, const char* vfs = nullptr);
+    void OpenWith(const std::string& path, int flags);
 
     sqlite3* db_ = nullptr;
     std::string path_;

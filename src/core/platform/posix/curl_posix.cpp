@@ -1,35 +1,73 @@
 // libcurl, loaded the first time a transfer needs it. Most runs of sorvex-cli only read
 // the database, and libcurl with the thirty libraries it pulls in (TLS, Kerberos, LDAP,
-// ...) costs about 25 ms of loading and relocation at every start: more than the whole
-// answer of a typical history query. The program calls libcurl's API as usual; these
-// definitions take the calls and pass them on to the library once it is loaded.
+// ...) costs every start of the program its loading and relocation (docs/performance.md
+// has the figures). The program calls libcurl's API as usual; these definitions take the
+// calls and pass them on through one table of the functions used, filled when the library
+// is loaded: all of them or none, so a library without one of them counts as not loaded.
 #define CURL_DISABLE_TYPECHECK // the wrappers below define the functions the macros wrap
 #include <curl/curl.h>
 
 #include <dlfcn.h>
 
 #include <cstdarg>
-#include <mutex>
 
 namespace {
 
-struct Curl {
-    void* library = nullptr;
-    template <typename F> F Get(const char* name) const {
-        return library == nullptr ? nullptr : reinterpret_cast<F>(dlsym(library, name));
-    }
+// Every libcurl function the program calls. A call of another one fails to link: the
+// program is not linked with libcurl.
+#define SORVEX_CURL_FUNCTIONS(X)                                                                   \
+    X(curl_easy_init)                                                                              \
+    X(curl_easy_cleanup)                                                                           \
+    X(curl_easy_setopt)                                                                            \
+    X(curl_easy_getinfo)                                                                           \
+    X(curl_easy_strerror)                                                                          \
+    X(curl_free)                                                                                   \
+    X(curl_slist_append)                                                                           \
+    X(curl_slist_free_all)                                                                         \
+    X(curl_share_init)                                                                             \
+    X(curl_share_setopt)                                                                           \
+    X(curl_share_cleanup)                                                                          \
+    X(curl_multi_init)                                                                             \
+    X(curl_multi_add_handle)                                                                       \
+    X(curl_multi_remove_handle)                                                                    \
+    X(curl_multi_perform)                                                                          \
+    X(curl_multi_poll)                                                                             \
+    X(curl_multi_info_read)                                                                        \
+    X(curl_multi_cleanup)                                                                          \
+    X(curl_url)                                                                                    \
+    X(curl_url_cleanup)                                                                            \
+    X(curl_url_set)                                                                                \
+    X(curl_url_get)
+
+struct CurlTable {
+#define SORVEX_CURL_MEMBER(name) decltype(&::name) name = nullptr;
+    SORVEX_CURL_FUNCTIONS(SORVEX_CURL_MEMBER)
+#undef SORVEX_CURL_MEMBER
 };
 
-const Curl& Library() {
-    static Curl curl;
-    static std::once_flag once;
-    std::call_once(once, [] { curl.library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL); });
-    return curl;
+// The table of the loaded library, or null when it could not be loaded or lacks a function.
+const CurlTable* Table() {
+    static const CurlTable* const table = []() -> const CurlTable* {
+        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) return nullptr;
+        static CurlTable loaded;
+        bool complete = true;
+#define SORVEX_CURL_LOOKUP(name)                                                                   \
+    loaded.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));                      \
+    complete = complete && loaded.name != nullptr;
+        SORVEX_CURL_FUNCTIONS(SORVEX_CURL_LOOKUP)
+#undef SORVEX_CURL_LOOKUP
+        if (!complete) {
+            dlclose(library);
+            return nullptr;
+        }
+        return &loaded;
+    }();
+    return table;
 }
 
-// The named function of the loaded library, looked up once.
-#define SORVEX_CURL_FN(name)                                                                      \
-    static const auto fn = Library().Get<decltype(&::name)>(#name)
+// The named function of the table, null when libcurl is not loaded.
+#define SORVEX_CURL_FN(name) const auto fn = Table() != nullptr ? Table()->name : nullptr
 
 } // namespace
 
