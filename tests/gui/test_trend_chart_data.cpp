@@ -172,11 +172,13 @@ void TestTrendChartData::monthsOfRunsDrawPerDayAndZoomBackToRuns() {
     QVERIFY(chart.Trend().Runs.size() > kMostSingleRuns);
     QVERIFY(chart.Layout().Days);
     // Per goods a band from best to worst and a median line, a point a day.
-    // The page bands have no name; the day bands carry their goods'.
+    // The page bands have no name; the day bands carry their goods', and a line's noise
+    // band its goods' with a mark of its own.
     auto dayBands = [&] {
         const auto areas = f.SeriesOf<QAreaSeries>();
-        return static_cast<int>(std::count_if(areas.begin(), areas.end(),
-                                              [](QAreaSeries* a) { return !a->name().isEmpty(); }));
+        return static_cast<int>(std::count_if(areas.begin(), areas.end(), [](QAreaSeries* a) {
+            return !a->name().isEmpty() && !a->name().endsWith(QStringLiteral("噪声带"));
+        }));
     };
     QCOMPARE(dayBands(), 2);
     for (auto* line : f.SeriesOf<QLineSeries>()) {
