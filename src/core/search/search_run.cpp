@@ -234,22 +234,7 @@ bool SearchRun::SearchKeyword(const std::string& line) {
     parser_->StartKeyword();
     changes_.Start(parts_.store.Recording(), state.RunUserName, state.RunKeyWord,
                    parts_.options.SearchTypeIndex(), keywordStart_);
-    keyword_.emplace(parts_.store.Recording());
-    try {
-        NextUrl();
-        pump();
-    } catch (...) {
-        // A pumped handler that fails here ends the run; the keyword's transaction must not
-        // stay open for every later run's begin to trip over.
-        keyword_.reset();
-        throw;
-    }
-    try {
-        PageLoop();
-    } catch (const std::exception& e) {
-        // The keyword's sightings go; the run goes on with its summary and reminder.
-        RecordingFailed(e.what());
-    }
+    ReadKeywordPages();
     const std::int64_t runIdx = StoreKeyword(KeywordLog());
     if (settings_.confirmChanges && settings_.rankDropAlert > 0 && !state.StopRequested &&
         Outcome().Complete() && runIdx != 0) {
@@ -317,6 +302,25 @@ std::int64_t SearchRun::StoreKeyword(TSearchRunLog log) {
     return idx;
 }
 
+void SearchRun::ReadKeywordPages() {
+    keyword_.emplace(parts_.store.Recording());
+    try {
+        NextUrl();
+        pump();
+    } catch (...) {
+        // A pumped handler that fails here ends the run; the keyword's transaction must not
+        // stay open for every later run's begin to trip over.
+        keyword_.reset();
+        throw;
+    }
+    try {
+        PageLoop();
+    } catch (const std::exception& e) {
+        // The keyword's sightings go; the run goes on with its summary and reminder.
+        RecordingFailed(e.what());
+    }
+}
+
 void SearchRun::ConfirmChanges(std::int64_t firstRun) {
     auto& state = parts_.state;
     const auto goods = changes_.AlarmingGoods(state.PageLimit, settings_.rankDropAlert);
@@ -350,19 +354,7 @@ void SearchRun::ConfirmChanges(std::int64_t firstRun) {
 
     // The same paging as the first search, its home page aside; the pacing after the
     // first search's last page has already been waited.
-    keyword_.emplace(parts_.store.Recording());
-    try {
-        NextUrl();
-        pump();
-    } catch (...) {
-        keyword_.reset();
-        throw;
-    }
-    try {
-        PageLoop();
-    } catch (const std::exception& e) {
-        RecordingFailed(e.what());
-    }
+    ReadKeywordPages();
 
     TSearchRunLog log = KeywordLog();
     // A search that did not read every page (or lost its sightings) can bear nothing out.

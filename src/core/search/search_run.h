@@ -136,6 +136,9 @@ private:
     // After a complete search of the keyword (logged as firstRun) that saw a drop-out or a
     // fall worth an alert: the confirming search, a run of its own in the log, which
     // stores what it sees but leaves the list and the summary to the first.
+    // Opens the keyword's transaction and reads its pages; a failed recording ends only
+    // the keyword's sightings.
+    void ReadKeywordPages();
     void ConfirmChanges(std::int64_t firstRun);
     // The rank changes after a keyword that was not stopped: the dropped goods and, after
     // a complete search, the change alert.
