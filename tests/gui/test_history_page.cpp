@@ -491,6 +491,15 @@ void TestHistoryPage::queryMessages() {
     QVERIFY(HistoryLoaded(f.page));
     QCOMPARE(answers.Seen().size(), std::size_t(1));
     QVERIFY(answers.Seen()[0].text.contains("排名"));
+    // An ordinary answer ends the loading notice with what was found.
+    f.page.cbbGoodIdx->setEditText(QStringLiteral("全部"));
+    f.Add({.GoodId = "1"});
+    f.posted.clear();
+    f.page.QueryHistory();
+    QVERIFY(HistoryLoaded(f.page));
+    QVERIFY(!f.posted.empty());
+    QCOMPARE(QString::fromStdString(f.posted.back().first), QStringLiteral("查询完成：1 条记录"));
+    QVERIFY(!f.posted.back().second);
 }
 
 void TestHistoryPage::userNameMarkExplainsTheBox() {

@@ -354,7 +354,12 @@ void THistoryPage::LoadArrived(bool neverShown, THistoryResult result, std::exce
     bsknlblRecordCount->setText(QString::number(result.RecordCount));
     lblGoodCount->setText(QString::number(result.GoodCount));
     // An empty never-shown list says why, as a note rather than an error.
-    if (!result.Status.empty()) PostStatus(result.Status, !neverShown);
+    if (!result.Status.empty()) {
+        PostStatus(result.Status, !neverShown);
+    } else {
+        // Ends the "正在查询..." of the load's start, which would otherwise stay up.
+        PostStatus("查询完成：" + std::to_string(result.RecordCount) + " 条记录", false);
+    }
     // The chart answers the filter the grid just answered (the load's, not the boxes now).
     if (!neverShown) {
         tsChart->FollowFilter(loadingBoxes_.StartDate, loadingBoxes_.EndDate,
