@@ -5,7 +5,7 @@
 
 #include "core/platform/placement_store.h"
 #include "core/search/search_run_view.h"
-#include "gui/shell/main_context.h"
+#include "gui/widgets/main_context.h"
 
 #include <QMainWindow>
 #include <QStringList>
