@@ -68,13 +68,13 @@ QPixmap ReminderIcon() {
 
 TMainForm::TMainForm(const QStringList& arguments, QWidget* parent) : QMainWindow(parent) {
     setupUi(this);
-    BuildWindow();
+    FinishWindow();
     FormCreate(arguments);
 }
 
 TMainForm::~TMainForm() { FormDestroy(); }
 
-void TMainForm::BuildWindow() {
+void TMainForm::FinishWindow() {
     // The reminder windows copy their picture from the hidden icon.
     imgHint->setPixmap(ReminderIcon());
     // A status bar's own widgets have no place in the form: the message takes the width

@@ -66,7 +66,9 @@ private:
     bool FormCloseQuery();
     void FormDestroy();
 
-    void BuildWindow();
+    // What the form cannot hold: the icon's picture, the status bar's labels in their places,
+    // the timers, the search controller and the tray.
+    void FinishWindow();
     void ReadCommandLine(const QStringList& arguments);
     void CentreOnScreen();
     void RestorePlacement();
