@@ -8,7 +8,7 @@
 #include "core/history/trend.h"
 #include "core/store/rank_store.h"
 #include "gui/shell/app_skin.h"
-#include "gui/shell/main_context.h"
+#include "gui/widgets/main_context.h"
 #include "gui/history/trend_chart.h"
 #include "gui/history/trend_chart_page.h"
 #include "support/trend_db_generator.h"

@@ -89,7 +89,7 @@ void TestAdPanels::noMakerAddressMeansNoRequests() {
     for (int i = 0; i < 3; ++i)
         panels->tmrChangeAdTimer();
     form.pgc1->setCurrentWidget(form.tsHelp);
-    auto* help = static_cast<THelpPage*>(form.tsHelp);
+    THelpPage* help = form.tsHelp;
     BoxAnswerer answers;
     help->btnCheckUpdate->click();
     // Nothing to ask either: the click says so instead of doing nothing.
@@ -151,7 +151,7 @@ void TestAdPanels::adPageListAndHelpFromTheServer() {
                                                 QString::fromStdString(server.Url("/click"))}));
 
     form.pgc1->setCurrentWidget(form.tsHelp);
-    auto* help = static_cast<THelpPage*>(form.tsHelp);
+    THelpPage* help = form.tsHelp;
     QVERIFY(help->embdwbHelp->toPlainText().contains(QStringLiteral("在线帮助")));
     // Showing the window again reloads the page and the list; a fresh list replaces the old.
     server.SetRoute("/adlist", Serve(AdList(2), "application/json"));

@@ -11,7 +11,7 @@
 #include "gui/search/result_list_widget.h"
 #include "gui/search/search_page.h"
 #include "gui/search/summary_panel_widget.h"
-#include "gui/shell/main_context.h"
+#include "gui/widgets/main_context.h"
 #include "gui/shell/main_form.h"
 #include "gui/widgets/history_combo_box.h"
 

@@ -10,7 +10,7 @@
 #include "gui/history/history_grid.h"
 #include "gui/history/history_grid_model.h"
 #include "gui/history/history_page.h"
-#include "gui/shell/main_context.h"
+#include "gui/widgets/main_context.h"
 #include "gui/widgets/history_combo_box.h"
 
 #include <QAbstractItemView>

@@ -16,7 +16,7 @@
 #include "gui/widgets/history_combo_box.h"
 #include "gui/history/history_grid.h"
 #include "gui/history/history_grid_model.h"
-#include "gui/shell/main_context.h"
+#include "gui/widgets/main_context.h"
 #include "support/history_db_generator.h"
 
 #include <QApplication>

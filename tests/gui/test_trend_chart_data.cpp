@@ -11,7 +11,7 @@
 #include "gui/history/history_grid_model.h"
 #include "gui/history/history_page.h"
 #include "gui/history/trend_chart_page.h"
-#include "gui/shell/main_context.h"
+#include "gui/widgets/main_context.h"
 #include "gui/widgets/busy_work.h"
 #include "support/trend_db_generator.h"
 

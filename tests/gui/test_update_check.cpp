@@ -48,7 +48,7 @@ struct UpdateWindow {
                          });
         (void)dir;
     }
-    void Click() { static_cast<THelpPage*>(form->tsHelp)->btnCheckUpdate->click(); }
+    void Click() { form->tsHelp->btnCheckUpdate->click(); }
 };
 
 } // namespace

@@ -19,7 +19,7 @@
 #include "gui/history/history_grid_model.h"
 #include "gui/history/export_run.h"
 #include "gui/history/history_loader.h"
-#include "gui/shell/main_context.h"
+#include "gui/widgets/main_context.h"
 #include "gui/widgets/message_box.h"
 #include "gui/widgets/qt_text.h"
 #include "gui/widgets/shell_open.h"

@@ -6,7 +6,7 @@
 #include "core/history/result_format.h"
 #include "core/history/trend_view.h"
 #include "gui/history/export_run.h"
-#include "gui/shell/main_context.h"
+#include "gui/widgets/main_context.h"
 #include "gui/widgets/message_box.h"
 #include "gui/widgets/qt_text.h"
 

@@ -2,7 +2,7 @@
 
 #include "gui/maker/ad_strip.h"
 #include "gui/maker/help_page.h"
-#include "gui/shell/main_context.h"
+#include "gui/widgets/main_context.h"
 #include "gui/widgets/shell_open.h"
 #include "gui/maker/web_view.h"
 

@@ -1,7 +1,6 @@
 #include "gui/reminders/hint_form.h"
 
 #include "core/reminders/hint_stack.h"
-#include "gui/reminders/hint_manager.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -12,10 +11,9 @@
 
 namespace sorvex {
 
-THintForm::THintForm(THintManager& manager, int intervalMs)
+THintForm::THintForm(int intervalMs)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus),
-      manager_(&manager) {
+                           Qt::WindowDoesNotAcceptFocus) {
     // The skin (a blue header strip over a light body with a thin frame) and the places
     // of the labels are the form's.
     setupUi(this);
@@ -47,7 +45,7 @@ THintForm::THintForm(THintManager& manager, int intervalMs)
 THintForm::~THintForm() {
     // Normally out of the stack long before; a window destroyed without closing must not
     // stay in it either.
-    if (manager_) manager_->CloseHint(this, false);
+    emit leaving(this);
 }
 
 void THintForm::Timer1Timer() {
@@ -55,21 +53,13 @@ void THintForm::Timer1Timer() {
     const QRect r = frameGeometry();
     if (CursorInsideHint(mouse.x(), mouse.y(), r.x(), r.y(), r.width(), r.height())) return;
     Timer1->stop();
-    if (manager_) {
-        manager_->CloseHint(this, true);
-    } else {
-        close();
-    }
+    close();
 }
 
 void THintForm::Label1Click() {
     if (HintTag != 0 && OnHintClick) OnHintClick(HintKind, HintTag);
     Timer1->stop();
-    if (manager_) {
-        manager_->CloseHint(this, true);
-    } else {
-        close();
-    }
+    close();
 }
 
 void THintForm::Label1MouseEnter() {
@@ -111,7 +101,7 @@ void THintForm::closeEvent(QCloseEvent* event) {
 bool THintForm::FormCloseQuery() {
     // However it closes (a click, its timer, the keyboard), it leaves the stack and the
     // windows above drop.
-    if (manager_) manager_->CloseHint(this, false);
+    emit leaving(this);
     return true;
 }
 

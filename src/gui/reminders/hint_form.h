@@ -1,11 +1,11 @@
 // THintForm: one reminder window in the corner of the desktop. Frameless, above every
 // other window, never takes the keyboard focus; closes itself after its interval unless
-// the mouse rests on it. The manager places it and moves it. Its look is hint_form.ui.
+// the mouse rests on it. It knows nothing of the stack it stands in: whoever places it
+// listens to leaving(). Its look is hint_form.ui.
 #pragma once
 
 #include "ui_hint_form.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -14,8 +14,6 @@
 class QTimer;
 
 namespace sorvex {
-
-class THintManager;
 
 using THintClick = std::function<void(std::uint8_t kind, std::int32_t tag)>;
 
@@ -29,7 +27,7 @@ public:
     static constexpr int ClientHeight = 146;
 
     // intervalMs: Timer1's interval (20000 in the program).
-    THintForm(THintManager& manager, int intervalMs);
+    explicit THintForm(int intervalMs);
     ~THintForm() override;
 
     QTimer* Timer1 = nullptr;
@@ -44,6 +42,11 @@ public:
     void Label1MouseEnter();
     void Label1MouseLeave();
 
+signals:
+    // The window leaves its place: it is closing (a click, its timer, the keyboard) or is
+    // destroyed without closing. Sent again when both happen.
+    void leaving(sorvex::THintForm* form);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -51,8 +54,6 @@ protected:
 private:
     bool FormCloseQuery();
     void FormClose();
-
-    QPointer<THintManager> manager_;
 };
 
 } // namespace sorvex

@@ -79,7 +79,10 @@ void THintManager::PopupHint(const THintInfo& request) {
 
 THintForm* THintManager::CreateHint(const THintInfo& info) {
     QWidget* active = QApplication::activeWindow();
-    auto* form = new THintForm(*this, intervalMs_);
+    auto* form = new THintForm(intervalMs_);
+    // Closed or destroyed, it leaves the stack; the link ends with this manager.
+    connect(form, &THintForm::leaving, this,
+            [this](THintForm* leaving) { CloseHint(leaving, false); });
     form->setWindowTitle(Q(CutHintText(info.Caption)));
     form->Label2->setText(Q(CutHintText(info.Title)));
     form->Label1->setText(QStringLiteral("  ") + Q(CutHintText(info.Text)));

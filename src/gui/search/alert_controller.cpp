@@ -5,7 +5,7 @@
 #include "core/search/search_run.h"
 #include "core/support/log.h"
 #include "gui/search/alert_channels_dialog.h"
-#include "gui/shell/main_context.h"
+#include "gui/widgets/main_context.h"
 
 #include <QPushButton>
 

@@ -7,7 +7,7 @@
 #include "core/support/text.h"
 #include "gui/widgets/history_combo_box.h"
 #include "gui/search/keyword_boxes.h"
-#include "gui/shell/main_context.h"
+#include "gui/widgets/main_context.h"
 #include "gui/widgets/message_box.h"
 #include "gui/widgets/qt_text.h"
 #include "gui/search/result_list_widget.h"
@@ -77,8 +77,8 @@ void TSearchPage::Bind(TMainContext& ctx) {
     };
     // The boxes' rules run whenever their list closes (only the user opens it: the keyword
     // list changes the boxes itself), once the closing has settled the selection.
-    const auto onCloseUp = [this](QComboBox* box, auto rule) {
-        connect(static_cast<TDropDownComboBox*>(box), &TDropDownComboBox::closedUp, this,
+    const auto onCloseUp = [this](TDropDownComboBox* box, auto rule) {
+        connect(box, &TDropDownComboBox::closedUp, this,
                 [this, rule] { QTimer::singleShot(0, this, rule); });
     };
     onCloseUp(cbbWangWang, [this] { KeywordStep(&KeywordList::UserNameChosen); });

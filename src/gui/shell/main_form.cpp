@@ -9,34 +9,29 @@
 #include "core/support/product.h"
 #include "core/support/text.h"
 #include "core/support/version.h"
+#include "gui/history/history_page.h"
 #include "gui/maker/ad_panels.h"
 #include "gui/maker/ad_strip.h"
-#include "gui/maker/foreword_page.h"
 #include "gui/maker/help_page.h"
 #include "gui/reminders/hint_list_page.h"
 #include "gui/reminders/hint_manager.h"
-#include "gui/history/history_page.h"
-#include "gui/shell/main_tray.h"
-#include "gui/widgets/message_box.h"
-#include "gui/widgets/qt_text.h"
 #include "gui/search/result_list_widget.h"
 #include "gui/search/search_controller.h"
 #include "gui/search/search_page.h"
+#include "gui/shell/main_tray.h"
 #include "gui/shell/update_controller.h"
+#include "gui/widgets/message_box.h"
+#include "gui/widgets/qt_text.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
-#include <QStatusBar>
-#include <QTabWidget>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <cstdlib>
 #include <ctime>
@@ -44,8 +39,6 @@
 namespace sorvex {
 namespace {
 
-constexpr int ClientWidth = 1009;
-constexpr int ClientHeight = 650;
 constexpr int CheckDataMs = 3000; // start-up notices after the window exists
 constexpr const char* TrayTickValue = "mniAutoStartSystem"; // kept by the placement store
 
@@ -74,61 +67,23 @@ QPixmap ReminderIcon() {
 } // namespace
 
 TMainForm::TMainForm(const QStringList& arguments, QWidget* parent) : QMainWindow(parent) {
-    setObjectName(QStringLiteral("MainForm"));
-    BuildWindow();
+    setupUi(this);
+    FinishWindow();
     FormCreate(arguments);
 }
 
 TMainForm::~TMainForm() { FormDestroy(); }
 
-void TMainForm::BuildWindow() {
-    resize(ClientWidth, ClientHeight);
-    auto* central = new QWidget(this);
-    central->setObjectName(QStringLiteral("pnlClient"));
-    auto* layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    pnlAd = new TAdStrip(central);
-    layout->addWidget(pnlAd);
-
-    pgc1 = new QTabWidget(central);
-    pgc1->setObjectName(QStringLiteral("pgc1"));
-    tsForeword = new TForewordPage(pgc1);
-    pgc1->addTab(tsForeword, QStringLiteral("使用前必看"));
-    tsSearchSetting = new TSearchPage(pgc1);
-    pgc1->addTab(tsSearchSetting, QStringLiteral("第一步>>采集排名数据"));
-    tsTopList = new THistoryPage(pgc1);
-    pgc1->addTab(tsTopList, QStringLiteral("第二步>>分析历史排名"));
-    tsHintList = new THintListPage(pgc1);
-    pgc1->addTab(tsHintList, QStringLiteral("历史提醒"));
-    tsHelp = new THelpPage(pgc1);
-    pgc1->addTab(tsHelp, QStringLiteral("使用帮助"));
-    layout->addWidget(pgc1, 1);
-
-    imgHint = new QLabel(central);
-    imgHint->setObjectName(QStringLiteral("imgHint"));
-    imgHint->setFixedSize(60, 60);
+void TMainForm::FinishWindow() {
+    // The reminder windows copy their picture from the hidden icon.
     imgHint->setPixmap(ReminderIcon());
-    imgHint->setVisible(false);
-    setCentralWidget(central);
-
-    auto* stat1 = new QStatusBar(this);
-    stat1->setObjectName(QStringLiteral("stat1"));
-    stat1->setFixedHeight(25);
-    stat1->setSizeGripEnabled(false);
-    statusMsg = new QLabel(stat1);
-    statusMsg->setObjectName(QStringLiteral("statusMsg"));
-    // A long line is cut at the window's edge: it never widens the window (an hour of runs
+    // A status bar's own widgets have no place in the form: the message takes the width
+    // and the welcome stays on the right. A long message is cut at the window's edge
+    // (its size policy ignores its width): it never widens the window (an hour of runs
     // with long keywords and their problems once grew it by 126 pixels).
-    statusMsg->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     stat1->addWidget(statusMsg, 1);
-    lblAdLink1 = new QLabel(stat1);
-    lblAdLink1->setObjectName(QStringLiteral("lblAdLink1"));
-    lblAdLink1->setAlignment(Qt::AlignCenter);
-    lblAdLink1->setMinimumWidth(300);
     lblAdLink1->setText(QStringLiteral("欢迎使用《") + ProductCaption() + QStringLiteral("》"));
     stat1->addPermanentWidget(lblAdLink1);
-    setStatusBar(stat1);
 
     tmr1 = new QTimer(this);
     tmr1->setObjectName(QStringLiteral("tmr1"));
@@ -147,8 +102,6 @@ void TMainForm::BuildWindow() {
     tmrCheckData->setInterval(CheckDataMs);
     connect(tmrCheckData, &QTimer::timeout, this, &TMainForm::ShowStartupNotices);
 }
-
-THintListPage* TMainForm::HintList() const { return static_cast<THintListPage*>(tsHintList); }
 
 void TMainForm::FormCreate(const QStringList& arguments) {
     // The advertisement choices draw from the C generator; seeded once, before any is made.
@@ -251,11 +204,11 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     controller_->Start();
     // The update check, now and from "检查更新".
     updater_ = new TUpdateController(ctx_, *this, this);
-    connect(static_cast<THelpPage*>(tsHelp)->btnCheckUpdate, &QPushButton::clicked, updater_,
+    connect(tsHelp->btnCheckUpdate, &QPushButton::clicked, updater_,
             &TUpdateController::btnCheckUpdateClick);
     updater_->StartUpdate();
     // The maker's panels: the status-bar ad list and its timer, the help tab.
-    panels_ = new TAdPanels(ctx_, *pnlAd, *lblAdLink1, *static_cast<THelpPage*>(tsHelp), this);
+    panels_ = new TAdPanels(ctx_, *pnlAd, *lblAdLink1, *tsHelp, this);
     panels_->InitBottomAds();
     connect(pgc1, &QTabWidget::currentChanged, panels_, [this] {
         if (pgc1->currentWidget() == tsHelp) panels_->tsHelpShow();

@@ -1,11 +1,12 @@
 // TMainForm: the main window. It owns everything that lives as long as the window (the
 // run state, the store, the keyword lists, the timers) and runs the start-up and
-// shut-down steps in their fixed order.
+// shut-down steps in their fixed order. Its layout is main_form.ui.
 #pragma once
 
 #include "core/platform/placement_store.h"
 #include "core/search/search_run_view.h"
-#include "gui/shell/main_context.h"
+#include "gui/widgets/main_context.h"
+#include "ui_main_form.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -14,23 +15,20 @@
 #include <string>
 #include <vector>
 
-class QLabel;
-class QTabWidget;
 class QTimer;
 
 namespace sorvex {
 
 class TAdPanels;
-class TAdStrip;
-class THintListPage;
 class THintManager;
-class THistoryPage;
 class TMainTray;
 class TSearchController;
-class TSearchPage;
 class TUpdateController;
 
-class TMainForm : public QMainWindow {
+// The ad strip (pnlAd), the pages of pgc1 (tsForeword, tsSearchSetting, tsTopList,
+// tsHintList, tsHelp), the hidden reminder icon (imgHint) and the status bar (stat1 with
+// statusMsg and lblAdLink1) come from the form.
+class TMainForm : public QMainWindow, public Ui::MainForm {
     Q_OBJECT
 public:
     // arguments: the command line without the program name.
@@ -46,23 +44,13 @@ public:
     // Every reminder asked for since start-up, in order (the history list shows the same).
     const std::vector<TReminder>& Reminders() const { return reminders_; }
 
-    TAdStrip* pnlAd = nullptr;
-    QTabWidget* pgc1 = nullptr;
-    QWidget* tsForeword = nullptr;
-    TSearchPage* tsSearchSetting = nullptr;
-    THistoryPage* tsTopList = nullptr;
-    QWidget* tsHintList = nullptr;
-    QWidget* tsHelp = nullptr;
-    QLabel* statusMsg = nullptr;
-    QLabel* lblAdLink1 = nullptr;
-    QLabel* imgHint = nullptr;
     QTimer* tmr1 = nullptr;
     QTimer* tmrAutoSearch = nullptr;
 
     // Reminders: the stack of reminder windows (gone once the exit is confirmed), the
     // history page, and the one-shot timer of the start-up notices.
     std::unique_ptr<THintManager> HintManager;
-    THintListPage* HintList() const;
+    THintListPage* HintList() const { return tsHintList; }
     QTimer* tmrCheckData = nullptr;
     void ShowStartupNotices();
     // The tray icon and menu, and the start-with-the-system command.
@@ -78,7 +66,9 @@ private:
     bool FormCloseQuery();
     void FormDestroy();
 
-    void BuildWindow();
+    // What the form cannot hold: the icon's picture, the status bar's labels in their places,
+    // the timers, the search controller and the tray.
+    void FinishWindow();
     void ReadCommandLine(const QStringList& arguments);
     void CentreOnScreen();
     void RestorePlacement();

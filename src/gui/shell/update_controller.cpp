@@ -1,7 +1,7 @@
 #include "gui/shell/update_controller.h"
 
 #include "core/update/update_thread.h"
-#include "gui/shell/main_context.h"
+#include "gui/widgets/main_context.h"
 #include "gui/widgets/message_box.h"
 
 #include <QCoreApplication>
