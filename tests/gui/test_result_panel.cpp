@@ -3,11 +3,12 @@
 #include "gui_test_base.h"
 
 #include "core/support/product.h"
-#include "gui/widgets/click_label.h"
-#include "gui/shell/main_form.h"
 #include "gui/search/result_list_widget.h"
 #include "gui/search/search_page.h"
 #include "gui/search/summary_panel_widget.h"
+#include "gui/shell/main_form.h"
+#include "gui/widgets/click_label.h"
+#include "support/market_settings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,7 +38,7 @@ TListRow Row(const std::string& keyword, int page, const std::string& name,
     return row;
 }
 
-const std::string kIni = "[Market]\nSearchHost = search.test:8081\nItemHost = item.test\n";
+const std::string kIni = MarketSettings("127.0.0.1:8081");
 
 } // namespace
 
@@ -139,7 +140,7 @@ void TestResultPanel::menuOpensTheKeywordPage() {
     list->MenuItem12->trigger();
     QCOMPARE(urls.opened.size(), std::size_t(1));
     const QString url = urls.opened[0];
-    QVERIFY2(url.startsWith("http://search.test:8081/search?q=shoes&"), qPrintable(url));
+    QVERIFY2(url.startsWith("http://127.0.0.1:8081/search?q=shoes&"), qPrintable(url));
     QVERIFY2(url.contains("&jumpto=3&") && url.contains("&s=80&n=40"), qPrintable(url));
     // A keyword that is not monitored has no page to open.
     list->selectRow(1);
