@@ -162,6 +162,8 @@ struct AlertSetting {
     std::size_t alerts;
 };
 
+void PrintTo(const AlertSetting& setting, std::ostream* out) { *out << setting.rule; }
+
 class RankChangesAlert : public RankChangesRun, public ::testing::WithParamInterface<AlertSetting> {
 protected:
     RankChangesAlert() { runSettings.rankDropAlert = GetParam().rankDrop; }
