@@ -337,9 +337,9 @@ void TestHistoryLoading::closingDuringALoadLeavesTheFileFree() {
     LoadFixture f(bigDir_->path());
     f.page->cbbCountName->setEditText(QStringLiteral("全部"));
     f.page->bsSkinDateEditStart->setDate(QDate::currentDate().addDays(-40));
+    QVERIFY(!f.Reading());
     f.page->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.page.get()));
-    QVERIFY(!f.Reading());
     f.page->QueryHistory();
     QVERIFY(f.page->Loading());
     QVERIFY(WaitFor([&] { return f.Reading(); })); // into the reading, in bands
