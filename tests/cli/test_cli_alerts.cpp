@@ -2,6 +2,7 @@
 // codes, one line per channel, failures on stderr, and never the address or the secret.
 #include "cli/cli_runner.h"
 #include "support/fake_market.h"
+#include "support/market_settings.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -19,11 +20,8 @@ protected:
         robot.SetRoute("/bad",
                        test::RobotAnswer(R"({"errcode":93000,"errmsg":"invalid webhook url"})"));
     }
-    // The marketplace section first: nothing here may reach the real one.
     void Configure(const std::string& alerts) {
-        dir.WriteFile("sorvex.ini", "[Market]\nSearchHost=" + market.Host() + "\nHomeUrl=" +
-                                        market.Url("/") + "\nItemHost=" + market.Host() +
-                                        "\n[Search]\nPageIntervalMs=0\n" + alerts);
+        dir.WriteFile("sorvex.ini", test::MarketSettings(market, alerts));
     }
     std::string Channel(int n, const std::string& kind, const std::string& path) {
         return "[Alert" + std::to_string(n) + "]\nKind=" + kind + "\nUrl=" + robot.Url(path) +

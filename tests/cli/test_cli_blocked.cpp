@@ -3,6 +3,7 @@
 // that says what to do, one alert for the block and one for the recovery.
 #include "cli/cli_runner.h"
 #include "support/fake_market.h"
+#include "support/market_settings.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,8 @@ TEST(CliBlocked, ABlockedSessionExitsOneAlertsOnceAndRecoversOnce) {
     test::FakeMarket robot;
     test::TempDir dir;
     robot.SetRoute("/hook", test::RobotAnswer("{}"));
-    dir.WriteFile("sorvex.ini", "[Market]\nSearchHost=" + market.Host() +
-                                    "\nHomeUrl=" + market.Url("/") + "\nItemHost=" + market.Host() +
-                                    "\n[Search]\nPageIntervalMs=0\n[Alert1]\nKind=webhook\nUrl=" +
-                                    robot.Url("/hook") + "\n");
+    dir.WriteFile("sorvex.ini", test::MarketSettings(market, "[Alert1]\nKind=webhook\nUrl=" +
+                                                                 robot.Url("/hook") + "\n"));
     test::FakeScenario open;
     open.AddKeyword("钢琴", 4).Fill(8, "琴行", 100);
     const struct {

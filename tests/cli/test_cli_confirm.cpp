@@ -3,6 +3,7 @@
 // it, with a fake robot as the alert channel; then the run log and the trend's bands.
 #include "cli/cli_runner.h"
 #include "support/fake_market.h"
+#include "support/market_settings.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -51,11 +52,9 @@ TEST(CliConfirm, OnlyADropTheSecondSearchSeesAgainRaisesAReminderAndARobotMessag
     test::FakeMarket robot;
     robot.SetRoute("/hook", test::RobotAnswer(R"({"errcode":0})"));
     test::TempDir dir;
-    dir.WriteFile("sorvex.ini", "[Market]\nSearchHost=" + market.Host() +
-                                    "\nHomeUrl=" + market.Url("/") + "\nItemHost=" + market.Host() +
-                                    "\n[Search]\nPageIntervalMs=0\n[Alerts]\nRankDrop=3\n"
-                                    "[Alert1]\nKind=webhook\nUrl=" +
-                                    robot.Url("/hook") + "\n");
+    dir.WriteFile("sorvex.ini", test::MarketSettings(
+                                    market, "[Alerts]\nRankDrop=3\n[Alert1]\nKind=webhook\nUrl=" +
+                                                robot.Url("/hook") + "\n"));
     const std::vector<std::string> search = {"--dir",     dir.path(), "search",  "--user", kOwn,
                                              "--keyword", "手卷钢琴", "--pages", "2"};
     const auto baseline = RunCli(search);

@@ -3,6 +3,7 @@
 // outcome, stderr); and the alerts a Ctrl-C gives up at the end of a search.
 #include "cli/cli_runner.h"
 #include "support/fake_market.h"
+#include "support/market_settings.h"
 #include "support/page_config.h"
 #include "support/temp_dir.h"
 
@@ -10,10 +11,8 @@
 #include <simdjson.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <thread>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,9 +40,7 @@ test::FakeScenario PianoScenario() {
 class CliPages : public ::testing::Test {
 protected:
     void Configure(const std::string& more = "") {
-        dir.WriteFile("sorvex.ini",
-                      "[Market]\nSearchHost=" + market.Host() + "\nHomeUrl=" + market.Url("/") +
-                          "\nItemHost=" + market.Host() + "\n[Search]\nPageIntervalMs=0\n" + more);
+        dir.WriteFile("sorvex.ini", test::MarketSettings(market, more));
     }
     std::vector<std::string> SearchArgs() {
         return {"--dir", dir.path(), "search", "--user", kOwn, "--keyword", "手卷钢琴"};
@@ -199,10 +196,7 @@ TEST_F(CliPages, CtrlCDuringTheWaitForAlertsNamesTheAlertsNotSent) {
     test::TempDir outputs;
     auto child = Start(SearchArgs(), outputs);
     ASSERT_GT(child.pid, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (robot.RequestsTo("/hook").empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_FALSE(robot.RequestsTo("/hook").empty());
+    ASSERT_TRUE(robot.WaitForRequests("/hook"));
     kill(child.pid, SIGINT);
     int status = 0;
     waitpid(child.pid, &status, 0);

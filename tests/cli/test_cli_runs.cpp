@@ -2,6 +2,7 @@
 // previous ranks on the rows, the dropped goods, the run log and the trend lines.
 #include "cli/cli_runner.h"
 #include "support/fake_market.h"
+#include "support/market_settings.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -33,10 +34,7 @@ TEST(CliRuns, SecondSearchComparesAndTheLogAndTrendShowBoth) {
     test::FakeMarket market(Scenario({{"71", 2}, {"72", 7}}));
     test::TempDir dir;
     // Every change stands at once here; the confirming search has its own tests.
-    dir.WriteFile("sorvex.ini", "[Market]\nSearchHost=" + market.Host() +
-                                    "\nHomeUrl=" + market.Url("/") + "\nItemHost=" + market.Host() +
-                                    "\n[Search]\nPageIntervalMs=0\n[Alerts]\nRankDrop=3\n"
-                                    "Confirm=0\n");
+    dir.WriteFile("sorvex.ini", test::MarketSettings(market, "[Alerts]\nRankDrop=3\nConfirm=0\n"));
     const std::vector<std::string> search = {"--dir",     dir.path(), "search",  "--user", kOwn,
                                              "--keyword", "手卷钢琴", "--pages", "2"};
     ASSERT_EQ(RunCli(search).exitCode, 0);

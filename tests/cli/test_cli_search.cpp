@@ -4,6 +4,7 @@
 #include "core/platform/file_lock.h"
 #include "core/store/rank_store.h"
 #include "support/fake_market.h"
+#include "support/market_settings.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -45,10 +46,7 @@ test::FakeScenario PianoScenario() {
 class CliSearch : public ::testing::Test {
 protected:
     void Configure(int intervalMs) {
-        dir.WriteFile("sorvex.ini", "[Market]\nSearchHost=" + market.Host() + "\nHomeUrl=" +
-                                        market.Url("/") + "\nItemHost=" + market.Host() +
-                                        "\n[Search]\nPageIntervalMs=" + std::to_string(intervalMs) +
-                                        "\n");
+        dir.WriteFile("sorvex.ini", test::MarketSettings(market, test::PageInterval(intervalMs)));
     }
     std::vector<std::string> SearchArgs() {
         return {"--dir", dir.path(), "search", "--user", kOwn, "--keyword", "手卷钢琴"};
@@ -180,10 +178,7 @@ TEST_F(CliSearch, CtrlCEndsTheTransferAtOnceAndExitsAsStopped) {
     test::TempDir outputs;
     auto child = Start(SearchArgs(), outputs);
     ASSERT_GT(child.pid, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (market.RequestsTo("/search").size() < 2 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    EXPECT_TRUE(market.WaitForRequests("/search", 2));
     kill(child.pid, SIGINT);
     int status = 0;
     waitpid(child.pid, &status, 0);
@@ -474,10 +469,7 @@ TEST_F(CliSearch, DeleteIsRefusedWhileASearchOfTheDirectoryRuns) {
     test::TempDir outputs;
     const auto search = Start(SearchArgs(), outputs);
     ASSERT_GT(search.pid, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (market.RequestsTo("/search").size() < 4 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    ASSERT_TRUE(market.WaitForRequests("/search", 4));
     ASSERT_EQ(market.RequestsTo("/search").size(), 4u);
 
     const auto refused = RunCli({"--dir", dir.path(), "delete", "--all", "--yes"});

@@ -2,6 +2,7 @@
 // notification, against the fake server.
 #include "cli/cli_runner.h"
 #include "support/fake_market.h"
+#include "support/market_settings.h"
 #include "support/temp_dir.h"
 #include "support/update_server.h"
 
@@ -23,8 +24,7 @@ TEST(CliVersion, PrintsTheProjectVersion) {
 TEST(CliUpdate, WithoutAnAddressNothingIsRequested) {
     FakeMarket server;
     TempDir dir;
-    dir.WriteFile("sorvex.ini", "[Market]\nSearchHost=" + server.Host() + "\nHomeUrl=" +
-                                    server.Url("/") + "\nItemHost=" + server.Host() + "\n");
+    dir.WriteFile("sorvex.ini", MarketSettings(server));
     dir.WriteFile("sorvex", "program v1");
     const CliResult result = RunCli({"--dir", dir.path(), "update", "--program", "sorvex"});
     EXPECT_EQ(result.exitCode, 0) << result.err;

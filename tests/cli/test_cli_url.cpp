@@ -1,5 +1,6 @@
 // sorvex-cli url pages|keyword: the addresses with the configured search host.
 #include "cli/cli_runner.h"
+#include "support/market_settings.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ using test::RunCli;
 
 class CliUrl : public ::testing::Test {
 protected:
-    void SetUp() override { dir.WriteFile("sorvex.ini", "[Market]\nSearchHost=127.0.0.1:8088\n"); }
+    void SetUp() override { dir.WriteFile("sorvex.ini", test::MarketSettings("127.0.0.1:8088")); }
     test::CliResult Run(std::vector<std::string> args) {
         args.insert(args.begin(), {"--dir", dir.path(), "url"});
         return RunCli(args);

@@ -2,6 +2,7 @@
 // every command that makes none works, and a search fails its pages without a request.
 #include "cli/cli_runner.h"
 #include "support/fake_market.h"
+#include "support/market_settings.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -32,9 +33,7 @@ TEST(CliWithoutLibcurl, CommandsWithoutRequestsWorkAndASearchRequestsNothing) {
     keyword.Add(test::Good("7001", "琴行", "钢琴", "10.50", "1人付款", "广东 深圳"));
     test::FakeMarket market{scenario};
     test::TempDir dir;
-    dir.WriteFile("sorvex.ini", "[Market]\nSearchHost=" + market.Host() +
-                                    "\nHomeUrl=" + market.Url("/") + "\nItemHost=" + market.Host() +
-                                    "\n[Search]\nPageIntervalMs=0\n");
+    dir.WriteFile("sorvex.ini", test::MarketSettings(market));
     const auto options = WithoutLibcurl();
 
     for (const auto& args : std::vector<std::vector<std::string>>{

@@ -1,6 +1,7 @@
 // The search run over the fake marketplace, a real database file in a temporary
-// directory, the real fetcher, parser and recorder, and in-memory views: the rig of the
-// search-run tests.
+// directory, the real fetcher, parser and recorder, and in-memory views: the one rig of
+// every test that drives a search run. A fixture derived from it sets runSettings (and
+// fetchOptions) in its constructor, then Serve() starts the marketplace and builds the run.
 #pragma once
 
 #include "core/net/browser_cookies.h"
@@ -96,7 +97,7 @@ public:
 
 class SearchRunTest : public ::testing::Test {
 protected:
-    explicit SearchRunTest(int pageIntervalMs = 0) : interval(pageIntervalMs) {}
+    explicit SearchRunTest(int pageIntervalMs = 0) { runSettings.pageIntervalMs = pageIntervalMs; }
 
     void SetUp() override {
         ASSERT_TRUE(store.OpenRankStore()) << store.OpenError();
@@ -113,7 +114,9 @@ protected:
     void Build(const std::string& searchHost, const std::string& homeUrl) {
         fetchOptions.searchHost = searchHost;
         fetcher = std::make_unique<Fetcher>(host, browser, fetchOptions);
-        SearchRunSettings settings{searchHost, homeUrl, interval};
+        SearchRunSettings settings = runSettings;
+        settings.searchHost = searchHost;
+        settings.homeUrl = homeUrl;
         run = std::make_unique<SearchRun>(SearchRunParts{state, store, keywords, keywordView,
                                                          options, list, view, *fetcher, hooked,
                                                          host, scheduler},
@@ -156,7 +159,8 @@ protected:
         return keywordsSeen;
     }
 
-    int interval;
+    // The run's pacing, change alert and confirmation; the addresses come from Build().
+    SearchRunSettings runSettings;
     TempDir dir;
     RankStore store{dir.path()};
     MemoryKeywordView keywordView;

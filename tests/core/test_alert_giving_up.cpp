@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 namespace sorvex {
@@ -59,9 +58,7 @@ TEST(AlertSender, GivingUpNamesTheSendUnderWayAndThoseNotStarted) {
     // Told to stop waiting once the stalled robot holds its request.
     std::atomic<bool> interrupted{false};
     std::thread signal([&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (robot.RequestsTo("/stall").empty() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        robot.WaitForRequests("/stall");
         interrupted = true;
     });
     EXPECT_FALSE(sender.WaitUnless([&] { return interrupted.load(); }));

@@ -4,18 +4,8 @@
 // and the recovery once each), a stalled robot, and no channel at all.
 #include "core/alerts/alert_sender.h"
 #include "core/alerts/keyword_alerts.h"
-#include "core/net/browser_cookies.h"
-#include "core/net/fetcher.h"
-#include "core/parse/rank_recorder.h"
-#include "core/search/auto_search_scheduler.h"
-#include "core/search/keyword_list.h"
-#include "core/search/listed_search_options.h"
-#include "core/search/search_run.h"
-#include "core/search/search_run_view.h"
-#include "core/store/rank_store.h"
 #include "ranked_scenario.h"
-#include "support/fake_market.h"
-#include "support/temp_dir.h"
+#include "search_run_rig.h"
 
 #include <gtest/gtest.h>
 
@@ -29,56 +19,35 @@ namespace {
 constexpr const char* kOwn = test::kRankedOwn;
 constexpr const char* kKeyword = test::kRankedKeyword;
 
-class NullList final : public ResultListView {
+// The alert sender's failure messages, told on its own thread.
+class Failures {
 public:
-    void AddListRow(const TListRow&) override {}
-    void ClearList() override {}
-};
-
-// What happened, in order, across the run's thread and the sender's.
-struct Events {
-    void Add(std::string e) {
-        std::lock_guard lock(mutex);
-        list.push_back(std::move(e));
+    void Add(std::string message) {
+        std::lock_guard lock(mutex_);
+        list_.push_back(std::move(message));
     }
     std::vector<std::string> Get() {
-        std::lock_guard lock(mutex);
-        return list;
-    }
-    std::mutex mutex;
-    std::vector<std::string> list;
-};
-
-class EventView final : public MemorySearchRunView {
-public:
-    explicit EventView(Events& events) : events_(events) {}
-    void ShowSummary(const TCountInfo& count, const TLinkInfo& link,
-                     const KeywordOutcome& outcome) override {
-        MemorySearchRunView::ShowSummary(count, link, outcome);
-        events_.Add("summary");
+        std::lock_guard lock(mutex_);
+        return list_;
     }
 
 private:
-    Events& events_;
+    std::mutex mutex_;
+    std::vector<std::string> list_;
 };
 
-class AlertRuns : public ::testing::Test {
+class AlertRuns : public test::SearchRunTest {
 protected:
+    AlertRuns() { runSettings.rankDropAlert = 5; }
+
     void SetUp() override {
-        ASSERT_TRUE(store.OpenRankStore()) << store.OpenError();
-        keywords.LoadKeywordList();
-        FetcherOptions fetchOptions;
-        fetchOptions.searchHost = market.Host();
-        fetcher = std::make_unique<Fetcher>(host, browser, fetchOptions);
-        run = std::make_unique<SearchRun>(SearchRunParts{state, store, keywords, keywordView,
-                                                         options, list, view, *fetcher, recorder,
-                                                         host, scheduler},
-                                          SearchRunSettings{market.Host(), market.Url("/"), 0, 5});
+        SearchRunTest::SetUp();
+        Serve({});
     }
 
     // Posts to a webhook channel at /hook of the robot from now on.
     void Listen(TAlertRules rules, int timeLimitMs = 3000, bool withChannel = true) {
-        sender = std::make_unique<AlertSender>([this](const std::string& m) { events.Add(m); },
+        sender = std::make_unique<AlertSender>([this](const std::string& m) { failures.Add(m); },
                                                timeLimitMs);
         std::vector<TAlertChannel> channels;
         if (withChannel) channels.push_back({1, AlertKind::Webhook, robot.Url("/hook?t=1"), ""});
@@ -96,7 +65,7 @@ protected:
         } else if (failedPage > 1) {
             scenario.Find(kKeyword)->pageFaults[failedPage] = fault;
         }
-        market.SetScenario(scenario);
+        market->SetScenario(scenario);
         keywordView.wangWang.SetText(kOwn);
         keywordView.keyWord.SetText(kKeyword);
         keywordView.maxPage.SetText("3");
@@ -119,23 +88,8 @@ protected:
         return messages;
     }
 
-    test::FakeMarket market;
     test::FakeMarket robot;
-    test::TempDir dir;
-    RankStore store{dir.path()};
-    MemoryKeywordView keywordView;
-    TRunState state;
-    KeywordList keywords{store, keywordView, state};
-    ListedSearchOptions options{keywords, keywordView};
-    NullList list;
-    Events events;
-    EventView view{events};
-    NoBrowserCookies browser;
-    NullRunHost host;
-    RankRecorder recorder{store, state, options};
-    AutoSearchScheduler scheduler;
-    std::unique_ptr<Fetcher> fetcher;
-    std::unique_ptr<SearchRun> run;
+    Failures failures;
     std::unique_ptr<AlertSender> sender;
     std::unique_ptr<KeywordAlerts> alerts;
 };
@@ -171,7 +125,8 @@ TEST_F(AlertRuns, ScriptedSequenceSendsEachLineOnce) {
         Search(step.own, step.failedPage);
         EXPECT_EQ(Posted(), step.expected);
     }
-    EXPECT_EQ(events.Get().size(), std::size(steps)); // summaries only: no send failed
+    EXPECT_EQ(view.summaries.size(), std::size(steps));
+    EXPECT_TRUE(failures.Get().empty()); // no send failed
 }
 
 TEST_F(AlertRuns, MessageNamesKeywordSellerAndGoods) {
@@ -197,10 +152,10 @@ TEST_F(AlertRuns, StalledRobotIsGivenUpWhileTheRunGoesOn) {
     Search({{"A", 1}}, 2);
     // The run is over and its summary out while the robot still holds the request.
     EXPECT_FALSE(state.Searching);
-    EXPECT_EQ(events.Get(), std::vector<std::string>{"summary"});
+    EXPECT_EQ(view.summaries.size(), 1u);
+    EXPECT_TRUE(failures.Get().empty());
     sender->Wait();
-    EXPECT_EQ(events.Get(),
-              (std::vector<std::string>{"summary", "提醒发送失败（127.0.0.1）：超时"}));
+    EXPECT_EQ(failures.Get(), std::vector<std::string>{"提醒发送失败（127.0.0.1）：超时"});
     EXPECT_EQ(robot.RequestsTo("/hook").size(), 2u); // one retry
 }
 
@@ -219,12 +174,10 @@ TEST_F(AlertRuns, NothingSentWithoutAChannel) {
 // and the confirming search (pass 2) another.
 class ConfirmedAlertRuns : public AlertRuns {
 protected:
+    ConfirmedAlertRuns() { runSettings.confirmChanges = true; }
+
     void SetUp() override {
         AlertRuns::SetUp();
-        run = std::make_unique<SearchRun>(
-            SearchRunParts{state, store, keywords, keywordView, options, list, view, *fetcher,
-                           recorder, host, scheduler},
-            SearchRunSettings{market.Host(), market.Url("/"), 0, 5, true});
         robot.SetRoute("/hook", test::RobotAnswer("{}"));
         Listen({5, 0, 3});
     }
@@ -234,8 +187,8 @@ protected:
                      const std::map<std::string, int>& then) {
         auto scenario = test::RankedScenario(then);
         scenario.Find(kKeyword)->passGoods[1] = test::RankedScenario(first).keywords[0].goods;
-        market.SetScenario(scenario);
-        market.ClearRequests();
+        market->SetScenario(scenario);
+        market->ClearRequests();
         view.reminders.clear();
         view.confirmations.clear();
         keywordView.wangWang.SetText(kOwn);
@@ -251,7 +204,7 @@ protected:
         return titles;
     }
 
-    std::size_t ResultPagesAsked() const { return market.RequestsTo("/search").size(); }
+    std::size_t ResultPagesAsked() const { return market->RequestsTo("/search").size(); }
 };
 
 TEST_F(ConfirmedAlertRuns, OnlyWhatTheSecondSearchSeesAgainIsAlerted) {
@@ -306,7 +259,7 @@ TEST_F(ConfirmedAlertRuns, AConfirmingSearchThatFailsAPageConfirmsNothing) {
     test::FakeFault fault;
     fault.status = 500;
     scenario.Find(kKeyword)->passPageFaults[2][2] = fault;
-    market.SetScenario(scenario);
+    market->SetScenario(scenario);
     view.reminders.clear();
     run->Start();
     ASSERT_EQ(view.confirmations.size(), 1u);

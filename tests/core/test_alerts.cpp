@@ -1,11 +1,12 @@
 // Alert channels without a search: the settings, each robot kind's request and signature
 // as the fake server receives it, and how each kind's answer is judged.
-#include "core/platform/alert_channel.h"
 #include "core/alerts/alert_message.h"
 #include "core/alerts/alert_sender.h"
+#include "core/platform/alert_channel.h"
 #include "core/platform/settings.h"
 #include "core/support/text.h"
 #include "support/fake_market.h"
+#include "support/market_settings.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -172,13 +173,14 @@ TEST(AlertChannel, UrlHostShowsNoTokenOrPath) {
 TEST(AlertChannel, SettingsReadAndSaveTheSections) {
     test::TempDir dir;
     dir.WriteFile("sorvex.ini",
-                  "[Market]\nSearchHost=127.0.0.1:1\n"
-                  "[Alerts]\nRankDrop=4\nRankRise=2\nFailStreak=0\n"
-                  "[Alert2]\nKind=WeCom\nUrl=http://127.0.0.1:1/w?key=k\n"
-                  "[Alert1]\nKind=dingtalk\nUrl=http://127.0.0.1:1/d ; comment\nSecret=SEC1\n"
-                  "[Alert3]\nKind=telegram\nUrl=http://127.0.0.1:1/t\n"
-                  "[Alert4]\nKind=feishu\n"
-                  "[Alert05]\nKind=webhook\nUrl=http://127.0.0.1:1/z\n");
+                  test::MarketSettings(
+                      "127.0.0.1:1",
+                      "[Alerts]\nRankDrop=4\nRankRise=2\nFailStreak=0\n"
+                      "[Alert2]\nKind=WeCom\nUrl=http://127.0.0.1:1/w?key=k\n"
+                      "[Alert1]\nKind=dingtalk\nUrl=http://127.0.0.1:1/d ; comment\nSecret=SEC1\n"
+                      "[Alert3]\nKind=telegram\nUrl=http://127.0.0.1:1/t\n"
+                      "[Alert4]\nKind=feishu\n"
+                      "[Alert05]\nKind=webhook\nUrl=http://127.0.0.1:1/z\n"));
     Settings s = LoadSettings(dir.path());
     EXPECT_EQ(s.RankDrop, 4);
     EXPECT_EQ(s.RankRise, 2);

@@ -324,7 +324,13 @@ TEST_F(FetcherTest, NoServerCanHoldOrFloodARequest) {
         HttpRequest request;
         request.url = market.Url("/hostile");
         request.acceptEncoding = "gzip, deflate";
-        if (c.timedOut) request.totalTimeoutMs = 1000;
+        // Only the trickle is about time. The others end by their size alone, not by the
+        // silence of a busy machine's fake server while it compresses the body.
+        if (c.timedOut) {
+            request.totalTimeoutMs = 1000;
+        } else {
+            request.readTimeoutMs = 60000;
+        }
         const auto response = PerformRequest(request, quiet);
         EXPECT_FALSE(response.ok) << c.rule;
         EXPECT_TRUE(response.body.empty()) << c.rule;

@@ -10,11 +10,13 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
-#include <thread>
+#include <mutex>
 
 namespace sorvex {
 namespace {
@@ -36,6 +38,48 @@ void ExpectSameResult(const THistoryResult& actual, const THistoryResult& expect
         }
     }
 }
+
+// Counts the sleeps SQLite asks of its default file system while alive: a statement waiting
+// for another connection's lock sleeps between two tries of it, so each sleep is one more
+// try of a waiting statement.
+class LockTries {
+public:
+    LockTries() : base_(sqlite3_vfs_find(nullptr)), counting_(*base_) {
+        counting_.zName = "sorvex-test-lock-tries";
+        counting_.xSleep = [](sqlite3_vfs*, int microseconds) {
+            LockTries& tries = *current_;
+            {
+                std::lock_guard lock(tries.mutex_);
+                ++tries.count_;
+            }
+            tries.counted_.notify_all();
+            return tries.base_->xSleep(tries.base_, microseconds);
+        };
+        current_ = this;
+        sqlite3_vfs_register(&counting_, 1);
+    }
+    ~LockTries() { sqlite3_vfs_unregister(&counting_); }
+    LockTries(const LockTries&) = delete;
+    LockTries& operator=(const LockTries&) = delete;
+
+    int Count() {
+        std::lock_guard lock(mutex_);
+        return count_;
+    }
+    // True once a statement waits for a lock (false after the limit).
+    bool WaitForAWait(std::chrono::seconds limit) {
+        std::unique_lock lock(mutex_);
+        return counted_.wait_for(lock, limit, [this] { return count_ > 0; });
+    }
+
+private:
+    static inline LockTries* current_ = nullptr;
+    sqlite3_vfs* base_;
+    sqlite3_vfs counting_;
+    std::mutex mutex_;
+    std::condition_variable counted_;
+    int count_ = 0;
+};
 
 class HistoryLoad : public ::testing::Test {
 protected:
@@ -86,33 +130,49 @@ TEST_F(HistoryLoad, ReadsWhatTheWindowsQueriesRead) {
 }
 
 TEST_F(HistoryLoad, StopEndsAStatementAWaitAndTheBands) {
-    // A statement that would count for hours stops once the flag turns.
+    // A statement that would count for hours stops once the flag turns; the flag turns
+    // when the count has begun (its first row calls begun()).
     SqliteDb db;
     db.Open(":memory:");
     db.StopWhen(&stop);
+    std::promise<void> begun;
+    sqlite3_create_function(
+        db.Handle(), "begun", 0, SQLITE_UTF8, &begun,
+        [](sqlite3_context* context, int, sqlite3_value**) {
+            static_cast<std::promise<void>*>(sqlite3_user_data(context))->set_value();
+            sqlite3_result_int(context, 1);
+        },
+        nullptr, nullptr);
     auto endless = std::async(std::launch::async, [&] {
-        auto st = db.Prepare("with recursive n(i) as (select 1 union all select i + 1 from n) "
-                             "select count(*) from n");
+        auto st = db.Prepare("with recursive n(i) as (select begun() union all select i + 1 "
+                             "from n) select count(*) from n");
         st.Step();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const bool counting =
+        begun.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     stop = true;
+    ASSERT_TRUE(counting);
     EXPECT_THROW(endless.get(), DbError);
     // Without the checks the connection runs statements again.
     db.StopWhen(nullptr);
     EXPECT_EQ(db.Prepare("select 7").Step(), true);
 
-    // A load waiting for a writer's lock ends as stopped, not as a locked file.
+    // A load waiting for a writer's lock ends as stopped, not as a locked file, and ends
+    // at once: at most the try under way when the flag turned follows it. (A wait that
+    // ignored the flag would try on for the whole busy timeout, and then end as stopped.)
     stop = false;
     SqliteDb writer;
     writer.Open(store.FilePath());
     writer.Exec("begin exclusive");
+    LockTries tries;
     auto waiting = std::async(std::launch::async, [&] {
         return LoadHistory(store.FilePath(), THistoryFilterBoxes{}, stop);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(tries.WaitForAWait(std::chrono::seconds(30)));
+    const int triesBeforeTheStop = tries.Count();
     stop = true;
     EXPECT_THROW(waiting.get(), HistoryLoadStopped);
+    EXPECT_LE(tries.Count() - triesBeforeTheStop, 1);
     writer.Exec("rollback");
 
     // Stopped before it began: nothing is opened or read.

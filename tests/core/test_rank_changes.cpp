@@ -4,18 +4,8 @@
 // alert and the trend states; and a file whose sightings predate the run log.
 #include "core/history/run_log.h"
 #include "core/history/trend.h"
-#include "core/net/browser_cookies.h"
-#include "core/net/fetcher.h"
-#include "core/parse/rank_recorder.h"
-#include "core/search/auto_search_scheduler.h"
-#include "core/search/keyword_list.h"
-#include "core/search/listed_search_options.h"
-#include "core/search/search_run.h"
-#include "core/search/search_run_view.h"
-#include "core/store/rank_store.h"
 #include "ranked_scenario.h"
-#include "support/fake_market.h"
-#include "support/temp_dir.h"
+#include "search_run_rig.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +16,6 @@ namespace {
 
 constexpr const char* kOwn = test::kRankedOwn;
 constexpr const char* kKeyword = test::kRankedKeyword;
-
-class CollectedList final : public ResultListView {
-public:
-    void AddListRow(const TListRow& row) override { rows.push_back(row); }
-    void ClearList() override { rows.clear(); }
-    std::vector<TListRow> rows;
-};
 
 struct Row {
     std::string GoodId;
@@ -46,19 +29,13 @@ std::ostream& operator<<(std::ostream& out, const Row& r) {
                << "/" << r.RankChange;
 }
 
-class RankChangesRun : public ::testing::Test {
+class RankChangesRun : public test::SearchRunTest {
 protected:
+    RankChangesRun() { runSettings.rankDropAlert = 5; }
+
     void SetUp() override {
-        ASSERT_TRUE(store.OpenRankStore()) << store.OpenError();
-        keywords.LoadKeywordList();
-        FetcherOptions fetchOptions;
-        fetchOptions.searchHost = market.Host();
-        fetcher = std::make_unique<Fetcher>(host, browser, fetchOptions);
-        SearchRunSettings settings{market.Host(), market.Url("/"), 0, 5};
-        run = std::make_unique<SearchRun>(SearchRunParts{state, store, keywords, keywordView,
-                                                         options, list, view, *fetcher, recorder,
-                                                         host, scheduler},
-                                          settings);
+        SearchRunTest::SetUp();
+        Serve({});
     }
 
     // One search of the keyword with a page limit of 3; returns its own rows.
@@ -70,8 +47,8 @@ protected:
             fault.status = 500;
             scenario.Find(kKeyword)->pageFaults[failedPage] = fault;
         }
-        market.SetScenario(scenario);
-        market.ClearRequests();
+        market->SetScenario(scenario);
+        market->ClearRequests();
         keywordView.wangWang.SetText(kOwn);
         keywordView.keyWord.SetText(kKeyword);
         keywordView.maxPage.SetText("3");
@@ -89,25 +66,6 @@ protected:
             rows.push_back({r.GoodId, r.PrevGoodIdx, r.RankChange});
         return rows;
     }
-
-    test::FakeMarket market;
-    test::TempDir dir;
-    RankStore store{dir.path()};
-    MemoryKeywordView keywordView;
-    TRunState state;
-    KeywordList keywords{store, keywordView, state};
-    ListedSearchOptions options{keywords, keywordView};
-    CollectedList list;
-    MemorySearchRunView view;
-    NoBrowserCookies browser;
-    std::function<void()> onPump;
-    FunctionRunHost host{[this] {
-        if (onPump) onPump();
-    }};
-    RankRecorder recorder{store, state, options};
-    AutoSearchScheduler scheduler;
-    std::unique_ptr<Fetcher> fetcher;
-    std::unique_ptr<SearchRun> run;
 };
 
 TEST_F(RankChangesRun, ScriptedSequenceOfRuns) {
@@ -197,38 +155,34 @@ TEST_F(RankChangesRun, ScriptedSequenceOfRuns) {
     EXPECT_EQ(states["C"], (V{"seen:11", "not-found", "unknown", "unknown", "seen:7"}));
 }
 
-TEST_F(RankChangesRun, AlertFollowsTheSetting) {
-    struct Case {
-        const char* rule;
-        int rankDrop;
-        std::size_t alerts;
-    };
-    for (const Case c : {Case{"threshold_reached", 9, 1}, Case{"threshold_missed", 10, 0},
-                         Case{"zero_turns_it_off", 0, 0}}) {
-        SCOPED_TRACE(c.rule);
-        test::TempDir own;
-        RankStore s(own.path());
-        ASSERT_TRUE(s.OpenRankStore());
-        KeywordList k(s, keywordView, state);
-        k.LoadKeywordList();
-        ListedSearchOptions o(k, keywordView);
-        RankRecorder r(s, state, o);
-        SearchRun searchRun({state, s, k, keywordView, o, list, view, *fetcher, r, host, scheduler},
-                            {market.Host(), market.Url("/"), 0, c.rankDrop});
-        for (const int rank : {2, 11}) {
-            market.SetScenario(test::RankedScenario({{"A", rank}}));
-            keywordView.wangWang.SetText(kOwn);
-            keywordView.keyWord.SetText(kKeyword);
-            keywordView.maxPage.SetText("3");
-            view.reminders.clear();
-            searchRun.Start();
-        }
-        std::size_t alerts = 0;
-        for (const auto& reminder : view.reminders)
-            alerts += reminder.Title == "排名变化提醒";
-        EXPECT_EQ(alerts, c.alerts);
-    }
+// The change alert's threshold: a fall of 9 places, run by a rig set as each case says.
+struct AlertSetting {
+    const char* rule;
+    int rankDrop;
+    std::size_t alerts;
+};
+
+void PrintTo(const AlertSetting& setting, std::ostream* out) { *out << setting.rule; }
+
+class RankChangesAlert : public RankChangesRun, public ::testing::WithParamInterface<AlertSetting> {
+protected:
+    RankChangesAlert() { runSettings.rankDropAlert = GetParam().rankDrop; }
+};
+
+TEST_P(RankChangesAlert, FollowsTheSetting) {
+    Search({{"A", 2}});
+    Search({{"A", 11}});
+    std::size_t alerts = 0;
+    for (const auto& reminder : view.reminders)
+        alerts += reminder.Title == "排名变化提醒";
+    EXPECT_EQ(alerts, GetParam().alerts);
 }
+
+INSTANTIATE_TEST_SUITE_P(Thresholds, RankChangesAlert,
+                         ::testing::Values(AlertSetting{"threshold_reached", 9, 1},
+                                           AlertSetting{"threshold_missed", 10, 0},
+                                           AlertSetting{"zero_turns_it_off", 0, 0}),
+                         [](const auto& info) { return std::string(info.param.rule); });
 
 TEST_F(RankChangesRun, OldSightingsWithoutRunLogTrendAsUnknownAndGiveNoPreviousRank) {
     // Sightings an earlier version stored: no run log rows at all.

@@ -10,6 +10,7 @@
 #include "core/store/rank_store.h"
 #include "core/support/run_host.h"
 #include "support/fake_market.h"
+#include "support/market_settings.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -39,9 +40,7 @@ protected:
             k.goods[3].nick = "琴行";
         }
         market = std::make_unique<test::FakeMarket>(scenario);
-        dir.WriteFile("sorvex.ini",
-                      "[Market]\nSearchHost=" + market->Host() + "\nHomeUrl=" + market->Url("/") +
-                          "\nItemHost=" + market->Host() + "\n[Search]\nPageIntervalMs=0\n");
+        dir.WriteFile("sorvex.ini", test::MarketSettings(*market));
         settings = LoadSettings(dir.path());
         ASSERT_TRUE(store.OpenRankStore()) << store.OpenError();
         keywords.LoadKeywordList();

@@ -80,6 +80,13 @@ int RunGuiTest(int argc, char** argv, QObject* test) {
     return QTest::qExec(test, argc, argv);
 }
 
+void RunQueuedEvents() {
+    for (int round = 0; round < 8; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
     QElapsedTimer clock;
     clock.start();

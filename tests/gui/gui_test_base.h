@@ -82,6 +82,11 @@ int RunGuiTest(int argc, char** argv, QObject* test);
 // Processes events until pred() holds or timeoutMs passed; returns pred().
 bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
 
+// Delivers what the event loop already holds (posted events, zero-delay timers, layout
+// requests, window-system events) and what those queue in turn, a few rounds deep; no
+// time passes for timers with a delay. For checks that a step set nothing else going.
+void RunQueuedEvents();
+
 } // namespace sorvex::test
 
 #define SORVEX_GUI_TEST_MAIN(TestClass)                                                            \

@@ -6,10 +6,11 @@
 #include "gui/maker/ad_panels.h"
 #include "gui/maker/ad_strip.h"
 #include "gui/maker/help_page.h"
+#include "gui/maker/web_view.h"
 #include "gui/shell/main_form.h"
 #include "gui/shell/update_controller.h"
-#include "gui/maker/web_view.h"
 #include "support/fake_market.h"
+#include "support/market_settings.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -23,15 +24,12 @@ using namespace sorvex::test;
 
 namespace {
 
-std::string MarketIni(const FakeMarket& server) {
-    return "[Market]\nSearchHost=" + server.Host() + "\nHomeUrl=" + server.Url("/") +
-           "\nItemHost=" + server.Host() + "\n";
-}
-
 std::string MakerIni(const FakeMarket& server) {
-    return MarketIni(server) + "[Maker]\nSiteUrl=" + server.Url("/site") +
-           "\nAdPageUrl=" + server.Url("/AdPage?ID=") + "\nAdListUrl=" + server.Url("/adlist?id=") +
-           "\nAdClickUrl=" + server.Url("/click") + "\nHelpUrl=" + server.Url("/help") + "\n";
+    return MarketSettings(server, "[Maker]\nSiteUrl=" + server.Url("/site") +
+                                      "\nAdPageUrl=" + server.Url("/AdPage?ID=") +
+                                      "\nAdListUrl=" + server.Url("/adlist?id=") +
+                                      "\nAdClickUrl=" + server.Url("/click") +
+                                      "\nHelpUrl=" + server.Url("/help") + "\n");
 }
 
 FakeFault Serve(const std::string& body, const std::string& type) {
@@ -80,11 +78,11 @@ private slots:
 void TestAdPanels::noMakerAddressMeansNoRequests() {
     FakeMarket server;
     GuiTestDir dir;
-    dir.WriteSettings(MarketIni(server));
+    dir.WriteSettings(MarketSettings(server));
     TMainForm form({});
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QTest::qWait(100);
+    RunQueuedEvents(); // the panels load once the window is up
     TAdPanels* panels = form.Panels();
     for (int i = 0; i < 3; ++i)
         panels->tmrChangeAdTimer();
@@ -97,7 +95,7 @@ void TestAdPanels::noMakerAddressMeansNoRequests() {
     QCOMPARE(answers.Seen()[0].text, QString::fromUtf8(kNoUpdateAddressText));
     form.hide();
     form.show();
-    QTest::qWait(300);
+    RunQueuedEvents();
 
     QVERIFY(server.Requests().empty());
     QCOMPARE(panels->tmrChangeAd->interval(), 10000);

@@ -5,9 +5,10 @@
 
 #include "core/platform/settings.h"
 #include "gui/search/alert_channels_dialog.h"
-#include "gui/shell/main_form.h"
 #include "gui/search/search_page.h"
+#include "gui/shell/main_form.h"
 #include "support/fake_market.h"
+#include "support/market_settings.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -72,10 +73,10 @@ private slots:
 
 void TestAlertChannels::editAndSave() {
     GuiTestDir dir;
-    dir.WriteSettings(
-        "[Market]\nSearchHost=127.0.0.1:9\nHomeUrl=http://127.0.0.1:9/\n"
+    dir.WriteSettings(MarketSettings(
+        kClosedMarket,
         "[Alert1]\nKind=dingtalk\nUrl=https://ding.example/robot/send?access_token=TOK1\n"
-        "Secret=SEC1\n");
+        "Secret=SEC1\n"));
     TAlertChannelsDialog dialog(dir.path(), LoadSettings(dir.path()).AlertChannels);
     dialog.show();
     Form f(dialog);
@@ -111,7 +112,7 @@ void TestAlertChannels::editAndSave() {
     QVERIFY(dialog.Channels() == expected);
     const Settings saved = LoadSettings(dir.path());
     QVERIFY(saved.AlertChannels == expected);
-    QCOMPARE(QString::fromStdString(saved.SearchHost), QString("127.0.0.1:9"));
+    QCOMPARE(QString::fromStdString(saved.SearchHost), QString(kClosedMarket));
 }
 
 void TestAlertChannels::testMessageShowsTheAnswer() {
@@ -151,7 +152,7 @@ void TestAlertChannels::testMessageShowsTheAnswer() {
 
 void TestAlertChannels::reachedFromTheSearchPage() {
     GuiTestDir dir;
-    dir.WriteSettings("[Market]\nSearchHost=127.0.0.1:9\nHomeUrl=http://127.0.0.1:9/\n");
+    dir.WriteSettings(MarketSettings(kClosedMarket));
     BoxAnswerer answers;
     bool opened = false;
     answers.OnOtherModal = [&](QWidget* w) {

@@ -105,8 +105,7 @@ void TestClippedTexts::longTextsNeverWidenTheWindow() {
         }
     }
     form.pgc1->setCurrentWidget(form.tsSearchSetting);
-    QTest::qWait(50);
-    QApplication::processEvents();
+    RunQueuedEvents(); // the layouts the texts asked for
     QCOMPARE(form.size(), before);
     // The keyword that was cut is whole in its tool tip.
     QLabel* keyword = form.SearchPage()->pnlSummary->findChild<QLabel*>("lblKeyWord");

@@ -28,8 +28,13 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace sorvex;
 using namespace sorvex::test;
@@ -68,6 +73,26 @@ struct LoadFixture {
         locker.Exec("begin exclusive");
     }
     void Unlock() { locker.Close(); }
+    // True while this process holds a lock on the file: with the test's own connections
+    // idle, the page's loading threads are reading it.
+    bool Reading() const {
+        struct stat file {};
+        if (stat(ctx.Store->FilePath().c_str(), &file) != 0) return false;
+        const std::string inode = ":" + std::to_string(file.st_ino);
+        const std::string pid = std::to_string(getpid());
+        std::ifstream locks("/proc/locks");
+        // "1: POSIX  ADVISORY  READ 1234 08:01:5678 ...": the owner, then device:inode.
+        for (std::string line; std::getline(locks, line);) {
+            std::istringstream fields(line);
+            std::string number, kind, mode, access, owner, where;
+            fields >> number >> kind >> mode >> access >> owner >> where;
+            if (owner == pid && where.size() > inode.size() &&
+                where.compare(where.size() - inode.size(), inode.size(), inode) == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
     QString LastPosted() const {
         return posted.empty() ? QString() : QString::fromStdString(posted.back());
     }
@@ -312,11 +337,12 @@ void TestHistoryLoading::closingDuringALoadLeavesTheFileFree() {
     LoadFixture f(bigDir_->path());
     f.page->cbbCountName->setEditText(QStringLiteral("全部"));
     f.page->bsSkinDateEditStart->setDate(QDate::currentDate().addDays(-40));
+    QVERIFY(!f.Reading());
     f.page->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.page.get()));
     f.page->QueryHistory();
     QVERIFY(f.page->Loading());
-    QTest::qWait(20); // into the reading, in bands
+    QVERIFY(WaitFor([&] { return f.Reading(); })); // into the reading, in bands
     f.page.reset();
     // No thread of the page holds a read lock any more: a writer gets the file at once.
     SqliteDb writer;
@@ -330,9 +356,11 @@ void TestHistoryLoading::aRunsCommitGoesFirst() {
     LoadFixture f(bigDir_->path());
     f.page->cbbCountName->setEditText(QStringLiteral("全部"));
     f.page->bsSkinDateEditStart->setDate(QDate::currentDate().addDays(-40));
+    QVERIFY(!f.Reading());
     f.page->QueryHistory();
     QVERIFY(f.page->Loading());
-    QTest::qWait(20); // into the reading, which takes a good deal longer
+    // Into the reading, which takes a good deal longer.
+    QVERIFY(WaitFor([&] { return f.Reading(); }));
     QVERIFY(f.page->Loading());
     // A keyword's sightings committed as the search run commits them: the commit does not
     // wait for the load; the load starts again and shows the new row.

@@ -10,11 +10,12 @@
 #include "gui/reminders/hint_form.h"
 #include "gui/reminders/hint_list_page.h"
 #include "gui/reminders/hint_manager.h"
-#include "gui/shell/main_form.h"
 #include "gui/search/result_list_widget.h"
 #include "gui/search/search_controller.h"
 #include "gui/search/search_page.h"
+#include "gui/shell/main_form.h"
 #include "support/fake_market.h"
+#include "support/market_settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -153,7 +155,8 @@ void TestReminders::mouseRuleOfTheTimer() {
     // The mouse rests on it: each tick grants another interval.
     QCursor::setPos(hint->geometry().center());
     QCOMPARE(QCursor::pos(), hint->geometry().center());
-    QTest::qWait(400);
+    QSignalSpy ticks(hint->Timer1, &QTimer::timeout);
+    QTRY_VERIFY(ticks.count() >= 3);
     QVERIFY(!hint.isNull());
     QVERIFY(hint->isVisible());
     // On its edge is not inside: the next tick closes it.
@@ -214,7 +217,9 @@ void TestReminders::focusStaysWhereItWas() {
     QVERIFY(WaitFor([&] { return form.SearchPage()->cbbKeyWord->hasFocus(); }));
     form.ShowReminder("t", "a", 0, 6);
     form.ShowReminder("t", "b", 0, 6);
-    QTest::qWait(50);
+    for (THintForm* hint : form.HintManager->Stack())
+        QVERIFY(QTest::qWaitForWindowExposed(hint));
+    RunQueuedEvents();
     QCOMPARE(QApplication::activeWindow(), &form);
     QVERIFY(form.SearchPage()->cbbKeyWord->hasFocus());
 }
@@ -266,10 +271,11 @@ void TestReminders::startupNotices() {
     QCOMPARE(form.HintList()->lvHintHistory->topLevelItemCount(), 0); // none shown before
     form.tmrCheckData->setInterval(10);
     QVERIFY(WaitFor([&] { return !form.tmrCheckData->isActive(); }));
-    QTest::qWait(50);
     const std::vector<std::string> texts = StartupNoticeTexts(keywords, autoStart);
     QCOMPARE(static_cast<int>(texts.size()), notices);
     QTreeWidget* list = form.HintList()->lvHintHistory;
+    QTRY_COMPARE(list->topLevelItemCount(), notices);
+    RunQueuedEvents(); // and no more come
     QCOMPARE(list->topLevelItemCount(), notices);
     QCOMPARE(form.HintManager->Stack().size(), std::size_t(notices));
     for (int i = 0; i < notices; ++i) {
@@ -289,9 +295,7 @@ void TestReminders::historyAfterAThreeKeywordRun() {
         k.goods[2].nick = "abc";
     }
     FakeMarket market(scenario);
-    dir.WriteSettings("[Market]\nSearchHost = " + market.Host() +
-                      "\nHomeUrl = " + market.BaseUrl() + "/\nItemHost = " + market.Host() +
-                      "\n[Search]\nPageIntervalMs = 0\n");
+    dir.WriteSettings(MarketSettings(market));
     UrlRecorder urls;
     TMainForm form({});
     form.tmrCheckData->stop();

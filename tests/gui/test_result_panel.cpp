@@ -3,11 +3,12 @@
 #include "gui_test_base.h"
 
 #include "core/support/product.h"
-#include "gui/widgets/click_label.h"
-#include "gui/shell/main_form.h"
 #include "gui/search/result_list_widget.h"
 #include "gui/search/search_page.h"
 #include "gui/search/summary_panel_widget.h"
+#include "gui/shell/main_form.h"
+#include "gui/widgets/click_label.h"
+#include "support/market_settings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,7 +38,8 @@ TListRow Row(const std::string& keyword, int page, const std::string& name,
     return row;
 }
 
-const std::string kIni = "[Market]\nSearchHost = search.test:8081\nItemHost = item.test\n";
+// Result pages and goods pages on two hosts, so that each link shows which it used.
+const std::string kIni = MarketSettings("127.0.0.1:8081", "[Market]\nItemHost=127.0.0.1:8082\n");
 
 } // namespace
 
@@ -60,7 +62,7 @@ void TestResultPanel::rowsShowEveryColumn() {
     GuiTestDir dir;
     TMainForm form({});
     TResultList* list = form.SearchPage()->lvListTop;
-    TListRow moved = Row("shoes", 2, "红鞋", "http://item.test/item.htm?id=123");
+    TListRow moved = Row("shoes", 2, "红鞋", "http://127.0.0.1:8082/item.htm?id=123");
     moved.RankChange = "↑3";
     list->AddListRow(moved);
     QCOMPARE(list->rowCount(), 1);
@@ -68,7 +70,7 @@ void TestResultPanel::rowsShowEveryColumn() {
     for (int c = 0; c < list->columnCount(); ++c)
         cells << list->item(0, c)->text();
     QCOMPARE(cells, QStringList({"shoes", "2", "7", "红鞋", "12.5", "35", "", "123",
-                                 "http://item.test/item.htm?id=123", "abc", "", "", "↑3"}));
+                                 "http://127.0.0.1:8082/item.htm?id=123", "abc", "", "", "↑3"}));
     QCOMPARE(list->horizontalHeaderItem(12)->text(), QString("排名变化"));
     list->ClearList();
     QCOMPARE(list->rowCount(), 0);
@@ -81,21 +83,21 @@ void TestResultPanel::doubleClickOpensTheGoodsAddress() {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     TResultList* list = form.SearchPage()->lvListTop;
-    list->AddListRow(Row("shoes", 1, "a", "http://item.test/item.htm?id=1"));
-    list->AddListRow(Row("shoes", 1, "b", "http://item.test/item.htm?id=2"));
+    list->AddListRow(Row("shoes", 1, "a", "http://127.0.0.1:8082/item.htm?id=1"));
+    list->AddListRow(Row("shoes", 1, "b", "http://127.0.0.1:8082/item.htm?id=2"));
     list->MenuItem5Click(); // nothing selected: nothing opens
     QVERIFY(urls.opened.empty());
     const QRect cell = list->visualItemRect(list->item(1, 3));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
-    QCOMPARE(urls.opened, std::vector<QString>({"http://item.test/item.htm?id=2"}));
+    QCOMPARE(urls.opened, std::vector<QString>({"http://127.0.0.1:8082/item.htm?id=2"}));
 }
 
 void TestResultPanel::menuFollowsTheSelectedRow() {
     GuiTestDir dir;
     TMainForm form({});
     TResultList* list = form.SearchPage()->lvListTop;
-    list->AddListRow(Row("shoes", 1, "红鞋", "http://item.test/item.htm?id=1"));
+    list->AddListRow(Row("shoes", 1, "红鞋", "http://127.0.0.1:8082/item.htm?id=1"));
     list->AddListRow(Row("shoes", 1, "no address", ""));
     QStringList items;
     for (QAction* a : list->bsSkinPopupMenuList->actions())
@@ -133,13 +135,13 @@ void TestResultPanel::menuOpensTheKeywordPage() {
     page->cbbKeyWord->setEditText("shoes");
     QTest::mouseClick(page->btnAddKey, Qt::LeftButton);
     TResultList* list = page->lvListTop;
-    list->AddListRow(Row("shoes", 3, "a", "http://item.test/item.htm?id=1"));
-    list->AddListRow(Row("boots", 3, "b", "http://item.test/item.htm?id=2"));
+    list->AddListRow(Row("shoes", 3, "a", "http://127.0.0.1:8082/item.htm?id=1"));
+    list->AddListRow(Row("boots", 3, "b", "http://127.0.0.1:8082/item.htm?id=2"));
     list->selectRow(0);
     list->MenuItem12->trigger();
     QCOMPARE(urls.opened.size(), std::size_t(1));
     const QString url = urls.opened[0];
-    QVERIFY2(url.startsWith("http://search.test:8081/search?q=shoes&"), qPrintable(url));
+    QVERIFY2(url.startsWith("http://127.0.0.1:8081/search?q=shoes&"), qPrintable(url));
     QVERIFY2(url.contains("&jumpto=3&") && url.contains("&s=80&n=40"), qPrintable(url));
     // A keyword that is not monitored has no page to open.
     list->selectRow(1);
@@ -151,13 +153,13 @@ void TestResultPanel::copyLinkPutsTheAddressOnTheClipboard() {
     GuiTestDir dir;
     TMainForm form({});
     TResultList* list = form.SearchPage()->lvListTop;
-    list->AddListRow(Row("shoes", 1, "a", "http://item.test/item.htm?id=9"));
+    list->AddListRow(Row("shoes", 1, "a", "http://127.0.0.1:8082/item.htm?id=9"));
     QApplication::clipboard()->setText("before");
     list->MenuItem4->trigger(); // nothing selected
     QCOMPARE(QApplication::clipboard()->text(), QString("before"));
     list->selectRow(0);
     list->MenuItem4->trigger();
-    QCOMPARE(QApplication::clipboard()->text(), QString("http://item.test/item.htm?id=9"));
+    QCOMPARE(QApplication::clipboard()->text(), QString("http://127.0.0.1:8082/item.htm?id=9"));
 }
 
 void TestResultPanel::onlyWebAddressesAreOpened() {
@@ -170,11 +172,11 @@ void TestResultPanel::onlyWebAddressesAreOpened() {
         const char* detailUrl;
         const char* opened; // "" = nothing opens
     } cases[] = {
-        {"http://item.test/item.htm?id=1", "http://item.test/item.htm?id=1"},
+        {"http://127.0.0.1:8082/item.htm?id=1", "http://127.0.0.1:8082/item.htm?id=1"},
         {"//detail.test/item.htm?id=2", "http://detail.test/item.htm?id=2"},
-        {"/item.htm?id=3", "http://item.test/item.htm?id=3"},
+        {"/item.htm?id=3", "http://127.0.0.1:8082/item.htm?id=3"},
         {"file:///etc/passwd", ""},
-        {"/etc/passwd", "http://item.test/etc/passwd"},
+        {"/etc/passwd", "http://127.0.0.1:8082/etc/passwd"},
         {"\\\\server\\share\\run.exe", ""},
         {"C:\\Windows\\notepad.exe", ""},
     };
@@ -203,7 +205,7 @@ void TestResultPanel::keywordPageUsesTheRowsOwnPageSize() {
     QTest::mouseClick(page->btnAddKey, Qt::LeftButton);
     form.Context().Run.PageSize = 20; // the keyword searched last had pages of 20
     TResultList* list = page->lvListTop;
-    TListRow row = Row("shoes", 2, "a", "http://item.test/item.htm?id=1");
+    TListRow row = Row("shoes", 2, "a", "http://127.0.0.1:8082/item.htm?id=1");
     row.PageSize = 44;
     list->AddListRow(row);
     list->selectRow(0);
@@ -218,8 +220,8 @@ void TestResultPanel::ownRowsStandOutAmongPeers() {
     GuiTestDir dir;
     TMainForm form({});
     TResultList* list = form.SearchPage()->lvListTop;
-    TListRow peer = Row("shoes", 1, "peer", "http://item.test/item.htm?id=1");
-    TListRow own = Row("shoes", 1, "own", "http://item.test/item.htm?id=2");
+    TListRow peer = Row("shoes", 1, "peer", "http://127.0.0.1:8082/item.htm?id=1");
+    TListRow own = Row("shoes", 1, "own", "http://127.0.0.1:8082/item.htm?id=2");
     own.OwnAmongPeers = true;
     list->AddListRow(peer);
     list->AddListRow(own);
@@ -267,8 +269,8 @@ void TestResultPanel::summaryLinksOpenTheGoodsPage() {
     QVERIFY(urls.opened.empty());
     QTest::mouseClick(panel->ValueLabel("HighTop"), Qt::LeftButton);
     QTest::mouseClick(panel->ValueLabel("LowPrice"), Qt::LeftButton);
-    QCOMPARE(urls.opened, std::vector<QString>({"http://item.test/item.htm?id=555",
-                                                "http://item.test/item.htm?id=888"}));
+    QCOMPARE(urls.opened, std::vector<QString>({"http://127.0.0.1:8082/item.htm?id=555",
+                                                "http://127.0.0.1:8082/item.htm?id=888"}));
 
     // The next summary without links makes the labels plain again.
     link = TLinkInfo{};

@@ -7,10 +7,11 @@
 #include "core/search/search_session.h"
 #include "core/store/rank_store.h"
 #include "gui/history/history_page.h"
+#include "gui/search/search_page.h"
 #include "gui/shell/main_form.h"
 #include "gui/widgets/message_box.h"
-#include "gui/search/search_page.h"
 #include "support/fake_market.h"
+#include "support/market_settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,12 +36,6 @@ FakeScenario PianoScenario() {
     piano.Fill(10, "peer", 1000);
     piano.goods[1].nick = "abc";
     return scenario;
-}
-
-void WriteIni(const GuiTestDir& dir, const FakeMarket& market, int intervalMs) {
-    dir.WriteSettings("[Market]\nSearchHost = " + market.Host() +
-                      "\nHomeUrl = " + market.BaseUrl() + "/\nItemHost = " + market.Host() +
-                      "\n[Search]\nPageIntervalMs = " + std::to_string(intervalMs) + "\n");
 }
 
 std::size_t SearchRequests(const FakeMarket& market) {
@@ -85,13 +80,13 @@ void TestSearchLock::windowRefusesWhileTheCliSearches() {
     GuiTestDir dir;
     FakeMarket market(PianoScenario());
     // The CLI paces a minute after its page, so it holds the lock until it is stopped.
-    WriteIni(dir, market, 60000);
+    dir.WriteSettings(MarketSettings(market, PageInterval(60000)));
     QProcess cli;
     StartCli(cli, dir);
     QVERIFY(cli.waitForStarted());
     QVERIFY(WaitFor([&] { return SearchRequests(market) == 1; }, 20000));
 
-    WriteIni(dir, market, 0); // the window reads its own pace: none
+    dir.WriteSettings(MarketSettings(market)); // the window reads its own pace: none
     BoxAnswerer answers;
     TMainForm form({});
     TSearchPage* page = ShowForm(form);
@@ -148,11 +143,11 @@ void TestSearchLock::cliWaitsWhileTheWindowSearches() {
     GuiTestDir dir;
     FakeMarket market(PianoScenario());
     // The window paces a minute after its page, so its run holds the lock until stopped.
-    WriteIni(dir, market, 60000);
+    dir.WriteSettings(MarketSettings(market, PageInterval(60000)));
     BoxAnswerer answers;
     TMainForm form({});
     TSearchPage* page = ShowForm(form);
-    WriteIni(dir, market, 0); // the CLI reads its own pace: none
+    dir.WriteSettings(MarketSettings(market)); // the CLI reads its own pace: none
 
     QProcess cli;
     QProcess deletion;
@@ -208,7 +203,7 @@ void TestSearchLock::cliWaitsWhileTheWindowSearches() {
 void TestSearchLock::windowSaysWhatFailedWhenTheLockCannotBeOpened() {
     GuiTestDir dir;
     FakeMarket market(PianoScenario());
-    WriteIni(dir, market, 0);
+    dir.WriteSettings(MarketSettings(market));
     QVERIFY(std::filesystem::create_directory(SearchLockPath(dir.path())));
     BoxAnswerer answers;
     TMainForm form({});

@@ -4,13 +4,14 @@
 #include "gui_test_base.h"
 
 #include "core/support/product.h"
-#include "gui/widgets/click_label.h"
 #include "gui/history/history_page.h"
-#include "gui/shell/main_form.h"
 #include "gui/search/result_list_widget.h"
 #include "gui/search/search_page.h"
 #include "gui/search/summary_panel_widget.h"
+#include "gui/shell/main_form.h"
+#include "gui/widgets/click_label.h"
 #include "support/fake_market.h"
+#include "support/market_settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,12 +53,6 @@ FakeScenario PianoScenario(int totalPage = 0) {
     return scenario;
 }
 
-void WriteIni(const GuiTestDir& dir, const FakeMarket& market, int intervalMs) {
-    dir.WriteSettings("[Market]\nSearchHost = " + market.Host() +
-                      "\nHomeUrl = " + market.BaseUrl() + "/\nItemHost = " + market.Host() +
-                      "\n[Search]\nPageIntervalMs = " + std::to_string(intervalMs) + "\n");
-}
-
 std::size_t SearchRequests(const FakeMarket& market) {
     return market.RequestsTo("/search").size();
 }
@@ -71,7 +66,8 @@ void EnterPair(TSearchPage* page, const QString& user, const QString& keyword) {
 // the run's reminders; Show() shows it with the pair abc / piano in the boxes.
 struct PianoWindow {
     PianoWindow(int totalPage, int intervalMs)
-        : market(PianoScenario(totalPage)), ini((WriteIni(dir, market, intervalMs), true)) {
+        : market(PianoScenario(totalPage)),
+          ini((dir.WriteSettings(MarketSettings(market, PageInterval(intervalMs))), true)) {
         form.tmrCheckData->stop();
     }
     bool Show() {
@@ -199,7 +195,7 @@ void TestSearchRun::onlyAConfirmedDropOutIsReminded() {
 void TestSearchRun::stopEndsTheRunAtOnce() {
     GuiTestDir dir;
     FakeMarket market(PianoScenario(10));
-    WriteIni(dir, market, 200);
+    dir.WriteSettings(MarketSettings(market, PageInterval(200)));
     TMainForm form({});
     form.tmrCheckData->stop(); // no start-up notices among the run's reminders
     form.show();
@@ -243,7 +239,7 @@ void TestSearchRun::anIncompleteSearchSaysSoInRedAndInOneBox() {
     down.status = 500;
     scenario.keywords[0].pageFaults[3] = down;
     FakeMarket market(scenario);
-    WriteIni(dir, market, 0);
+    dir.WriteSettings(MarketSettings(market));
     BoxAnswerer answers;
     TMainForm form({});
     form.show();
@@ -319,7 +315,7 @@ void TestSearchRun::closeDuringARunAsksAndStops() {
 void TestSearchRun::automaticSearchRunsAndGoesOn() {
     GuiTestDir dir;
     FakeMarket market(PianoScenario());
-    WriteIni(dir, market, 0);
+    dir.WriteSettings(MarketSettings(market));
     TMainForm form({});
     form.tmrCheckData->stop(); // no start-up notices among the run's reminders
     TSearchPage* page = form.SearchPage();
@@ -343,7 +339,7 @@ void TestSearchRun::aBlockedAutomaticRunBacksOffAndSaysWhatToDo() {
     FakeScenario scenario = PianoScenario();
     scenario.routes["/search"].gate = "verify";
     FakeMarket market(scenario);
-    WriteIni(dir, market, 0);
+    dir.WriteSettings(MarketSettings(market));
     TMainForm form({});
     form.tmrCheckData->stop(); // no start-up notices among the run's reminders
     TSearchPage* page = form.SearchPage();
@@ -376,7 +372,7 @@ void TestSearchRun::syncTakesTheBrowsersBucket() {
     FakeScenario scenario = PianoScenario();
     scenario.bucketId = "12";
     FakeMarket market(scenario);
-    WriteIni(dir, market, 0);
+    dir.WriteSettings(MarketSettings(market));
     // The browser's exported cookies: the sync asks as the browser would.
     dir.dir().WriteFile("cookies.txt", "127.0.0.1\tFALSE\t/\tFALSE\t0\tsession\tb1\n");
     TMainForm form({});

@@ -3,11 +3,12 @@
 // history's IM name, and the bucket sync with the browser.
 #include "gui_test_base.h"
 
-#include "gui/widgets/history_combo_box.h"
 #include "gui/history/history_page.h"
-#include "gui/shell/main_form.h"
 #include "gui/search/search_page.h"
+#include "gui/shell/main_form.h"
+#include "gui/widgets/history_combo_box.h"
 #include "support/fake_market.h"
+#include "support/market_settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,15 +31,6 @@ FakeScenario PianoScenario() {
     piano.Fill(60, "peer", 1000);
     piano.goods[4].nick = "abc";
     return scenario;
-}
-
-void WriteIni(const GuiTestDir& dir, const std::string& searchHost, const std::string& home) {
-    dir.WriteSettings("[Market]\nSearchHost = " + searchHost + "\nHomeUrl = " + home +
-                      "/\nItemHost = " + searchHost + "\n[Search]\nPageIntervalMs = 0\n");
-}
-
-void WriteIni(const GuiTestDir& dir, const FakeMarket& market) {
-    WriteIni(dir, market.Host(), market.BaseUrl());
 }
 
 void WriteCookies(const GuiTestDir& dir, const std::string& value) {
@@ -67,7 +59,7 @@ void TestSellerChoices::anEmptyBoxIsRefusedAndNothingIsSearched() {
     for (const auto& c : cases) {
         GuiTestDir dir;
         FakeMarket market(PianoScenario());
-        WriteIni(dir, market);
+        dir.WriteSettings(MarketSettings(market));
         BoxAnswerer answers;
         TMainForm form({});
         TSearchPage* page = form.SearchPage();
@@ -89,7 +81,7 @@ void TestSellerChoices::anEmptyBoxIsRefusedAndNothingIsSearched() {
 void TestSellerChoices::intervalBoxSetsTheNextRunAndIsKept() {
     GuiTestDir dir;
     FakeMarket market(PianoScenario());
-    WriteIni(dir, market);
+    dir.WriteSettings(MarketSettings(market));
     {
         TMainForm form({});
         form.show();
@@ -136,7 +128,7 @@ void TestSellerChoices::intervalBoxSetsTheNextRunAndIsKept() {
 void TestSellerChoices::noRunResultBeforeTheFirstRun() {
     GuiTestDir dir;
     FakeMarket market(PianoScenario());
-    WriteIni(dir, market);
+    dir.WriteSettings(MarketSettings(market));
     TMainForm form({});
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -153,26 +145,26 @@ void TestSellerChoices::noRunResultBeforeTheFirstRun() {
 void TestSellerChoices::everyListClosingRunsTheBoxRule() {
     GuiTestDir dir;
     FakeMarket market(PianoScenario());
-    WriteIni(dir, market);
+    dir.WriteSettings(MarketSettings(market));
     TMainForm form({});
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     TSearchPage* page = form.SearchPage();
     TRunState& run = form.Context().Run;
-    // Open and close each list without choosing anything: its rule runs all the same.
+    // Open and close each list without choosing anything: its rule runs all the same, once
+    // the closing has settled.
     auto openAndClose = [](QComboBox* box) {
         box->showPopup();
         box->hidePopup();
-        QTest::qWait(20);
     };
     page->cbbMaxPage->setCurrentIndex(page->cbbMaxPage->findText("15"));
     run.PageLimit = 0;
     openAndClose(page->cbbMaxPage);
-    QCOMPARE(run.PageLimit, 15);
+    QTRY_COMPARE(run.PageLimit, 15);
 
     run.SortIndex = 4;
     openAndClose(page->cbbSearchType);
-    QCOMPARE(run.SortIndex, 0);
+    QTRY_COMPARE(run.SortIndex, 0);
 
     // A saved pair: closing the keyword box sets the page limit from it.
     page->cbbWangWang->setEditText("abc");
@@ -182,13 +174,13 @@ void TestSellerChoices::everyListClosingRunsTheBoxRule() {
     page->cbbMaxPage->setCurrentIndex(0);
     run.PageLimit = 0;
     openAndClose(page->cbbKeyWord);
+    QTRY_COMPARE(run.PageLimit, 3);
     QCOMPARE(page->cbbMaxPage->currentText(), QString("3"));
-    QCOMPARE(run.PageLimit, 3);
 
     // Closing the IM-name box refills the keyword box for the name in it.
     page->cbbKeyWord->clear();
     openAndClose(page->cbbWangWang);
-    QCOMPARE(page->cbbKeyWord->count(), 1);
+    QTRY_COMPARE(page->cbbKeyWord->count(), 1);
     QCOMPARE(page->cbbKeyWord->itemText(0), QString("piano"));
 }
 
@@ -228,11 +220,8 @@ void TestSellerChoices::syncNamesTheBrowserAndReportsFailures() {
     };
     for (const Case& c : cases) {
         GuiTestDir dir;
-        if (c.answering) {
-            WriteIni(dir, market);
-        } else {
-            WriteIni(dir, "127.0.0.1:1", "http://127.0.0.1:1"); // nothing listens there
-        }
+        // Nothing listens at the closed address.
+        dir.WriteSettings(c.answering ? MarketSettings(market) : MarketSettings(kClosedMarket));
         if (c.cookies) WriteCookies(dir, "s1");
         TMainForm form({});
         form.show();
@@ -253,7 +242,7 @@ void TestSellerChoices::syncNamesTheBrowserAndReportsFailures() {
 void TestSellerChoices::syncReadsTheCookieFileEveryTime() {
     GuiTestDir dir;
     FakeMarket market(PianoScenario());
-    WriteIni(dir, market);
+    dir.WriteSettings(MarketSettings(market));
     WriteCookies(dir, "first");
     TMainForm form({});
     TSearchPage* page = form.SearchPage();

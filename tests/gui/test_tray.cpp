@@ -7,10 +7,11 @@
 #include "core/platform/placement_store.h"
 #include "core/platform/program_dir.h"
 #include "core/support/product.h"
+#include "gui/search/search_page.h"
 #include "gui/shell/main_form.h"
 #include "gui/shell/main_tray.h"
-#include "gui/search/search_page.h"
 #include "support/fake_market.h"
+#include "support/market_settings.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -169,9 +170,7 @@ void TestTray::exitFromTheMenuDuringASearch() {
     piano.Fill(100, "peer", 1000);
     piano.totalPage = 10;
     FakeMarket market(scenario);
-    dir.WriteSettings("[Market]\nSearchHost = " + market.Host() +
-                      "\nHomeUrl = " + market.BaseUrl() + "/\nItemHost = " + market.Host() +
-                      "\n[Search]\nPageIntervalMs = 200\n");
+    dir.WriteSettings(MarketSettings(market, PageInterval(200)));
     BoxAnswerer answers;
     TMainForm form({});
     form.tmrCheckData->stop();
@@ -258,16 +257,19 @@ void TestTray::minimiseWithoutTray() {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY(!form.Tray->CanHideInTray());
     form.showMinimized();
-    QTest::qWait(100);
+    RunQueuedEvents(); // where a tray exists, the window hides now
     // An ordinary minimise: never hidden beyond reach.
     QVERIFY(form.isMinimized());
     QVERIFY(form.isVisible());
 }
 
 void TestTray::minimiseWithTray() {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        // Under the tray host a missing tray is a failure, not a skip.
-        QVERIFY2(qEnvironmentVariableIsEmpty("SORVEX_EXPECT_TRAY"), "the tray host has no tray");
+    // Under the tray host the tray may still be coming up, and a missing tray is a
+    // failure, not a skip.
+    const bool expected = !qEnvironmentVariableIsEmpty("SORVEX_EXPECT_TRAY");
+    if (!(expected ? WaitFor(QSystemTrayIcon::isSystemTrayAvailable, 30000)
+                   : QSystemTrayIcon::isSystemTrayAvailable())) {
+        QVERIFY2(!expected, "the tray host has no tray");
         QSKIP("no tray here (runs under a tray host)");
     }
     GuiTestDir dir;

@@ -120,7 +120,7 @@ void TestUpdateCheck::secondCheckWhileOneRunsDoesNothing() {
     window.Click();
     window.Click();
     QVERIFY(WaitFor([&] { return window.finished.size() == 1; }, 10000));
-    QTest::qWait(200);
+    RunQueuedEvents();
     QCOMPARE(window.finished.size(), std::size_t(1));
     QCOMPARE(server.RequestsTo("/update/plist.txt").size(), std::size_t(1));
     QCOMPARE(dir.dir().ReadFile("a.txt"), std::string("new"));

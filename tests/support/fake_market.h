@@ -83,6 +83,10 @@ public:
 
     std::vector<FakeRequest> Requests() const;
     std::vector<FakeRequest> RequestsTo(const std::string& path) const;
+    // Waits until at least count requests to path have arrived since the last
+    // ClearRequests (true), or until the limit passed (false).
+    bool WaitForRequests(const std::string& path, std::size_t count = 1,
+                         std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
     void ClearRequests();
 
     // Ends stalls and stops the server (the destructor does it too).
@@ -106,6 +110,7 @@ private:
     std::vector<FakeRequest> requests_;
     bool stopping_ = false;
     std::condition_variable stopCv_;
+    mutable std::condition_variable requestCv_; // a request was recorded
 };
 
 } // namespace sorvex::test

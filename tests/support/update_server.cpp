@@ -2,6 +2,7 @@
 
 #include "core/support/md5.h"
 #include "core/update/update_list.h"
+#include "support/market_settings.h"
 
 #include <openssl/evp.h>
 
@@ -71,10 +72,9 @@ std::string PublishRelease(FakeMarket& server, const UpdateSigner& signer,
 }
 
 std::string UpdateSettings(const FakeMarket& server, const std::string& listBase,
-                           const UpdateSigner& signer) {
-    return "[Market]\nSearchHost=" + server.Host() + "\nHomeUrl=" + server.Url("/") +
-           "\nItemHost=" + server.Host() + "\n[Maker]\nUpdateListUrl=" + listBase +
-           "\nUpdateKey=" + signer.PublicKeyHex() + "\n";
+                           const UpdateSigner& signer, const std::string& more) {
+    return MarketSettings(server, "[Maker]\nUpdateListUrl=" + listBase +
+                                      "\nUpdateKey=" + signer.PublicKeyHex() + "\n" + more);
 }
 
 } // namespace sorvex::test

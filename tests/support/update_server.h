@@ -46,9 +46,9 @@ std::string PublishRelease(FakeMarket& server, const UpdateSigner& signer,
                            const std::string& folder = "/update/",
                            const std::string& listText = "");
 
-// The sorvex.ini of an update test: the marketplace and every maker address on the server
-//, the signer's key.
+// The sorvex.ini of an update test (MarketSettings): the marketplace and the update list
+// on the server, the signer's key, then the sections of `more`.
 std::string UpdateSettings(const FakeMarket& server, const std::string& listBase,
-                           const UpdateSigner& signer);
+                           const UpdateSigner& signer, const std::string& more = "");
 
 } // namespace sorvex::test
