@@ -485,10 +485,11 @@ void TestHistoryPage::queryMessages() {
     QCOMPARE(QString::fromStdString(f.posted[1].first),
              QString::fromUtf8(kNoHistoryMessage.data(), kNoHistoryMessage.size()));
     QVERIFY(f.posted[1].second);
-    // A position that is not a number is a message, not a database error.
+    // A position that is not a number is a message, not a database error: said while the
+    // boxes are read, before any load starts.
     f.page.cbbGoodIdx->setEditText("第一");
     f.page.QueryHistory();
-    QVERIFY(HistoryLoaded(f.page));
+    QVERIFY(!f.page.Loading());
     QCOMPARE(answers.Seen().size(), std::size_t(1));
     QVERIFY(answers.Seen()[0].text.contains("排名"));
     // An ordinary answer ends the loading notice with what was found.
