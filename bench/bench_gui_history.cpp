@@ -35,6 +35,10 @@
 #include <filesystem>
 #include <memory>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 using namespace sorvex;
@@ -185,11 +189,23 @@ double RssMb() {
     return static_cast<double>(kb) / 1024.0;
 }
 
+// Bytes the C library has handed out and not had back, in MB (glibc; 0 elsewhere): what
+// the program holds, whatever the heaps keep besides.
+double HeapInUseMb() {
+#if defined(__GLIBC__)
+    const struct mallinfo2 info = mallinfo2();
+    // Blocks of the heaps and blocks mapped on their own (big ones).
+    return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+#else
+    return 0;
+#endif
+}
+
 // Every row, then the start-up week again: what the window holds afterwards, once the
 // year's rows were freed on their thread.
 void BM_MemoryAfterYearThenWeek(benchmark::State& state) {
     Page& p = ThePage();
-    double before = 0, year = 0, week = 0;
+    double before = 0, year = 0, week = 0, heapBefore = 0, heapYear = 0, heapWeek = 0;
     for (auto _ : state) {
         p.page.cbbCountSearchType->setCurrentIndex(1);
         p.page.cbbCountName->setEditText(QStringLiteral("小米旗舰店"));
@@ -197,9 +213,11 @@ void BM_MemoryAfterYearThenWeek(benchmark::State& state) {
         while (p.page.Loading())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         before = RssMb();
+        heapBefore = HeapInUseMb();
         p.ShowEveryRow();
         p.QueryAndPaint();
         year = RssMb();
+        heapYear = HeapInUseMb();
         p.page.cbbCountSearchType->setCurrentIndex(1);
         p.page.cbbCountName->setEditText(QStringLiteral("小米旗舰店"));
         p.page.btnLastWeek->click();
@@ -211,10 +229,14 @@ void BM_MemoryAfterYearThenWeek(benchmark::State& state) {
         while (settle.elapsed() < 1500)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         week = RssMb();
+        heapWeek = HeapInUseMb();
     }
     state.counters["rss_week_before_mb"] = before;
     state.counters["rss_year_mb"] = year;
     state.counters["rss_week_after_mb"] = week;
+    state.counters["heap_week_before_mb"] = heapBefore;
+    state.counters["heap_year_mb"] = heapYear;
+    state.counters["heap_week_after_mb"] = heapWeek;
     state.counters["week_rows"] = p.page.GridModel->rowCount();
 }
 BENCHMARK(BM_MemoryAfterYearThenWeek)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -19,8 +19,11 @@
 #include <QChart>
 #include <QChartView>
 #include <QPixmap>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -128,17 +131,43 @@ void BM_PaintBuiltChart(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintBuiltChart)->Unit(benchmark::kMillisecond);
 
-// The page's "最近一年" button: query, series, and the view repainted.
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The page's "最近一年" button: query (on a thread of its own), series, and the view
+// repainted. "busy_ms": the most CPU time the window's thread spent between two turns of
+// its event loop, the query's wait included.
 void BM_YearButtonToPaintedChart(benchmark::State& state) {
     Page& p = ThePage();
     p.page.ShowTrend(YearOptions().UserName, YearOptions().KeyWord, "", 0);
+    while (p.page.Loading())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    double busy = 0;
     for (auto _ : state) {
+        double lastCpu = ThreadCpuMs();
+        auto turn = [&] {
+            const double cpu = ThreadCpuMs();
+            busy = std::max(busy, cpu - lastCpu);
+            lastCpu = cpu;
+        };
+        QTimer beat;
+        beat.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&beat, &QTimer::timeout, turn);
+        beat.start(1);
         p.page.SetRangeDays(365);
+        turn();
+        while (p.page.Loading())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         p.page.chartView->viewport()->repaint();
+        turn();
     }
     state.counters["runs"] = static_cast<double>(p.page.Trend().Runs.size());
+    state.counters["busy_ms"] = busy;
 }
-BENCHMARK(BM_YearButtonToPaintedChart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YearButtonToPaintedChart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void QuietHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (message.contains(QStringLiteral("propagateSizeHints"))) return;

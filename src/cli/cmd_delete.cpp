@@ -30,16 +30,11 @@ void RegisterDeleteCommand(CLI::App& app, CliContext& context) {
     cmd->add_flag("--yes", *yes, "Really delete (otherwise only count)");
     cmd->add_flag("--all", *all, "Select the whole history (no filter option may be given)");
     cmd->callback([options, yes, all, &context] {
-        const THistoryFilterBoxes boxes = options->Boxes();
+        // Bad boxes are bad input even while a search runs.
+        const THistoryFilter filter = options->Filter();
+        const bool selectsAll = filter.SelectsAll();
         const std::string dir = context.ProgramDirectory();
         std::optional<FileLock> searchesLockedOut;
-        // Bad boxes are bad input even while a search runs.
-        bool selectsAll = false;
-        try {
-            selectsAll = BuildHistoryFilter(boxes).Sql.empty();
-        } catch (const HistoryFilterError& e) {
-            throw UsageError(e.what());
-        }
         // The whole history goes only when asked for by name: an option that was meant to
         // narrow the deletion and selects nothing must never widen it to everything.
         if (*all && !selectsAll) {
@@ -64,26 +59,21 @@ void RegisterDeleteCommand(CLI::App& app, CliContext& context) {
         }
         RankStore store(dir);
         OpenStoreOrThrow(store);
-        try {
-            if (!*yes) {
-                // Counted first: a refused box must leave stdout empty, not half a line.
-                const auto matching = CountHistoryRows(store, boxes);
-                std::cout << JsonLine().Add("matching", matching).Str() << '\n';
-                std::cerr << "nothing deleted; add --yes to delete these rows\n";
-                return;
-            }
-            // No search runs inside this process, and the lock keeps the other processes'
-            // searches out; another open transaction (a parse --record, a keyword saved)
-            // makes the delete wait for its lock, then fail with a database error.
-            const TRunState idle;
-            // Printed once the delete has succeeded: a failed one leaves stdout empty.
-            // A vacuum that fails after the delete is told on stderr by the log; the
-            // rows are gone all the same.
-            const auto deleted = DeleteHistory(store, idle, boxes);
-            std::cout << JsonLine().Add("deleted", deleted).Str() << '\n';
-        } catch (const HistoryFilterError& e) {
-            throw UsageError(e.what());
+        if (!*yes) {
+            const auto matching = CountHistoryRows(store, filter);
+            std::cout << JsonLine().Add("matching", matching).Str() << '\n';
+            std::cerr << "nothing deleted; add --yes to delete these rows\n";
+            return;
         }
+        // No search runs inside this process, and the lock keeps the other processes'
+        // searches out; another open transaction (a parse --record, a keyword saved)
+        // makes the delete wait for its lock, then fail with a database error.
+        const TRunState idle;
+        // Printed once the delete has succeeded: a failed one leaves stdout empty.
+        // A vacuum that fails after the delete is told on stderr by the log; the
+        // rows are gone all the same.
+        const auto deleted = DeleteHistory(store, idle, filter);
+        std::cout << JsonLine().Add("deleted", deleted).Str() << '\n';
     });
 }
 

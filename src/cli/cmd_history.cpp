@@ -8,7 +8,6 @@
 #include <CLI/CLI.hpp>
 
 #include <memory>
-#include <optional>
 
 namespace sorvex::cli {
 
@@ -18,16 +17,11 @@ void RegisterHistoryCommand(CLI::App& app, CliContext& context) {
     AddHistoryFilterOptions(*cmd, *options, true);
     AddFormatOption(*cmd, *options);
     cmd->callback([options, &context] {
-        const THistoryFilterBoxes boxes = options->Boxes();
+        const THistoryFilter filter = options->Filter();
         RankStore store(context.ProgramDirectory());
         OpenStoreForReadingOrThrow(store);
-        std::optional<HistoryRowStream> rows;
-        try {
-            rows.emplace(store, HistoryRowStream::Query::History, boxes);
-        } catch (const HistoryFilterError& e) {
-            throw UsageError(e.what());
-        }
-        PrintRows(options->format, HistoryTitles(), *rows);
+        HistoryRowStream rows(store, HistoryRowStream::Query::History, filter);
+        PrintRows(options->format, HistoryTitles(), rows);
     });
 }
 

@@ -18,10 +18,10 @@ void RegisterNeverShownCommand(CLI::App& app, CliContext& context) {
     cmd->get_option("--user")->required();
     AddFormatOption(*cmd, *options);
     cmd->callback([options, &context] {
-        const THistoryFilterBoxes boxes = options->Boxes();
+        const THistoryFilter filter = options->Filter();
         RankStore store(context.ProgramDirectory());
         OpenStoreForReadingOrThrow(store);
-        HistoryRowStream rows(store, HistoryRowStream::Query::NeverShown, boxes);
+        HistoryRowStream rows(store, HistoryRowStream::Query::NeverShown, filter);
         PrintRows(options->format, NeverShownTitles(), rows);
     });
 }

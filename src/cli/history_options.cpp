@@ -61,6 +61,15 @@ THistoryFilterBoxes HistoryOptions::Boxes() const {
     return boxes;
 }
 
+THistoryFilter HistoryOptions::Filter() const {
+    const THistoryFilterBoxes boxes = Boxes();
+    try {
+        return THistoryFilter(boxes);
+    } catch (const HistoryFilterError& e) {
+        throw UsageError(e.what());
+    }
+}
+
 void AddHistoryFilterOptions(CLI::App& cmd, HistoryOptions& options, bool full) {
     cmd.add_option("--user", options.user, "IM-name box (default 全部)");
     if (full) cmd.add_option("--keyword", options.keyword, "Keyword box (default 全部)");

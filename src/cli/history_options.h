@@ -29,6 +29,9 @@ struct HistoryOptions {
     // The filter boxes these options stand for; throws UsageError for a date or search
     // type that cannot be read.
     THistoryFilterBoxes Boxes() const;
+    // The checked filter of the boxes: read once, before the file is opened; throws
+    // UsageError for any value the filter refuses as well.
+    THistoryFilter Filter() const;
 };
 
 // Adds --user ... --to to the command; `full` adds the boxes that only the history

@@ -116,6 +116,30 @@ TEST(BuildHistoryFilter, RefusesNumberBoxesThatAreNotWholeNumbers) {
     }
 }
 
+// The value the queries take: the clause built once, the indexed boxes' clause beside it.
+TEST(THistoryFilter, HoldsTheClauseAndTheIndexedPart) {
+    THistoryFilterBoxes boxes;
+    boxes.KeyWord = "k";
+    boxes.UserName = "u";
+    boxes.GoodIdx = "7";
+    boxes.StartDate = EncodeDate(2014, 11, 10);
+    const THistoryFilter filter(boxes);
+    EXPECT_EQ(filter.Clause().Sql, BuildHistoryFilter(boxes).Sql);
+    EXPECT_EQ(filter.Clause().Values, BuildHistoryFilter(boxes).Values);
+    EXPECT_EQ(filter.IndexedClause().Sql, " where  username = ? and  DateTime >= ?");
+    EXPECT_EQ(filter.IndexedClause().Values,
+              (std::vector<SqlValue>{Text("u"), Text("2014-11-10")}));
+    EXPECT_EQ(filter.Boxes().GoodIdx, "7");
+    EXPECT_FALSE(filter.SelectsAll());
+
+    const THistoryFilter every;
+    EXPECT_TRUE(every.SelectsAll());
+    EXPECT_TRUE(every.IndexedClause().Sql.empty());
+
+    boxes.BucketId = "1.5";
+    EXPECT_THROW(THistoryFilter{boxes}, HistoryFilterError);
+}
+
 TEST(SearchTypeIndexOf, MapsItemTexts) {
     EXPECT_EQ(SearchTypeIndexOf("全部"), 0);
     EXPECT_EQ(SearchTypeIndexOf("所有宝贝"), 1);

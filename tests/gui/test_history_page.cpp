@@ -24,6 +24,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
@@ -107,6 +108,7 @@ class TestHistoryPage : public QObject {
     Q_OBJECT
 private slots:
     void startupFilterState();
+    void fewRowsAfterManyGetANewRowHeader();
     void mainWindowPlacesThePage();
     void dateButtonsAndTheStartRule();
     void rowColoursAndSelection();
@@ -485,10 +487,11 @@ void TestHistoryPage::queryMessages() {
     QCOMPARE(QString::fromStdString(f.posted[1].first),
              QString::fromUtf8(kNoHistoryMessage.data(), kNoHistoryMessage.size()));
     QVERIFY(f.posted[1].second);
-    // A position that is not a number is a message, not a database error.
+    // A position that is not a number is a message, not a database error: said while the
+    // boxes are read, before any load starts.
     f.page.cbbGoodIdx->setEditText("第一");
     f.page.QueryHistory();
-    QVERIFY(HistoryLoaded(f.page));
+    QVERIFY(!f.page.Loading());
     QCOMPARE(answers.Seen().size(), std::size_t(1));
     QVERIFY(answers.Seen()[0].text.contains("排名"));
     // An ordinary answer ends the loading notice with what was found.
@@ -524,6 +527,36 @@ void TestHistoryPage::userNameMarkExplainsTheBox() {
     QCOMPARE(answers.Seen()[0].text, QString("旺旺名可以手动输入的"));
     QCOMPARE(answers.Seen()[0].caption, QString::fromUtf8(ProductTitle.data()) + ":");
     QCOMPARE(answers.Seen()[0].icon, QMessageBox::Information);
+}
+
+// Qt keeps a row header's entry list at its largest: far fewer rows after many get a new
+// header, set up as the first.
+void TestHistoryPage::fewRowsAfterManyGetANewRowHeader() {
+    THistoryGridModel model;
+    THistoryGrid grid;
+    grid.SetGridModel(&model);
+    auto rows = [](int count) {
+        ResultTable table({"goodid"});
+        for (int i = 0; i < count; ++i)
+            table.AddInteger(i);
+        return table;
+    };
+    model.SetRows(rows(10));
+    const QPointer<QHeaderView> first = grid.verticalHeader();
+    model.SetRows(rows(THistoryGrid::kShedHeaderRows));
+    QCOMPARE(grid.verticalHeader(), first.data());
+    model.SetRows(rows(THistoryGrid::kShedHeaderRows / 2));
+    QCOMPARE(grid.verticalHeader(), first.data());
+    model.SetRows(rows(10));
+    QVERIFY(first.isNull());
+    QHeaderView* fresh = grid.verticalHeader();
+    QCOMPARE(fresh->count(), 10);
+    QCOMPARE(fresh->defaultSectionSize(), 20);
+    QCOMPARE(fresh->sectionResizeMode(0), QHeaderView::Fixed);
+    // Growing again keeps the new one.
+    model.SetRows(rows(1000));
+    QCOMPARE(grid.verticalHeader(), fresh);
+    QCOMPARE(fresh->count(), 1000);
 }
 
 SORVEX_GUI_TEST_MAIN(TestHistoryPage)

@@ -103,6 +103,7 @@ void TestTrendChart::linesGapsAndBottomEdge() {
     Fixture f;
     f.page.show();
     f.page.ShowTrendOf("琴行", "钢琴", "", 0);
+    QVERIFY(HistoryLoaded(f.page));
     QCOMPARE(f.page.pgcCount->currentWidget(), static_cast<QWidget*>(f.page.tsChart));
     TTrendChartPage& chart = *f.page.tsChart;
     QCOMPARE(chart.Trend().Runs.size(), std::size_t{5});
@@ -160,6 +161,7 @@ void TestTrendChart::linesGapsAndBottomEdge() {
 void TestTrendChart::noiseBandShadedAroundEachLine() {
     Fixture f;
     f.page.ShowTrendOf("琴行", "钢琴", "", 0);
+    QVERIFY(HistoryLoaded(f.page));
     TTrendChartPage& chart = *f.page.tsChart;
     // Complete runs saw goods 2 at 30, not at all, 12 and 10: one step of 2, its band.
     QCOMPARE(chart.Trend().Goods.at(1).Band, 2);
@@ -185,6 +187,7 @@ void TestTrendChart::noiseBandShadedAroundEachLine() {
 void TestTrendChart::tipsAndExport() {
     Fixture f;
     f.page.ShowTrendOf("琴行", "钢琴", "2", 0);
+    QVERIFY(HistoryLoaded(f.page));
     TTrendChartPage& chart = *f.page.tsChart;
     QVERIFY(chart.lblTrendTarget->text().contains(QStringLiteral("宝贝：2")));
     auto lines = f.Lines();
@@ -249,6 +252,7 @@ void TestTrendChart::gridMenuOpensTheChartOfTheRow() {
     QCOMPARE(f.page.pgcCount->currentWidget(), static_cast<QWidget*>(f.page.tsChart));
     QCOMPARE(QString::fromStdString(f.page.tsChart->Query().GoodId), goodId);
     QCOMPARE(QString::fromStdString(f.page.tsChart->Query().KeyWord), QStringLiteral("钢琴"));
+    QVERIFY(HistoryLoaded(f.page));
     QVERIFY(!f.page.tsChart->Trend().Points.empty());
 }
 
@@ -259,6 +263,7 @@ void TestTrendChart::exportWaitsForAChosenTrend() {
     QVERIFY(!chart.btnExportCsv->isEnabled());
     QVERIFY(!chart.btnExportPng->isEnabled());
     f.page.ShowTrendOf("琴行", "钢琴", "2", 0);
+    QVERIFY(HistoryLoaded(f.page));
     QVERIFY(chart.btnExportCsv->isEnabled());
     QVERIFY(chart.btnExportPng->isEnabled());
 }

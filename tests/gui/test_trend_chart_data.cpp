@@ -8,6 +8,7 @@
 #include "core/history/trend_view.h"
 #include "core/parse/search_options_view.h"
 #include "core/store/rank_store.h"
+#include "core/store/sqlite_db.h"
 #include "gui/history/history_grid_model.h"
 #include "gui/history/history_page.h"
 #include "gui/history/trend_chart_page.h"
@@ -94,6 +95,7 @@ private slots:
     void monthsOfRunsDrawPerDayAndZoomBackToRuns();
     void longNamesAreElidedAndTheIdIsInTheTip();
     void theChartAnswersTheGridsFilter();
+    void theQueryLeavesTheWindowsThread();
     void anExportShowsProgressAndCanBeCancelled();
 };
 
@@ -108,6 +110,7 @@ void TestTrendChartData::sightingsOlderThanTheRunLogAreNoFailures() {
     }
     f.Bind();
     f.page.ShowTrendOf("琴行", "钢琴", "", 0);
+    QVERIFY(HistoryLoaded(f.page));
     const TTrend& trend = f.page.tsChart->Trend();
     QCOMPARE(trend.Runs.size(), std::size_t(12));
     QVERIFY(std::none_of(trend.Runs.begin(), trend.Runs.end(),
@@ -133,6 +136,7 @@ void TestTrendChartData::deepRanksKeepAReadableAxis() {
     f.Sighting(start + 0.1 + 1.0 / 86400, "1", 2950);
     f.Bind();
     f.page.ShowTrendOf("琴行", "钢琴", "", 0);
+    QVERIFY(HistoryLoaded(f.page));
     QCOMPARE(f.page.tsChart->Layout().Pages, 73);
     auto* axis = qobject_cast<QCategoryAxis*>(f.Chart().axes(Qt::Vertical).value(0));
     QVERIFY(axis != nullptr);
@@ -166,6 +170,7 @@ void TestTrendChartData::monthsOfRunsDrawPerDayAndZoomBackToRuns() {
     GenerateTrendDb(f.dir.path(), options);
     f.Bind();
     f.page.ShowTrendOf("琴行", "钢琴", "", 0);
+    QVERIFY(HistoryLoaded(f.page));
     TTrendChartPage& chart = *f.page.tsChart;
     chart.SetRangeDays(30); // through the filter's date button
     QVERIFY(HistoryLoaded(f.page));
@@ -221,6 +226,7 @@ void TestTrendChartData::longNamesAreElidedAndTheIdIsInTheTip() {
     }
     f.Bind();
     f.page.ShowTrendOf("琴行", "钢琴", "", 0);
+    QVERIFY(HistoryLoaded(f.page));
     TTrendChartPage& chart = *f.page.tsChart;
     auto shownLabels = [&] {
         QStringList labels;
@@ -256,6 +262,7 @@ void TestTrendChartData::theChartAnswersTheGridsFilter() {
     f.page.QueryHistory();
     QVERIFY(HistoryLoaded(f.page));
     f.page.ShowTrendOf("琴行", "钢琴", "", 0);
+    QVERIFY(HistoryLoaded(f.page));
     TTrendChartPage& chart = *f.page.tsChart;
     QCOMPARE(chart.Trend().Runs.size(), std::size_t(1));
 
@@ -276,6 +283,36 @@ void TestTrendChartData::theChartAnswersTheGridsFilter() {
     QCOMPARE(chart.Trend().Runs.size(), std::size_t(1));
     QVERIFY(chart.chartView->isVisibleTo(&chart));
     QVERIFY(!chart.lblTrendEmpty->isVisibleTo(&chart));
+}
+
+void TestTrendChartData::theQueryLeavesTheWindowsThread() {
+    Fixture f;
+    f.Logged(TodayDate() - 1 + 0.5, 1);
+    f.Sighting(TodayDate() - 1 + 0.5 + 1.0 / 86400, "1", 3);
+    f.Bind();
+    QVERIFY(HistoryLoaded(f.page));
+    TTrendChartPage& chart = *f.page.tsChart;
+    // Another connection keeps the file locked: the query waits inside SQLite until the
+    // lock goes, which a query on the window's thread would never see go.
+    SqliteDb locker;
+    locker.Open(f.ctx.Store->FilePath());
+    locker.Exec("begin exclusive");
+    f.page.ShowTrendOf("琴行", "钢琴", "", 0);
+    QVERIFY(chart.Loading());
+    QCOMPARE(chart.lblTrendEmpty->text(), TTrendChartPage::kQueryingText);
+    QVERIFY(chart.lblTrendEmpty->isVisibleTo(&chart));
+    QVERIFY(!chart.btnExportCsv->isEnabled());
+    // The window's events go on meanwhile.
+    bool turned = false;
+    QTimer::singleShot(0, &chart, [&] { turned = true; });
+    QVERIFY(QTest::qWaitFor([&] { return turned; }));
+    QVERIFY(chart.Loading());
+    locker.Close();
+    QVERIFY(HistoryLoaded(f.page));
+    QCOMPARE(chart.Trend().Runs.size(), std::size_t(1));
+    QVERIFY(chart.chartView->isVisibleTo(&chart));
+    QVERIFY(chart.lblTrendTarget->text().endsWith(QStringLiteral("1次搜索")));
+    QVERIFY(chart.btnExportCsv->isEnabled());
 }
 
 void TestTrendChartData::anExportShowsProgressAndCanBeCancelled() {

@@ -67,16 +67,6 @@ bool ScansTable(SqliteDb& db, const TSqlStatement& statement) {
     return true;
 }
 
-// The boxes the indexes serve (IM name, goods id, dates); the others select every row.
-THistoryFilterBoxes IndexedBoxes(const THistoryFilterBoxes& boxes) {
-    THistoryFilterBoxes indexed;
-    indexed.UserName = boxes.UserName;
-    indexed.GoodId = boxes.GoodId;
-    indexed.StartDate = boxes.StartDate;
-    indexed.EndDate = boxes.EndDate;
-    return indexed;
-}
-
 // What the index-served part of the filter selects, counted on the index alone and
 // stopping at `enough` rows: below that, its lowest and highest Idx as well.
 struct IndexedRows {
@@ -174,20 +164,19 @@ ReadPlan ChooseReadIn(SqliteDb& db, const TSqlStatement& filter, const TSqlState
     return {};
 }
 
-ReadPlan ChooseRead(SqliteDb& db, const THistoryFilterBoxes& boxes, const TSqlStatement& filter,
-                    std::int64_t minRows) {
+ReadPlan ChooseRead(SqliteDb& db, const THistoryFilter& filter, std::int64_t minRows) {
     std::int64_t low = 0, high = 0;
     if (!IdxRange(db, low, high)) return {};
-    return ChooseReadIn(db, filter, BuildHistoryFilter(IndexedBoxes(boxes)), minRows, low, high);
+    return ChooseReadIn(db, filter.Clause(), filter.IndexedClause(), minRows, low, high);
 }
 
 } // namespace
 
-ResultTable ReadHistoryRows(SqliteDb& db, const THistoryFilterBoxes& boxes, std::int64_t minRows,
+ResultTable ReadHistoryRows(SqliteDb& db, const THistoryFilter& chosen, std::int64_t minRows,
                             const std::atomic<bool>* stop) {
-    const TSqlStatement filter = BuildHistoryFilter(boxes);
+    const TSqlStatement& filter = chosen.Clause();
     const unsigned workers = std::min(std::thread::hardware_concurrency(), kMaxWorkers);
-    const ReadPlan plan = ChooseRead(db, boxes, filter, minRows);
+    const ReadPlan plan = ChooseRead(db, chosen, minRows);
     if (plan.How == ReadPlan::Walk) {
         const std::string file = db.FileName();
         if (workers >= 2 && plan.Bands && !file.empty() && OthersSeeWhatItSees(db)) {
@@ -208,10 +197,10 @@ ResultTable ReadHistoryRows(SqliteDb& db, const THistoryFilterBoxes& boxes, std:
     return ReadAll(rows, HistoryFields());
 }
 
-TSqlStatement HistoryReadStatement(SqliteDb& db, const THistoryFilterBoxes& boxes,
+TSqlStatement HistoryReadStatement(SqliteDb& db, const THistoryFilter& chosen,
                                    std::int64_t minRows) {
-    const TSqlStatement filter = BuildHistoryFilter(boxes);
-    const ReadPlan plan = ChooseRead(db, boxes, filter, minRows);
+    const TSqlStatement& filter = chosen.Clause();
+    const ReadPlan plan = ChooseRead(db, chosen, minRows);
     if (plan.How == ReadPlan::Walk) return BandStatement(filter, plan.Low, plan.High);
     return HistoryByIdxStatement(filter);
 }

@@ -19,7 +19,7 @@ class SqliteDb;
 // Whole tables spanning fewer Idx values are always read on one connection.
 inline constexpr std::int64_t kBandedLoadMinRows = 200000;
 
-// The history statement's rows for the filter boxes. The whole table is walked down its
+// The history statement's rows for the filter. The whole table is walked down its
 // Idx range, in bands, when it spans at least minRows Idx values and the filter would
 // otherwise walk the whole table, or the indexes would lead to rows one by one for an
 // eighth of the Idx span or more. A filter whose indexed part (IM name, goods id, dates)
@@ -30,7 +30,7 @@ inline constexpr std::int64_t kBandedLoadMinRows = 200000;
 // connections read, so every band sees db's rows. Otherwise, or on one core, db reads the
 // rows alone. With a stop flag, the band connections stop soon after it turns true (db
 // itself stops as its owner set with StopWhen).
-ResultTable ReadHistoryRows(SqliteDb& db, const THistoryFilterBoxes& boxes,
+ResultTable ReadHistoryRows(SqliteDb& db, const THistoryFilter& filter,
                             std::int64_t minRows = kBandedLoadMinRows,
                             const std::atomic<bool>* stop = nullptr);
 
@@ -38,7 +38,7 @@ ResultTable ReadHistoryRows(SqliteDb& db, const THistoryFilterBoxes& boxes,
 // order and with its rows: when ReadHistoryRows would walk an Idx range, one walk down
 // that range, whose rows come out as they are read, with no sort first; otherwise the
 // history statement itself.
-TSqlStatement HistoryReadStatement(SqliteDb& db, const THistoryFilterBoxes& boxes,
+TSqlStatement HistoryReadStatement(SqliteDb& db, const THistoryFilter& filter,
                                    std::int64_t minRows = kBandedLoadMinRows);
 
 // The rows with low <= Idx <= high in bands read on `workers` connections to the file;

@@ -255,13 +255,13 @@ std::int64_t DeleteAndCompact(SqliteDb& db, const TSqlStatement& filter,
 } // namespace
 
 std::int64_t DeleteHistory(RankStore& store, const TRunState& run,
-                           const THistoryFilterBoxes& boxes, std::string* notCompacted) {
+                           const THistoryFilter& chosen, std::string* notCompacted) {
     // Closing the recording connection in the middle of a run would cost the run's
     // sightings of the current keyword, so a deletion waits until the run is over.
     if (run.Searching || store.Recording().InTransaction()) {
         throw HistoryDeleteRefused(std::string(kDeleteDuringRunMessage));
     }
-    const TSqlStatement filter = BuildHistoryFilter(boxes);
+    const TSqlStatement& filter = chosen.Clause();
     SqliteDb& db = AnalysisDb(store);
 
     store.CloseRecording();

@@ -7,7 +7,7 @@ std::string DeleteQuestion(std::int64_t rows) {
 }
 
 HistoryDeleteTarget::Check HistoryDeleteTarget::Compare(std::int64_t rowsNow) const {
-    if (!boxes_ || rows_ == 0) return Check::Nothing;
+    if (!filter_ || rows_ == 0) return Check::Nothing;
     // A search stored sightings the filter takes since the load (or a deletion elsewhere
     // took some): the seller would delete rows never shown to them.
     return rowsNow == rows_ ? Check::Ask : Check::Changed;

@@ -27,22 +27,22 @@ public:
     };
 
     // A history load arrived with these rows; any other layout or a cleared grid: Forget.
-    void Loaded(const THistoryFilterBoxes& boxes, std::int64_t rows) {
-        boxes_ = boxes;
+    void Loaded(const THistoryFilter& filter, std::int64_t rows) {
+        filter_ = filter;
         rows_ = rows;
     }
     void Forget() {
-        boxes_.reset();
+        filter_.reset();
         rows_ = 0;
     }
     // The filter of the last load; nothing when the grid shows no history load.
-    const std::optional<THistoryFilterBoxes>& Boxes() const { return boxes_; }
+    const std::optional<THistoryFilter>& Filter() const { return filter_; }
     std::int64_t Rows() const { return rows_; }
     // rowsNow: what the filter of the last load selects in the file now.
     Check Compare(std::int64_t rowsNow) const;
 
 private:
-    std::optional<THistoryFilterBoxes> boxes_;
+    std::optional<THistoryFilter> filter_;
     std::int64_t rows_ = 0;
 };
 

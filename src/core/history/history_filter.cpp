@@ -103,6 +103,18 @@ TSqlStatement BuildHistoryFilter(const THistoryFilterBoxes& boxes) {
     return clause;
 }
 
+THistoryFilter::THistoryFilter() = default;
+
+THistoryFilter::THistoryFilter(const THistoryFilterBoxes& boxes)
+    : boxes_(boxes), clause_(BuildHistoryFilter(boxes)) {
+    THistoryFilterBoxes indexed;
+    indexed.UserName = boxes.UserName;
+    indexed.GoodId = boxes.GoodId;
+    indexed.StartDate = boxes.StartDate;
+    indexed.EndDate = boxes.EndDate;
+    indexed_ = BuildHistoryFilter(indexed);
+}
+
 const std::vector<std::string>& HistoryFields() {
     static const std::vector<std::string> fields = {
         "KeyWord",  "pageidx",  "goodidx",  "GoodName",  "DateTime",     "price",       "SaleCount",

@@ -63,6 +63,30 @@ bool PageFilterValue(std::string_view pageText, std::int64_t& page);
 // "全部" nor a whole number.
 TSqlStatement BuildHistoryFilter(const THistoryFilterBoxes& boxes);
 
+// The boxes read once where they are entered (the window, the command line) and checked:
+// the value every history query, count and deletion below takes, so that none of them
+// builds or checks the clause again. Made from boxes that pass (HistoryFilterError
+// otherwise); the default selects every row.
+class THistoryFilter {
+public:
+    THistoryFilter();
+    // Deliberately implicit: a caller holding boxes gets them checked where it calls.
+    THistoryFilter(const THistoryFilterBoxes& boxes);
+
+    const THistoryFilterBoxes& Boxes() const { return boxes_; }
+    // BuildHistoryFilter of the boxes.
+    const TSqlStatement& Clause() const { return clause_; }
+    // The clause of the boxes the indexes serve (IM name, goods id, dates): it selects
+    // every row of Clause and maybe more.
+    const TSqlStatement& IndexedClause() const { return indexed_; }
+    bool SelectsAll() const { return clause_.Sql.empty(); }
+
+private:
+    THistoryFilterBoxes boxes_;
+    TSqlStatement clause_;
+    TSqlStatement indexed_;
+};
+
 // The field names of the history layout, which are also the history statement's columns.
 const std::vector<std::string>& HistoryFields();
 // The grid titles of the history layout, in the same order.

@@ -7,14 +7,14 @@ namespace sorvex {
 namespace {
 
 template <typename Query>
-THistoryResult LoadOn(const std::string& path, const std::atomic<bool>& stop, Query query) {
+auto LoadOn(const std::string& path, const std::atomic<bool>& stop, Query query) {
     // Checked first: a load stopped before it began must not open the file at all.
     if (stop) throw HistoryLoadStopped();
     try {
         SqliteDb db;
         db.OpenReadOnly(path);
         db.StopWhen(&stop);
-        THistoryResult result = query(db);
+        auto result = query(db);
         // A stop that came after the last row still drops the result: the caller no
         // longer wants it.
         if (stop) throw HistoryLoadStopped();
@@ -28,16 +28,19 @@ THistoryResult LoadOn(const std::string& path, const std::atomic<bool>& stop, Qu
 
 } // namespace
 
-THistoryResult LoadHistory(const std::string& path, const THistoryFilterBoxes& boxes,
+THistoryResult LoadHistory(const std::string& path, const THistoryFilter& filter,
                            const std::atomic<bool>& stop) {
-    // A refused value is reported before the file is opened, as the window's query does.
-    (void)BuildHistoryFilter(boxes);
-    return LoadOn(path, stop, [&](SqliteDb& db) { return QueryHistory(db, boxes, &stop); });
+    return LoadOn(path, stop, [&](SqliteDb& db) { return QueryHistory(db, filter, &stop); });
 }
 
 THistoryResult LoadNeverShown(const std::string& path, const THistoryFilterBoxes& boxes,
                               const std::atomic<bool>& stop) {
     return LoadOn(path, stop, [&](SqliteDb& db) { return QueryNeverShown(db, boxes); });
+}
+
+TTrend LoadTrendFrom(const std::string& path, const TTrendQuery& query,
+                     const std::atomic<bool>& stop) {
+    return LoadOn(path, stop, [&](SqliteDb& db) { return LoadTrend(db, query); });
 }
 
 } // namespace sorvex

@@ -1,9 +1,10 @@
-// The history page's loads on a thread of their own: each opens its own read-only
-// connections to the file (connections are never shared between threads) and can be
-// stopped from another thread through a flag.
+// The history page's loads and its rank chart's query on a thread of their own: each opens
+// its own read-only connections to the file (connections are never shared between threads)
+// and can be stopped from another thread through a flag.
 #pragma once
 
 #include "core/history/history_query.h"
+#include "core/history/trend.h"
 
 #include <atomic>
 #include <stdexcept>
@@ -19,11 +20,15 @@ public:
 
 // QueryHistory and QueryNeverShown on a read-only connection to the file at path, with the
 // same guarantee: rows and counts come from one state of the file. Throws
-// HistoryLoadStopped soon after `stop` turns true (also while a long scan finds no row),
-// HistoryFilterError for a refused filter value and DbError for database failures.
-THistoryResult LoadHistory(const std::string& path, const THistoryFilterBoxes& boxes,
+// HistoryLoadStopped soon after `stop` turns true (also while a long scan finds no row)
+// and DbError for database failures.
+THistoryResult LoadHistory(const std::string& path, const THistoryFilter& filter,
                            const std::atomic<bool>& stop);
 THistoryResult LoadNeverShown(const std::string& path, const THistoryFilterBoxes& boxes,
                               const std::atomic<bool>& stop);
+
+// LoadTrend on a read-only connection of its own, stopped the same way.
+TTrend LoadTrendFrom(const std::string& path, const TTrendQuery& query,
+                     const std::atomic<bool>& stop);
 
 } // namespace sorvex

@@ -25,10 +25,8 @@ bool NamesAUser(std::string_view userName) {
 
 } // namespace
 
-THistoryResult QueryHistory(RankStore& store, const THistoryFilterBoxes& boxes) {
-    // A refused filter value is reported before a store that is not open.
-    (void)BuildHistoryFilter(boxes);
-    return QueryHistory(AnalysisDb(store), boxes);
+THistoryResult QueryHistory(RankStore& store, const THistoryFilter& filter) {
+    return QueryHistory(AnalysisDb(store), filter);
 }
 
 THistoryResult QueryNeverShown(RankStore& store, const THistoryFilterBoxes& boxes) {
@@ -55,16 +53,15 @@ size_t HistoryGoodIdColumn() {
     return column;
 }
 
-THistoryResult QueryHistory(SqliteDb& db, const THistoryFilterBoxes& boxes,
+THistoryResult QueryHistory(SqliteDb& db, const THistoryFilter& filter,
                             const std::atomic<bool>* stop) {
-    const TSqlStatement filter = BuildHistoryFilter(boxes);
     // Keeps the connection's shared lock from its first read to the last, so rows read on
     // several connections and the counts after them all come from one state of the file.
     // It only reads: the guard's rollback ends it as well as a commit would.
     std::optional<SqliteTransaction> snapshot;
     if (!db.InTransaction()) snapshot.emplace(db);
     THistoryResult result;
-    result.Rows = ReadHistoryRows(db, boxes, kBandedLoadMinRows, stop);
+    result.Rows = ReadHistoryRows(db, filter, kBandedLoadMinRows, stop);
     result.RecordCount = static_cast<std::int64_t>(result.Rows.RowCount());
     result.Status = HistoryStatus(result.RecordCount);
     // The rows hold every goods id of the filter: counting them spares a second pass over
@@ -74,7 +71,7 @@ THistoryResult QueryHistory(SqliteDb& db, const THistoryFilterBoxes& boxes,
         goods.Add(result.Rows, HistoryGoodIdColumn());
         result.GoodCount = goods.Count();
     } else {
-        auto goods = PrepareBound(db, HistoryGoodCountStatement(filter));
+        auto goods = PrepareBound(db, HistoryGoodCountStatement(filter.Clause()));
         result.GoodCount = ReadCount(goods);
     }
     return result;
@@ -95,9 +92,8 @@ THistoryResult QueryNeverShown(SqliteDb& db, const THistoryFilterBoxes& boxes) {
     return result;
 }
 
-std::int64_t CountHistoryRows(RankStore& store, const THistoryFilterBoxes& boxes) {
-    const TSqlStatement filter = BuildHistoryFilter(boxes);
-    auto count = PrepareBound(AnalysisDb(store), HistoryRowCountStatement(filter));
+std::int64_t CountHistoryRows(RankStore& store, const THistoryFilter& filter) {
+    auto count = PrepareBound(AnalysisDb(store), HistoryRowCountStatement(filter.Clause()));
     return ReadCount(count);
 }
 

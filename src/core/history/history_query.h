@@ -52,9 +52,9 @@ struct THistoryResult {
 };
 
 // The history query: rows newest first with the 27 fields of the history layout, the row
-// count, the distinct-goods count and the status message. Throws HistoryFilterError for a
-// refused filter value (before any SQL) and DbError for database failures.
-THistoryResult QueryHistory(RankStore& store, const THistoryFilterBoxes& boxes);
+// count, the distinct-goods count and the status message. Throws DbError for database
+// failures (a refused filter value never gets this far: see THistoryFilter).
+THistoryResult QueryHistory(RankStore& store, const THistoryFilter& filter);
 
 // The goods of the IM name's shop with no sighting on a page at or before the page box
 // within the date range; the seven fields of the never-shown layout.
@@ -62,7 +62,7 @@ THistoryResult QueryNeverShown(RankStore& store, const THistoryFilterBoxes& boxe
 
 // The same two queries on any connection to the file (a loading thread's own, say). The
 // history query's band connections stop soon after the stop flag turns true.
-THistoryResult QueryHistory(SqliteDb& db, const THistoryFilterBoxes& boxes,
+THistoryResult QueryHistory(SqliteDb& db, const THistoryFilter& filter,
                             const std::atomic<bool>* stop = nullptr);
 THistoryResult QueryNeverShown(SqliteDb& db, const THistoryFilterBoxes& boxes);
 
@@ -73,8 +73,8 @@ bool GoodsCountableFromRows(SqliteDb& db);
 // The column of the history layout holding the goods id.
 size_t HistoryGoodIdColumn();
 
-// Rows a deletion with these boxes would remove.
-std::int64_t CountHistoryRows(RankStore& store, const THistoryFilterBoxes& boxes);
+// Rows a deletion with this filter would remove.
+std::int64_t CountHistoryRows(RankStore& store, const THistoryFilter& filter);
 
 // A deletion that cannot start (a search run is going).
 class HistoryDeleteRefused : public std::runtime_error {
@@ -94,7 +94,7 @@ public:
 // it: the rows stay deleted, the file uncompacted, and notCompacted (when given) receives
 // the vacuum's error.
 std::int64_t DeleteHistory(RankStore& store, const TRunState& run,
-                           const THistoryFilterBoxes& boxes, std::string* notCompacted = nullptr);
+                           const THistoryFilter& filter, std::string* notCompacted = nullptr);
 
 // The drop-down lists, at most 30 entries each, decoded, in the order returned.
 std::vector<std::string> QueryUserNameList(RankStore& store);

@@ -9,19 +9,18 @@
 
 namespace sorvex {
 
-HistoryRowStream::HistoryRowStream(RankStore& store, Query query, const THistoryFilterBoxes& boxes,
+HistoryRowStream::HistoryRowStream(RankStore& store, Query query, const THistoryFilter& filter,
                                    std::size_t batchRows)
     : db_(AnalysisDb(store)), query_(query), batchRows_(batchRows == 0 ? 1 : batchRows),
-      filter_(query == Query::History ? BuildHistoryFilter(boxes) : TSqlStatement{}),
-      rows_(Begin(boxes)) {}
+      filter_(query == Query::History ? filter.Clause() : TSqlStatement{}), rows_(Begin(filter)) {}
 
-SqliteStatement HistoryRowStream::Begin(const THistoryFilterBoxes& boxes) {
+SqliteStatement HistoryRowStream::Begin(const THistoryFilter& filter) {
     // A read transaction holds the file's shared lock from the first read (choosing the
     // statement reads the table's Idx range) to the last. It changes nothing: the guard's
     // rollback ends it as well as a commit would.
     if (!db_.InTransaction()) snapshot_.emplace(db_);
-    return PrepareRows(db_, query_ == Query::History ? HistoryReadStatement(db_, boxes)
-                                                     : NeverShownStatement(boxes));
+    return PrepareRows(db_, query_ == Query::History ? HistoryReadStatement(db_, filter)
+                                                     : NeverShownStatement(filter.Boxes()));
 }
 
 const std::vector<std::string>& HistoryRowStream::Fields() const {

@@ -30,10 +30,10 @@ public:
     static constexpr std::size_t kBatchRows = 256;
     static constexpr std::size_t kBatchesAhead = 4;
 
-    // Checks the filter (HistoryFilterError before any SQL) and takes a read snapshot of
-    // the file that lasts as long as the stream: the rows, a second pass over them and
-    // the goods count all see one state of the file. Throws DbError on database failures.
-    HistoryRowStream(RankStore& store, Query query, const THistoryFilterBoxes& boxes,
+    // Takes a read snapshot of the file that lasts as long as the stream: the rows, a
+    // second pass over them and the goods count all see one state of the file. The
+    // never-shown query reads the filter's boxes. Throws DbError on database failures.
+    HistoryRowStream(RankStore& store, Query query, const THistoryFilter& filter,
                      std::size_t batchRows = kBatchRows);
     ~HistoryRowStream();
     HistoryRowStream(const HistoryRowStream&) = delete;
@@ -54,7 +54,7 @@ public:
     void CountGoodsAhead() { countGoodsAhead_ = true; }
 
 private:
-    SqliteStatement Begin(const THistoryFilterBoxes& boxes);
+    SqliteStatement Begin(const THistoryFilter& filter);
     void StartReading();
     // Stops the reading thread and waits for it; the statement stays where it stopped.
     void StopReading();

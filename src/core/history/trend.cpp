@@ -105,75 +105,121 @@ std::vector<TTrendRun> GroupOldSightings(const std::vector<const TSighting*>& si
     return runs;
 }
 
-TTrend LoadTrend(SqliteDb& db, const TTrendQuery& query) {
-    TTrend trend;
+namespace {
+
+constexpr std::size_t kNoRun = static_cast<std::size_t>(-1);
+
+// What the trend is made from: the keyword's logged runs and sightings in the range.
+struct TrendInputs {
+    std::vector<TSearchRunLog> Logged; // by start time
+    std::vector<TSighting> Sightings;  // by time
+};
+
+// Which run each sighting belongs to: a logged run whose span holds it, else a run grouped
+// from the sightings the log does not cover.
+struct SightingRuns {
+    std::vector<std::size_t> LoggedOf;       // per sighting: its logged run, or kNoRun
+    std::vector<std::size_t> UncoveredIndex; // the sightings of no logged run, in order
+    std::vector<std::size_t> OldRunOf;       // per uncovered sighting: its grouped run
+    std::vector<TTrendRun> OldRuns;
+};
+
+// Where each logged and grouped run landed in TTrend::Runs.
+struct RunPlaces {
+    std::vector<std::size_t> Logged;
+    std::vector<std::size_t> Old;
+
+    std::size_t Of(const SightingRuns& runs, std::size_t sighting) const {
+        if (runs.LoggedOf[sighting] != kNoRun) return Logged[runs.LoggedOf[sighting]];
+        const auto pos = std::lower_bound(runs.UncoveredIndex.begin(), runs.UncoveredIndex.end(),
+                                          sighting) -
+                         runs.UncoveredIndex.begin();
+        return Old[runs.OldRunOf[static_cast<std::size_t>(pos)]];
+    }
+};
+
+TrendInputs ReadTrendInputs(SqliteDb& db, const TTrendQuery& query) {
     TRunLogFilter filter;
     filter.KeyWord = query.KeyWord;
     filter.SearchType = query.SearchType;
     filter.From = query.From;
     filter.To = query.To;
-    auto logged = ReadSearchRuns(db, filter);
-    auto sightings =
-        ReadSightings(db, query.KeyWord, query.SearchType, query.From, query.To, false);
-    DropUnconfirmedRuns(logged, sightings);
+    TrendInputs in;
+    in.Logged = ReadSearchRuns(db, filter);
+    in.Sightings = ReadSightings(db, query.KeyWord, query.SearchType, query.From, query.To, false);
+    DropUnconfirmedRuns(in.Logged, in.Sightings);
+    return in;
+}
 
-    // Each sighting to the logged run whose span holds it, else to a grouped old run.
-    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    std::vector<std::size_t> loggedOf(sightings.size(), kNone);
+SightingRuns AssignSightings(const TrendInputs& in) {
+    SightingRuns runs;
+    runs.LoggedOf.assign(in.Sightings.size(), kNoRun);
     std::vector<const TSighting*> uncovered;
-    std::vector<std::size_t> uncoveredIndex;
     std::size_t j = 0;
-    for (std::size_t i = 0; i < sightings.size(); ++i) {
-        const TDateTime t = sightings[i].DateTime;
-        while (j + 1 < logged.size() && logged[j + 1].StartTime <= t)
+    for (std::size_t i = 0; i < in.Sightings.size(); ++i) {
+        const TDateTime t = in.Sightings[i].DateTime;
+        while (j + 1 < in.Logged.size() && in.Logged[j + 1].StartTime <= t)
             ++j;
-        if (!logged.empty() && logged[j].StartTime <= t && t <= logged[j].EndTime) {
-            loggedOf[i] = j;
+        if (!in.Logged.empty() && in.Logged[j].StartTime <= t && t <= in.Logged[j].EndTime) {
+            runs.LoggedOf[i] = j;
         } else {
-            uncovered.push_back(&sightings[i]);
-            uncoveredIndex.push_back(i);
+            uncovered.push_back(&in.Sightings[i]);
+            runs.UncoveredIndex.push_back(i);
         }
     }
-    std::vector<std::size_t> oldRunOf;
-    auto oldRuns = GroupOldSightings(uncovered, &oldRunOf);
+    runs.OldRuns = GroupOldSightings(uncovered, &runs.OldRunOf);
+    return runs;
+}
 
-    // All runs by start time; remember where each landed.
+TTrendRun RunOfLog(const TSearchRunLog& log) {
+    TTrendRun run;
+    run.StartTime = log.StartTime;
+    run.EndTime = log.EndTime;
+    run.UserName = log.UserName;
+    run.Logged = true;
+    run.Complete = log.Complete();
+    run.PageLimit = log.PageLimit;
+    run.PagesRead = log.PagesRead;
+    run.OwnCount = log.OwnCount;
+    return run;
+}
+
+// The logged and the grouped runs together, by start time, into trend.Runs.
+RunPlaces MergeRuns(TTrend& trend, const TrendInputs& in, const SightingRuns& runs) {
     struct Ref {
         TDateTime start;
         bool logged;
         std::size_t index;
     };
     std::vector<Ref> order;
-    for (std::size_t i = 0; i < logged.size(); ++i)
-        order.push_back({logged[i].StartTime, true, i});
-    for (std::size_t i = 0; i < oldRuns.size(); ++i)
-        order.push_back({oldRuns[i].StartTime, false, i});
+    for (std::size_t i = 0; i < in.Logged.size(); ++i)
+        order.push_back({in.Logged[i].StartTime, true, i});
+    for (std::size_t i = 0; i < runs.OldRuns.size(); ++i)
+        order.push_back({runs.OldRuns[i].StartTime, false, i});
     std::stable_sort(order.begin(), order.end(),
                      [](const Ref& a, const Ref& b) { return a.start < b.start; });
-    std::vector<std::size_t> loggedAt(logged.size()), oldAt(oldRuns.size());
+    RunPlaces places{std::vector<std::size_t>(in.Logged.size()),
+                     std::vector<std::size_t>(runs.OldRuns.size())};
     for (std::size_t k = 0; k < order.size(); ++k) {
         const Ref& ref = order[k];
         if (ref.logged) {
-            const auto& l = logged[ref.index];
-            TTrendRun run;
-            run.StartTime = l.StartTime;
-            run.EndTime = l.EndTime;
-            run.UserName = l.UserName;
-            run.Logged = true;
-            run.Complete = l.Complete();
-            run.PageLimit = l.PageLimit;
-            run.PagesRead = l.PagesRead;
-            run.OwnCount = l.OwnCount;
-            if (run.Complete) trend.PagesCovered = std::max(trend.PagesCovered, l.PagesRead);
+            TTrendRun run = RunOfLog(in.Logged[ref.index]);
+            if (run.Complete) trend.PagesCovered = std::max(trend.PagesCovered, run.PagesRead);
             trend.Runs.push_back(std::move(run));
-            loggedAt[ref.index] = k;
+            places.Logged[ref.index] = k;
         } else {
-            trend.Runs.push_back(oldRuns[ref.index]);
-            oldAt[ref.index] = k;
+            trend.Runs.push_back(runs.OldRuns[ref.index]);
+            places.Old[ref.index] = k;
         }
     }
+    return places;
+}
 
-    // The goods of the chosen seller (and goods id), in id order.
+// The goods of the chosen seller (and goods id), in id order, into trend.Goods; returns
+// each one's place there by id.
+std::unordered_map<std::string, std::size_t> ChooseGoods(TTrend& trend, SqliteDb& db,
+                                                         const TTrendQuery& query,
+                                                         const std::vector<TSighting>& sightings) {
     std::map<std::string, TTrendGoods> goods;
     for (const auto& s : sightings) {
         if (!query.UserName.empty() && !TextEquals(s.UserName, query.UserName)) continue;
@@ -196,36 +242,43 @@ TTrend LoadTrend(SqliteDb& db, const TTrendQuery& query) {
         goodsIndex[id] = trend.Goods.size();
         trend.Goods.push_back(std::move(g));
     }
-    trend.PageSize = FittingPageSize(sightings);
+    return goodsIndex;
+}
 
-    // The best sighting of each goods in each run.
+// The best sighting of each goods in each run: [run][goods], null where none.
+std::vector<std::vector<const TSighting*>>
+BestSightings(const TTrend& trend, const std::vector<TSighting>& sightings,
+              const SightingRuns& runs, const RunPlaces& places,
+              const std::unordered_map<std::string, std::size_t>& goodsIndex) {
     std::vector<std::vector<const TSighting*>> best(
         trend.Runs.size(), std::vector<const TSighting*>(trend.Goods.size()));
     for (std::size_t i = 0; i < sightings.size(); ++i) {
         const auto g = goodsIndex.find(sightings[i].GoodId);
         if (g == goodsIndex.end()) continue;
-        std::size_t r = loggedOf[i] != kNone ? loggedAt[loggedOf[i]] : kNone;
-        if (r == kNone) {
-            const auto pos = std::lower_bound(uncoveredIndex.begin(), uncoveredIndex.end(), i) -
-                             uncoveredIndex.begin();
-            r = oldAt[oldRunOf[static_cast<std::size_t>(pos)]];
-        }
-        const TSighting*& slot = best[r][g->second];
+        const TSighting*& slot = best[places.Of(runs, i)][g->second];
         if (slot == nullptr || sightings[i].GoodIdx < slot->GoodIdx) slot = &sightings[i];
     }
-    // A logged run whose own sightings were deleted since (the history page's deletion)
-    // no longer shows what it saw: goods missing from it are unknown, not absent.
+    return best;
+}
+
+// A logged run whose own sightings were deleted since (the history page's deletion) no
+// longer shows what it saw: goods missing from it are unknown, not absent.
+void UncompleteThinnedRuns(TTrend& trend, const std::vector<TSighting>& sightings,
+                           const SightingRuns& runs, const RunPlaces& places) {
     std::vector<std::int32_t> kept(trend.Runs.size());
     for (std::size_t i = 0; i < sightings.size(); ++i) {
-        if (loggedOf[i] == kNone) continue;
-        const std::size_t r = loggedAt[loggedOf[i]];
+        if (runs.LoggedOf[i] == kNoRun) continue;
+        const std::size_t r = places.Logged[runs.LoggedOf[i]];
         if (TextEquals(sightings[i].UserName, trend.Runs[r].UserName)) ++kept[r];
     }
     for (std::size_t r = 0; r < trend.Runs.size(); ++r) {
         if (trend.Runs[r].Logged && kept[r] < trend.Runs[r].OwnCount)
             trend.Runs[r].Complete = false;
     }
+}
 
+// A point per run and goods the run saw, or whose seller the run watched.
+void MakePoints(TTrend& trend, const std::vector<std::vector<const TSighting*>>& best) {
     for (std::size_t r = 0; r < trend.Runs.size(); ++r) {
         const TTrendRun& run = trend.Runs[r];
         for (std::size_t g = 0; g < trend.Goods.size(); ++g) {
@@ -248,6 +301,19 @@ TTrend LoadTrend(SqliteDb& db, const TTrendQuery& query) {
             trend.Points.push_back(point);
         }
     }
+}
+
+} // namespace
+
+TTrend LoadTrend(SqliteDb& db, const TTrendQuery& query) {
+    const TrendInputs in = ReadTrendInputs(db, query);
+    const SightingRuns runs = AssignSightings(in);
+    TTrend trend;
+    const RunPlaces places = MergeRuns(trend, in, runs);
+    const auto goodsIndex = ChooseGoods(trend, db, query, in.Sightings);
+    trend.PageSize = FittingPageSize(in.Sightings);
+    UncompleteThinnedRuns(trend, in.Sightings, runs, places);
+    MakePoints(trend, BestSightings(trend, in.Sightings, runs, places, goodsIndex));
     SetNoiseBands(trend);
     return trend;
 }

@@ -1,5 +1,9 @@
 #include "core/platform/free_memory.h"
 
+// Any header of the C library defines __GLIBC__; without one the test below never held,
+// and the trim was never called.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif

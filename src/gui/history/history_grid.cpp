@@ -49,8 +49,7 @@ THistoryGrid::THistoryGrid(QWidget* parent) : QTableView(parent) {
     setItemDelegate(new THistoryCellDelegate(this));
     setContextMenuPolicy(Qt::CustomContextMenu);
     setWordWrap(false);
-    verticalHeader()->setDefaultSectionSize(20);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setVerticalHeader(MakeRowHeader());
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setResizeContentsPrecision(kFitRows);
     // Sorting is the model's in-memory sort, driven by title clicks.
@@ -60,10 +59,31 @@ THistoryGrid::THistoryGrid(QWidget* parent) : QTableView(parent) {
     });
 }
 
+QHeaderView* THistoryGrid::MakeRowHeader() {
+    auto* header = new QHeaderView(Qt::Vertical, this);
+    // As the table view makes its own.
+    header->setSectionsClickable(true);
+    header->setHighlightSections(true);
+    header->setDefaultSectionSize(20);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    return header;
+}
+
 void THistoryGrid::SetGridModel(THistoryGridModel* model) {
     model_ = model;
     setModel(model);
-    connect(model, &QAbstractItemModel::modelReset, this, &THistoryGrid::ApplyLayoutWidths);
+    connect(model, &QAbstractItemModel::modelReset, this, &THistoryGrid::RowsReplaced);
+    ApplyLayoutWidths();
+}
+
+void THistoryGrid::RowsReplaced() {
+    const int rows = model_->rowCount();
+    if (headerPeakRows_ >= kShedHeaderRows && rows < headerPeakRows_ / 4) {
+        // The old header (and its entry list) goes with the call.
+        setVerticalHeader(MakeRowHeader());
+        headerPeakRows_ = rows;
+    }
+    headerPeakRows_ = std::max(headerPeakRows_, rows);
     ApplyLayoutWidths();
 }
 

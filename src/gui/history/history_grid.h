@@ -5,6 +5,8 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+class QHeaderView;
+
 namespace sorvex {
 
 class THistoryGridModel;
@@ -37,8 +39,19 @@ public:
     void FitColumnsToContents();
     static constexpr int kMaxFitWidth = 320;
 
+    // Rows shown once from which a far smaller load gets a new row header.
+    static constexpr int kShedHeaderRows = 100000;
+
 private:
+    // The row header as the grid sets it up.
+    QHeaderView* MakeRowHeader();
+    // After a model reset: the layout's widths, and a new row header when far fewer rows
+    // replaced many (Qt keeps a header's entry list at its largest: 8 MB after a million
+    // rows).
+    void RowsReplaced();
+
     THistoryGridModel* model_ = nullptr;
+    int headerPeakRows_ = 0; // the most rows the row header had entries for
 };
 
 } // namespace sorvex

@@ -7,6 +7,7 @@
 #include "core/parse/search_options_view.h"
 #include "core/parse/summary_panel.h"
 #include "core/platform/file_lock.h"
+#include "core/platform/free_memory.h"
 #include "core/search/keyword_list.h"
 #include "core/search/search_session.h"
 #include "core/search/search_url.h"
@@ -18,9 +19,9 @@
 #include "gui/history/history_grid.h"
 #include "gui/history/history_grid_model.h"
 #include "gui/history/export_run.h"
-#include "gui/history/history_loader.h"
 #include "gui/widgets/main_context.h"
 #include "gui/widgets/message_box.h"
+#include "gui/widgets/off_thread.h"
 #include "gui/widgets/qt_text.h"
 #include "gui/widgets/shell_open.h"
 #include "gui/history/trend_chart_page.h"
@@ -99,11 +100,7 @@ THistoryPage::THistoryPage(QWidget* parent) : QWidget(parent) {
         {btnCountReflash2, 2}};
     for (const auto& [button, tag] : tags)
         button->setProperty("tag", tag);
-    loader_ = new THistoryLoader(
-        [this](THistoryResult result, std::exception_ptr error) {
-            LoadArrived(loadNeverShown_, std::move(result), error);
-        },
-        this);
+    loader_ = new TOffThread(this);
     BuildGrid();
     Connect();
     AskExportPath = [this] {
@@ -285,6 +282,15 @@ THistoryFilterBoxes THistoryPage::FilterBoxes() const {
     return boxes;
 }
 
+std::optional<THistoryFilter> THistoryPage::ReadFilter() {
+    try {
+        return THistoryFilter(FilterBoxes());
+    } catch (const HistoryFilterError& e) {
+        ShowErrorBox(this, Q(e.what()));
+        return std::nullopt;
+    }
+}
+
 void THistoryPage::LayOutHistoryGrid() {
     // Rows read for the other layout must not land in this one.
     StopLoading();
@@ -320,36 +326,48 @@ void THistoryPage::StartLoad(bool neverShown) {
     // A store that failed to open refuses the query here, as every other use of it does.
     if (!ctx_->Store->Analysis().IsOpen()) throw DbError("the ranking database is not open");
     const std::string path = ctx_->Store->FilePath();
+    // The never-shown query reads the IM name, goods id, page and dates only: the boxes it
+    // does not read are not checked for it.
+    const std::optional<THistoryFilter> chosen = neverShown ? THistoryFilter() : ReadFilter();
+    if (!chosen) {
+        // The load going answers boxes the seller has since changed: it goes too.
+        if (loader_->Stop()) ShowLoading(false);
+        return;
+    }
     const THistoryFilterBoxes boxes = FilterBoxes();
-    loadNeverShown_ = neverShown;
-    loadingBoxes_ = boxes;
-    loader_->Start([path, boxes, neverShown](const std::atomic<bool>& stop) {
-        return neverShown ? LoadNeverShown(path, boxes, stop) : LoadHistory(path, boxes, stop);
-    });
+    loader_->Start<THistoryResult>(
+        [path, boxes, filter = *chosen, neverShown](const std::atomic<bool>& stop,
+                                                    const TOffThread::Post&) {
+            return neverShown ? LoadNeverShown(path, boxes, stop) : LoadHistory(path, filter, stop);
+        },
+        [this, neverShown, filter = *chosen](THistoryResult result, std::exception_ptr error) {
+            LoadArrived(neverShown, filter, std::move(result), error);
+        });
     ShowLoading(true);
     PostStatus(S(kLoadingText), false);
 }
 
-void THistoryPage::LoadArrived(bool neverShown, THistoryResult result, std::exception_ptr error) {
+void THistoryPage::LoadArrived(bool neverShown, const THistoryFilter& filter,
+                               THistoryResult result, std::exception_ptr error) {
     ShowLoading(false);
     if (error) {
-        // As when the query ran here: a refused value in its box, anything else in the
-        // program's error box.
-        try {
-            std::rethrow_exception(error);
-        } catch (const HistoryFilterError& e) {
-            ShowErrorBox(this, Q(e.what()));
-        } catch (...) {
-            RunGuarded(this, [error] { std::rethrow_exception(error); });
-        }
+        RunGuarded(this, [error] { std::rethrow_exception(error); });
         return;
     }
-    loader_->Discard(GridModel->SetRows(std::move(result.Rows)));
+    // Unmapping the memory of millions of rows would stall the window for a good part of
+    // a second: the rows shown before are freed on a thread of the loader's.
+    ResultTable before = GridModel->SetRows(std::move(result.Rows));
+    if (before.RowCount() > 0) {
+        loader_->RunAside([gone = std::make_shared<ResultTable>(std::move(before))]() mutable {
+            gone.reset();
+            ReturnFreeMemory();
+        });
+    }
     dbgrdCount->FitColumnsToContents();
     if (neverShown) {
         deleteTarget_.Forget();
     } else {
-        deleteTarget_.Loaded(loadingBoxes_, result.RecordCount);
+        deleteTarget_.Loaded(filter, result.RecordCount);
     }
     bsknlblRecordCount->setText(QString::number(result.RecordCount));
     lblGoodCount->setText(QString::number(result.GoodCount));
@@ -362,7 +380,7 @@ void THistoryPage::LoadArrived(bool neverShown, THistoryResult result, std::exce
     }
     // The chart answers the filter the grid just answered (the load's, not the boxes now).
     if (!neverShown) {
-        tsChart->FollowFilter(loadingBoxes_.StartDate, loadingBoxes_.EndDate,
+        tsChart->FollowFilter(filter.Boxes().StartDate, filter.Boxes().EndDate,
                               result.RecordCount == 0 ? Q(HistoryStatus(0)) : QString());
     }
     if (!deletedText_.empty()) PostStatus(std::exchange(deletedText_, {}), false);
@@ -370,10 +388,11 @@ void THistoryPage::LoadArrived(bool neverShown, THistoryResult result, std::exce
 }
 
 bool THistoryPage::Loading() const {
-    return loader_->Busy() || restartPending_;
+    return loader_->Busy() || restartPending_ || tsChart->Loading();
 }
 
 void THistoryPage::GiveWayToRecording() {
+    tsChart->GiveWayToRecording();
     const bool wasLoading = loader_->Busy();
     // Also the threads of stopped loads that are still winding down.
     loader_->StopAndWait();
@@ -394,6 +413,7 @@ bool THistoryPage::StopLoading() {
 }
 
 void THistoryPage::StopLoadingAndWait() {
+    tsChart->StopAndWait();
     const bool wasLoading = loader_->Busy() || std::exchange(restartPending_, false);
     loader_->StopAndWait();
     if (wasLoading) ShowLoading(false);
@@ -476,21 +496,18 @@ void THistoryPage::btnDeleteClick() {
         std::int64_t deleted = 0;
         bool changed = false;
         try {
-            const THistoryFilterBoxes boxes = *deleteTarget_.Boxes();
+            const THistoryFilter filter = *deleteTarget_.Filter();
             // A year of sightings takes seconds to delete: the window stays drawn meanwhile.
             const bool goOn = RunWhileBusy(this, kDeletingText, [&] {
                 // Rows stored since the load (or deleted elsewhere) would make the filter
                 // take other rows than the seller was shown: then nothing goes.
-                const std::int64_t rowsNow = CountHistoryRows(*ctx_->Store, boxes);
+                const std::int64_t rowsNow = CountHistoryRows(*ctx_->Store, filter);
                 changed = deleteTarget_.Compare(rowsNow) != HistoryDeleteTarget::Check::Ask;
-                if (!changed) deleted = DeleteHistory(*ctx_->Store, ctx_->Run, boxes);
+                if (!changed) deleted = DeleteHistory(*ctx_->Store, ctx_->Run, filter);
             });
             searchesLockedOut.reset();
             if (!goOn) return;
         } catch (const HistoryDeleteRefused& e) {
-            ShowErrorBox(this, Q(e.what()));
-            return;
-        } catch (const HistoryFilterError& e) {
             ShowErrorBox(this, Q(e.what()));
             return;
         }

@@ -13,6 +13,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QAction;
@@ -26,7 +27,7 @@ class SearchOptionsView;
 class TClickLabel;
 class THistoryGrid;
 class THistoryGridModel;
-class THistoryLoader;
+class TOffThread;
 class TTrendChartPage;
 struct TMainContext;
 
@@ -53,6 +54,9 @@ public:
 
     // The filter boxes as they are now.
     THistoryFilterBoxes FilterBoxes() const;
+    // The boxes read into a checked filter, once per query; a refused value is said in the
+    // program's error box and gives nothing.
+    std::optional<THistoryFilter> ReadFilter();
 
     void LayOutHistoryGrid();
     // The queries read on a thread of their own: each call starts a load (stopping the one
@@ -60,7 +64,7 @@ public:
     void QueryHistory();
     void QueryNeverShown();
     void RefreshHistory();
-    // True while a load is going.
+    // True while a load is going (the grid's, or the rank chart's).
     bool Loading() const;
     // The seller's stop (the refresh buttons while loading, Esc): the grid stays as it
     // was and the status line says so. False when no load was going.
@@ -126,7 +130,8 @@ private:
     void PostStatus(const std::string& text, bool isError);
     int CurrentRow() const;
     void StartLoad(bool neverShown);
-    void LoadArrived(bool neverShown, THistoryResult result, std::exception_ptr error);
+    void LoadArrived(bool neverShown, const THistoryFilter& filter, THistoryResult result,
+                     std::exception_ptr error);
     void ShowLoading(bool loading);
     // Stops every load and waits until none reads the file (before a deletion).
     void StopLoadingAndWait();
@@ -136,12 +141,10 @@ private:
     TMainContext* ctx_ = nullptr;
     const SearchOptionsView* searchOptions_ = nullptr;
     bool countNameChosen_ = false; // the seller typed or chose in cbbCountName
-    THistoryLoader* loader_ = nullptr;
-    bool loadNeverShown_ = false; // the layout the load going was started for
+    TOffThread* loader_ = nullptr;
     std::string deletedText_;     // said again once the rows after a deletion arrived
     bool restartPending_ = false; // a load gave way to a commit and starts again soon
     ExportOutcome lastExport_ = ExportOutcome::Written;
-    THistoryFilterBoxes loadingBoxes_; // the filter of the load going
     HistoryDeleteTarget deleteTarget_; // what 删除 removes: the grid's last load
 };
 

@@ -2,12 +2,14 @@
 
 #include "core/history/csv_export.h"
 #include "core/history/history_dates.h"
+#include "core/history/history_load.h"
 #include "core/history/history_query.h"
 #include "core/history/result_format.h"
 #include "core/history/trend_view.h"
 #include "gui/history/export_run.h"
 #include "gui/widgets/main_context.h"
 #include "gui/widgets/message_box.h"
+#include "gui/widgets/off_thread.h"
 #include "gui/widgets/qt_text.h"
 
 #include <QChart>
@@ -76,8 +78,11 @@ TDateTime FromAxis(const QDateTime& at) {
 
 } // namespace
 
+const QString TTrendChartPage::kQueryingText = QStringLiteral("正在查询...");
+
 TTrendChartPage::TTrendChartPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("tsChart"));
+    loader_ = new TOffThread(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     auto* bar = new QHBoxLayout;
@@ -187,20 +192,72 @@ void TTrendChartPage::Reload() {
     zoomFrom_.reset();
     zoomTo_.reset();
     if (ctx_ != nullptr && ctx_->Store && !query_.KeyWord.empty() && emptyText_.isEmpty()) {
-        RunGuarded(this, [&] { trend_ = LoadTrend(ctx_->Store->Analysis(), query_); });
+        StartQuery();
+    } else {
+        loader_->Stop();
     }
+    // While the query reads, an empty chart (the old one's series freed) says so.
     Draw();
-    QString target = QStringLiteral("关键字：") + Q(query_.KeyWord);
-    target += QStringLiteral("  旺旺：") +
-              (query_.UserName.empty() ? QStringLiteral("全部") : Q(query_.UserName));
-    target += QStringLiteral("  宝贝：") +
-              (query_.GoodId.empty() ? QStringLiteral("全部") : Q(query_.GoodId));
-    target += QStringLiteral("  %1 至 %2，%3次搜索")
-                  .arg(Q(DateToText(*query_.From)), Q(DateToText(*query_.To - 1)))
-                  .arg(trend_.Runs.size());
-    lblTrendTarget->setText(query_.KeyWord.empty() ? QStringLiteral("请先选择关键字") : target);
-    btnExportPng->setEnabled(!query_.KeyWord.empty());
-    btnExportCsv->setEnabled(!query_.KeyWord.empty());
+    ShowTarget();
+}
+
+void TTrendChartPage::StartQuery() {
+    // A year of runs takes the query a few hundred milliseconds: it reads on a thread of
+    // its own, on a connection of its own, while the window goes on.
+    loader_->Start<TTrend>(
+        [path = ctx_->Store->FilePath(), query = query_](const std::atomic<bool>& stop,
+                                                         const TOffThread::Post&) {
+            return LoadTrendFrom(path, query, stop);
+        },
+        [this](TTrend trend, std::exception_ptr error) {
+            if (error) {
+                RunGuarded(this, [error] { std::rethrow_exception(error); });
+            } else {
+                trend_ = std::move(trend);
+            }
+            Draw();
+            ShowTarget();
+        });
+}
+
+bool TTrendChartPage::Loading() const {
+    return loader_->Busy();
+}
+
+bool TTrendChartPage::StopAndWait() {
+    const bool wasLoading = loader_->Busy();
+    loader_->StopAndWait();
+    if (!wasLoading) return false;
+    // Read again when the grid's next answer comes (FollowFilter) or the page is shown.
+    stale_ = true;
+    Draw();
+    ShowTarget();
+    return true;
+}
+
+void TTrendChartPage::GiveWayToRecording() {
+    if (!StopAndWait()) return;
+    QTimer::singleShot(0, this, [this] {
+        if (stale_) Reload();
+    });
+}
+
+void TTrendChartPage::ShowTarget() {
+    if (query_.KeyWord.empty()) {
+        lblTrendTarget->setText(QStringLiteral("请先选择关键字"));
+    } else {
+        QString target = QStringLiteral("关键字：") + Q(query_.KeyWord);
+        target += QStringLiteral("  旺旺：") +
+                  (query_.UserName.empty() ? QStringLiteral("全部") : Q(query_.UserName));
+        target += QStringLiteral("  宝贝：") +
+                  (query_.GoodId.empty() ? QStringLiteral("全部") : Q(query_.GoodId));
+        target += QStringLiteral("  %1 至 %2，").arg(Q(DateToText(*query_.From)),
+                                                   Q(DateToText(*query_.To - 1)));
+        target += Loading() ? kQueryingText : QStringLiteral("%1次搜索").arg(trend_.Runs.size());
+        lblTrendTarget->setText(target);
+    }
+    btnExportPng->setEnabled(!query_.KeyWord.empty() && !Loading());
+    btnExportCsv->setEnabled(!query_.KeyWord.empty() && !Loading());
     chartView->chart()->setTitle(query_.KeyWord.empty()
                                      ? QString()
                                      : QStringLiteral("“%1”的排名曲线").arg(Q(query_.KeyWord)));
@@ -254,7 +311,9 @@ void TTrendChartPage::Draw() {
     }
     btnZoomReset->setEnabled(Zoomed());
     const bool empty = !query_.KeyWord.empty() && trend_.Points.empty();
-    lblTrendEmpty->setText(emptyText_.isEmpty() ? Q(HistoryStatus(0)) : emptyText_);
+    lblTrendEmpty->setText(Loading()             ? kQueryingText
+                           : emptyText_.isEmpty() ? Q(HistoryStatus(0))
+                                                  : emptyText_);
     lblTrendEmpty->setVisible(empty);
     chartView->setVisible(!empty);
 }

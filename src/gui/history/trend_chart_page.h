@@ -21,6 +21,7 @@ class QPushButton;
 
 namespace sorvex {
 
+class TOffThread;
 struct TMainContext;
 
 class TTrendChartPage : public QWidget {
@@ -43,7 +44,17 @@ public:
     // together; else (the page on its own) they come here.
     void SetRangeDays(int days);
     std::function<void(int dateButtonTag)> AskDateButton;
+    // Reads the trend again, on a thread of its own: the chart changes when it arrives.
     void Reload();
+    // True from Reload until the trend it asked for arrived.
+    bool Loading() const;
+    // Stops the query and returns once nothing of it reads the file; true when one was
+    // going (the trend is read again on the next FollowFilter or showing of the page).
+    bool StopAndWait();
+    // The recording connection waits for the file: the query stops and starts again later.
+    void GiveWayToRecording();
+    // The empty chart's words while the trend is read.
+    static const QString kQueryingText;
 
     // Zoom: the time axis narrowed to [from, to] (drawn per run once few enough runs are in
     // view), and back to the whole range.
@@ -85,11 +96,15 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void StartQuery();
     void Draw();
+    // The line above the chart and the buttons that need a trend.
+    void ShowTarget();
     void PostStatus(const QString& text);
     QString AskPath(const QString& filter, const char* extension);
 
     TMainContext* ctx_ = nullptr;
+    TOffThread* loader_ = nullptr;
     TTrendQuery query_;
     int rangeDays_ = 7;
     QString emptyText_;  // the grid's message while the grid is empty

@@ -2,11 +2,12 @@
 
 #include "core/alerts/alert_sender.h"
 #include "gui/widgets/message_box.h"
+#include "gui/widgets/off_thread.h"
 
 #include "ui_alert_channels_dialog.h"
 
+#include <QPointer>
 #include <QPushButton>
-#include <QThread>
 
 #include <algorithm>
 
@@ -132,20 +133,32 @@ void TAlertChannelsDialog::SendTest() {
     }
     ui_->btnTest->setEnabled(false);
     ui_->lblAnswer->setText(QStringLiteral("正在发送……"));
-    // Off the window's thread: a robot that does not answer must not freeze the dialog.
-    auto result = std::make_shared<TAlertSendResult>();
-    QThread* thread = QThread::create([channel, result] { *result = SendTestAlert(channel); });
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    connect(thread, &QThread::finished, this, [this, result] {
-        const QString answer = result->Answer.empty()
-                                   ? QString()
-                                   : QStringLiteral("\n机器人回答：") + Q(result->Answer);
-        ui_->lblAnswer->setText(result->Ok ? QStringLiteral("发送成功。") + answer
-                                           : Q(AlertFailureText(*result)) + answer);
-        ui_->btnTest->setEnabled(current_ >= 0);
-        emit TestAnswered();
-    });
-    thread->start();
+    // Off the window's thread: a robot that does not answer must not freeze the dialog. The
+    // sender belongs to the window, so that closing the dialog never waits for the robot;
+    // an answer for a dialog already closed finds nobody.
+    QObject* owner = parentWidget() != nullptr ? static_cast<QObject*>(parentWidget()) : this;
+    auto* sender = owner->findChild<TOffThread*>(kTestSenderName, Qt::FindDirectChildrenOnly);
+    if (sender == nullptr) {
+        sender = new TOffThread(owner);
+        sender->setObjectName(kTestSenderName);
+    }
+    sender->Start<TAlertSendResult>(
+        [channel](const std::atomic<bool>&, const TOffThread::Post&) {
+            return SendTestAlert(channel);
+        },
+        [dialog = QPointer<TAlertChannelsDialog>(this)](TAlertSendResult result,
+                                                        std::exception_ptr) {
+            if (dialog) dialog->ShowTestAnswer(result);
+        });
+}
+
+void TAlertChannelsDialog::ShowTestAnswer(const TAlertSendResult& result) {
+    const QString answer =
+        result.Answer.empty() ? QString() : QStringLiteral("\n机器人回答：") + Q(result.Answer);
+    ui_->lblAnswer->setText(result.Ok ? QStringLiteral("发送成功。") + answer
+                                      : Q(AlertFailureText(result)) + answer);
+    ui_->btnTest->setEnabled(current_ >= 0);
+    emit TestAnswered();
 }
 
 void TAlertChannelsDialog::Save() {

@@ -17,6 +17,8 @@ class AlertChannelsDialog;
 
 namespace sorvex {
 
+struct TAlertSendResult;
+
 class TAlertChannelsDialog final : public QDialog {
     Q_OBJECT
 public:
@@ -38,7 +40,11 @@ private:
     void Add();
     void Remove();
     void SendTest();
+    void ShowTestAnswer(const TAlertSendResult& result);
     void Save();
+
+    // The window's sender of test messages (one for every opening of the dialog).
+    static constexpr const char* kTestSenderName = "alertTestSender";
 
     std::unique_ptr<Ui::AlertChannelsDialog> ui_;
     std::string programDir_;

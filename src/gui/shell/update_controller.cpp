@@ -1,12 +1,12 @@
 #include "gui/shell/update_controller.h"
 
-#include "core/update/update_thread.h"
+#include "core/support/run_host.h"
 #include "gui/widgets/main_context.h"
 #include "gui/widgets/message_box.h"
+#include "gui/widgets/off_thread.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QPointer>
 #include <QTimer>
 
 #include <cstdlib>
@@ -19,18 +19,18 @@
 namespace sorvex {
 
 TUpdateController::TUpdateController(TMainContext& ctx, QWidget& window, QObject* parent)
-    : QObject(parent), ctx_(ctx), window_(window) {
+    : QObject(parent), ctx_(ctx), window_(window), checker_(new TOffThread(this)) {
     ProgramName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     Restart = [this] { RestartProgram(); };
 }
 
 TUpdateController::~TUpdateController() {
-    UpdateThread.reset();
+    // The check ends at its next file; nothing it posted runs after this.
+    checker_->StopAndWait();
 }
 
 TUpdateController::Start TUpdateController::StartUpdate() {
     if (updating_) return Start::AlreadyRunning;
-    UpdateThread.reset();
     const std::string dir = ctx_.ProgramDir;
     if (!UpdatesAllowed(dir)) return Start::NotAllowed;
     const std::string program = ProgramName.toStdString();
@@ -42,18 +42,24 @@ TUpdateController::Start TUpdateController::StartUpdate() {
     job.CaFile = ctx_.Config.CaFilePath();
     if (job.ListUrl.empty()) return Start::NoAddress;
     updating_ = true;
-    // The check runs on its own thread; each notification is queued to this object and so
-    // handled on the window's thread, in the order it was sent.
-    QPointer<TUpdateController> self(this);
-    UpdateThread = std::make_unique<TDLLDownLoadThread>(job, [self](const UpdateNotice& notice) {
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, notice] {
-                if (self) self->UpdateNotify(notice);
-            },
-            Qt::QueuedConnection);
-    });
-    UpdateThread->Start();
+    // The check runs on its own thread; each notification is handled on the window's
+    // thread, in the order it was sent. The stop flag ends the check at its next file.
+    checker_->Start<std::uint32_t>(
+        [this, job](const std::atomic<bool>& stop, const TOffThread::Post& post) {
+            NullRunHost host;
+            return RunUpdateCheck(
+                job, host,
+                [this, &post](const UpdateNotice& notice) {
+                    post([this, notice] { UpdateNotify(notice); });
+                },
+                &stop);
+        },
+        [this](std::uint32_t, std::exception_ptr error) {
+            // The result came as the last notification; a check that broke off says why.
+            if (!error) return;
+            updating_ = false;
+            RunGuarded(&window_, [error] { std::rethrow_exception(error); });
+        });
     return Start::Started;
 }
 

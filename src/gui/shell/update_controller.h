@@ -14,7 +14,7 @@ class QWidget;
 
 namespace sorvex {
 
-class TDLLDownLoadThread;
+class TOffThread;
 struct TMainContext;
 
 // What "检查更新" says when no update address is set (sorvex.ini or AutoPatch.ini).
@@ -52,7 +52,7 @@ private:
     TMainContext& ctx_;
     QWidget& window_;
     bool updating_ = false;
-    std::unique_ptr<TDLLDownLoadThread> UpdateThread;
+    TOffThread* checker_;
 };
 
 } // namespace sorvex

@@ -1,6 +1,7 @@
 #include "gui/widgets/busy_work.h"
 
 #include "gui/widgets/message_box.h"
+#include "gui/widgets/off_thread.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
-#include <thread>
 
 namespace sorvex {
 namespace {
@@ -68,20 +68,22 @@ bool RunWhileBusy(QWidget* parent, const QString& notice, const std::function<vo
     dialog.setMinimumWidth(dialog.fontMetrics().horizontalAdvance(notice) + 80);
     QTimer::singleShot(kNoticeDelayMs, &dialog, [&dialog] { dialog.show(); });
 
-    std::thread worker([&] {
-        try {
-            work();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        // Queued: it reaches the loop once the loop runs (or is dropped with it).
-        QMetaObject::invokeMethod(
-            &loop, [&loop] { loop.exit(kWorkEnded); }, Qt::QueuedConnection);
-    });
+    TOffThread worker;
+    worker.Start<bool>(
+        [&](const std::atomic<bool>&, const TOffThread::Post&) {
+            // Kept here rather than in the answer: a request to quit drops the answer.
+            try {
+                work();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            return true;
+        },
+        [&loop](bool, std::exception_ptr) { loop.exit(kWorkEnded); });
     // A request to quit ends every event loop, this one too: the work still has to end
     // before anything it uses may go.
     const int how = loop.exec();
-    worker.join();
+    worker.StopAndWait();
     if (error) std::rethrow_exception(error);
     return how == kWorkEnded;
 }
@@ -114,19 +116,23 @@ bool RunWithProgress(QWidget* parent, const std::function<QString(std::int64_t d
     });
     tick.start(100);
 
-    std::thread worker([&] {
-        try {
-            work(stop, done);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        QMetaObject::invokeMethod(
-            &loop, [&loop] { loop.exit(kWorkEnded); }, Qt::QueuedConnection);
-    });
+    // The seller's cancel is the work's own flag: a cancelled work still answers, and the
+    // notice goes once it has.
+    TOffThread worker;
+    worker.Start<bool>(
+        [&](const std::atomic<bool>&, const TOffThread::Post&) {
+            try {
+                work(stop, done);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            return true;
+        },
+        [&loop](bool, std::exception_ptr) { loop.exit(kWorkEnded); });
     const int how = loop.exec();
     // Asked to quit: the work stops rather than being waited for to the end.
     if (how != kWorkEnded) stop = true;
-    worker.join();
+    worker.StopAndWait();
     tick.stop();
     if (error) std::rethrow_exception(error);
     return how == kWorkEnded && !stop.load();
