@@ -79,10 +79,10 @@ TEST_F(CliShelf, EveryEntryOfThePagesReadInEachFormat) {
     lines = Lines(csv.out);
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0], "Run,Time,Complete,PageIdx,GoodIdx,Organic,GoodId,Shop,Title,Location,"
-                        "Price,Sales,Sponsored");
+                        "Price,Sales,Sponsored\r");
     EXPECT_EQ(lines[1].substr(0, 2), "1,");
-    EXPECT_EQ(lines[1].substr(21), ",1,1,1,,900,广告店,广告 钢琴,浙江 杭州,99.00,8,1");
-    EXPECT_EQ(lines[2].substr(21), ",1,1,2,1,901,别家,\"钢琴 \"\"A\"\", 新\",浙江 杭州,12.50,,0");
+    EXPECT_EQ(lines[1].substr(21), ",1,1,1,,900,广告店,广告 钢琴,浙江 杭州,99.00,8,1\r");
+    EXPECT_EQ(lines[2].substr(21), ",1,1,2,1,901,别家,\"钢琴 \"\"A\"\", 新\",浙江 杭州,12.50,,0\r");
 
     const auto table = Shelf({"--keyword", kKeyword, "--run", "1", "--format", "table"});
     ASSERT_EQ(table.exitCode, 0) << table.err;
