@@ -19,13 +19,16 @@ template <typename T> void BindOptional(SqliteStatement& st, int index, const st
 
 void WriteShelf(SqliteDb& db, std::int64_t run, TDateTime seen,
                 const std::vector<TShelfEntry>& entries) {
-    if (entries.empty()) return;
     // The goods row takes what the newest search saw; its first sighting stays.
     auto goods =
         db.Prepare("insert into ShelfGoods(GoodId, Title, Shop, Location, FirstSeen, LastSeen) "
                    "values(?1, ?2, ?3, ?4, ?5, ?5) on conflict(GoodId) do update set Title = "
                    "excluded.Title, Shop = excluded.Shop, Location = excluded.Location, LastSeen = "
                    "excluded.LastSeen returning Id");
+    // A run-log key can come again once its rows were deleted (keys are max + 1): what is
+    // left of the shelf under it belongs to that earlier search.
+    db.Prepare("delete from ShelfSightings where Run = ?").BindInt64(1, run).Run();
+    if (entries.empty()) return;
     auto sighting = db.Prepare("insert into ShelfSightings(Run, Rank, Organic, Page, Goods, "
                                "Price, Sales) values(?, ?, ?, ?, ?, ?, ?)");
     const std::string seenText = DateTimeToText(seen);
