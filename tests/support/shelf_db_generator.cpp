@@ -5,6 +5,7 @@
 #include "core/store/shelf_store.h"
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <stdexcept>
 
@@ -45,8 +46,11 @@ TShelfDbContents GenerateShelfDb(const std::string& programDir, const TShelfDbOp
     if (!store.OpenRankStore()) throw std::runtime_error(store.OpenError());
     SqliteDb& db = store.Recording();
     // A generated file can be made again; speed matters more than surviving a crash here.
+    // Days go in large transactions with the file's pages held in memory: committed day by
+    // day, every commit would write most of the index by goods again.
     db.Exec("PRAGMA synchronous=OFF");
-    db.Exec("PRAGMA cache_size=-262144");
+    db.Exec("PRAGMA journal_mode=MEMORY");
+    db.Exec("PRAGMA cache_size=-1048576");
     std::mt19937_64 rng(o.Seed);
     std::uniform_real_distribution<double> chance(0, 1);
     TShelfDbContents contents;
@@ -78,8 +82,9 @@ TShelfDbContents GenerateShelfDb(const std::string& programDir, const TShelfDbOp
     const int adEvery = o.AdsPerPage > 0 ? std::max(1, o.PageSize / o.AdsPerPage) : 0;
     const int entries = o.Pages * o.PageSize;
     std::vector<TShelfEntry> page;
+    std::optional<SqliteTransaction> batch;
     for (int day = o.Days - 1; day >= 0; --day) {
-        SqliteTransaction batch(db);
+        if (!batch) batch.emplace(db);
         for (int r = 0; r < o.RunsPerDay; ++r) {
             const TDateTime start = end - day + static_cast<double>(r) / o.RunsPerDay;
             for (auto& shelf : keywords) {
@@ -143,7 +148,10 @@ TShelfDbContents GenerateShelfDb(const std::string& programDir, const TShelfDbOp
                 contents.Entries += entries;
             }
         }
-        batch.Commit();
+        if (day % 30 == 0) {
+            batch->Commit();
+            batch.reset();
+        }
     }
     return contents;
 }

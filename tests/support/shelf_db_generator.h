@@ -32,8 +32,8 @@ struct TShelfDbContents {
     std::int64_t Entries = 0;
 };
 
-// Writes through the ranking store of programDir (created when missing), a day per
-// transaction. Goods drift through the ranks, now and then jump; shops, prices and titles
+// Writes through the ranking store of programDir (created when missing), up to 30 days
+// per transaction. Goods drift through the ranks, now and then jump; shops, prices and titles
 // change now and then; ads come from a pool of their own.
 TShelfDbContents GenerateShelfDb(const std::string& programDir, const TShelfDbOptions& options);
 
