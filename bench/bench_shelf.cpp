@@ -5,7 +5,7 @@
 // BM_ShelfRecordPage and BM_KeywordCommit make their own file in a temporary directory,
 // holding a week of 20 keywords first so that the goods table and the index are not empty.
 // The reads use the year gen_history_db --shelf writes to SORVEX_BENCH_DIR (default
-// /tmp/sorvex-bench-shelf).
+// /tmp/sorvex-bench-shelf-year).
 #include "core/history/run_log.h"
 #include "core/history/shelf_query.h"
 #include "core/parse/shelf_entries.h"
@@ -129,7 +129,7 @@ void BM_KeywordCommit(benchmark::State& bench) {
 
 std::string YearDir() {
     const char* env = std::getenv("SORVEX_BENCH_DIR");
-    return env != nullptr ? env : "/tmp/sorvex-bench-shelf";
+    return env != nullptr ? env : "/tmp/sorvex-bench-shelf-year";
 }
 
 // One keyword over the last 30 days of the generated year, per shop: goods shown, best and

@@ -1,6 +1,7 @@
 #include "core/history/shelf_query.h"
 
 #include "core/history/run_log.h"
+#include "core/store/run_log_schema.h"
 #include "core/store/shelf_schema.h"
 #include "core/store/sqlite_db.h"
 #include "core/support/json_line.h"
@@ -21,20 +22,39 @@ std::string OptionalText(const std::optional<std::int64_t>& value) {
 
 void ReadShelf(SqliteDb& db, const TShelfQuery& query,
                const std::function<void(const TShelfRow&)>& each) {
-    if (!HasShelf(db)) return;
-    TRunLogFilter filter;
-    filter.KeyWord = query.KeyWord;
-    filter.From = query.From;
-    filter.To = query.To;
     // An empty keyword would select every keyword's runs.
-    if (filter.KeyWord.empty()) return;
+    if (query.KeyWord.empty() || !HasShelf(db) || !HasRunLog(db)) return;
+    // The runs by the keyword's index, with what their completeness is judged by; not
+    // through ReadSearchRuns, whose confirmation test looks through the whole run log for
+    // every run it reads.
+    std::string sql = "select Idx, StartTime, Stopped, RecordFailed, PagesFailed from "
+                      "SearchRuns where KeyWord = ?";
+    if (query.Run) sql += " and Idx = ?";
+    if (query.From) sql += " and StartTime >= ?";
+    if (query.To) sql += " and StartTime < ?";
+    auto runs = db.Prepare(sql + " order by StartTime, Idx");
+    int i = 0;
+    runs.Bind(++i, query.KeyWord);
+    if (query.Run) runs.BindInt64(++i, *query.Run);
+    if (query.From) runs.BindDateTime(++i, *query.From);
+    if (query.To) runs.BindDateTime(++i, *query.To);
+    std::vector<TSearchRunLog> selected;
+    while (runs.Step()) {
+        TSearchRunLog run;
+        run.Idx = runs.ColumnInt64(0);
+        run.StartTime = runs.ColumnDateTime(1).value_or(0);
+        run.Stopped = runs.ColumnInt(2) != 0;
+        run.RecordFailed = runs.ColumnInt(3) != 0;
+        run.PagesFailed = ParsePagesFailed(runs.ColumnText(4));
+        selected.push_back(std::move(run));
+    }
+    runs.Reset();
     auto st = db.Prepare(
         "select s.Page, s.Rank, s.Organic, g.GoodId, g.Shop, g.Title, g.Location, s.Price, "
         "s.Sales from ShelfSightings s join ShelfGoods g on g.Id = s.Goods where s.Run = ? "
         "order by s.Rank");
     TShelfRow row;
-    for (const auto& run : ReadSearchRuns(db, filter)) {
-        if (query.Run && run.Idx != *query.Run) continue;
+    for (const auto& run : selected) {
         row.Run = run.Idx;
         row.Time = run.StartTime;
         row.Complete = run.Complete();

@@ -1,7 +1,7 @@
 // Reading the shelf of one keyword (core/store/shelf_schema.h): every entry of every page
 // its searches read, search by search, oldest first, by rank within a search. The command
-// line's `shelf` streams these rows; the run-log rows come from ReadSearchRuns, so a
-// search's completeness is the run log's own rule.
+// line's `shelf` streams these rows; a search's completeness is the run log's own rule
+// (TSearchRunLog::Complete).
 #pragma once
 
 #include "core/support/date_time.h"
