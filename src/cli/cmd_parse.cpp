@@ -4,10 +4,10 @@
 #include "cli/cli_context.h"
 #include "cli/open_store.h"
 #include "cli/search_box_options.h"
+#include "core/net/fetcher.h"
 #include "core/parse/entry_owner.h"
 #include "core/parse/page_parser.h"
 #include "core/parse/rank_recorder.h"
-#include "core/net/fetcher.h"
 #include "core/search/keyword_list.h"
 #include "core/store/rank_store.h"
 #include "core/support/json_line.h"
@@ -61,7 +61,8 @@ JsonLine RecordLine(const TGoodInfo& g) {
     line.Raw("CreateTime", JsonNumber(g.CreateTime)).Raw("LeftTime", JsonNumber(g.LeftTime));
     line.Add("ViewCount", g.ViewCount).Add("CollectCount", g.CollectCount);
     line.Add("AllSaleCount", g.AllSaleCount).Add("BucketID", g.BucketID);
-    line.Add("BucketCell", g.BucketCell);
+    line.Add("BucketCell", g.BucketCell).Add("Sponsored", g.Sponsored);
+    line.Add("SaleCountRead", g.SaleCountRead);
     return line;
 }
 

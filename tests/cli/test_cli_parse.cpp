@@ -75,19 +75,24 @@ TEST(CliParse, PrintsEveryRecordAndTheRunState) {
     EXPECT_EQ(double(ad["Price"]), 68.0);
     EXPECT_FALSE(bool(ad["Own"]));
     EXPECT_FALSE(bool(ad["Listed"]));
+    EXPECT_TRUE(bool(ad["Sponsored"])); // the page marks it "p4p":1
     simdjson::dom::element own = Json(parser, out.lines[1]);
     EXPECT_EQ(std::string_view(own["GoodUrl"]),
               "//detail.tmall.com/item.htm?id=45000000002&ns=1&abbucket=3");
     EXPECT_EQ(std::string_view(own["SaleCount"]), "77169");
     EXPECT_TRUE(bool(own["Own"]));
     EXPECT_TRUE(bool(own["Listed"]));
+    EXPECT_FALSE(bool(own["Sponsored"]));
+    EXPECT_TRUE(bool(own["SaleCountRead"]));
     // Every field of the record is there, in field order, then Own and Listed.
     std::vector<std::string> keys;
     for (auto field : own.get_object())
         keys.emplace_back(field.key);
-    ASSERT_EQ(keys.size(), 43u);
+    ASSERT_EQ(keys.size(), 45u);
     EXPECT_EQ(keys.front(), "GoodIdx");
     EXPECT_EQ(keys[40], "BucketCell");
+    EXPECT_EQ(keys[41], "Sponsored");
+    EXPECT_EQ(keys[42], "SaleCountRead");
     EXPECT_EQ(keys.back(), "Listed");
 
     EXPECT_EQ(out.last, R"({"TotalPage":100,"PageSize":44,"RunGoodCount":46})");

@@ -134,6 +134,32 @@ TEST_F(FakeMarketTest, PageFaultsAndUnknownKeywords) {
     EXPECT_EQ(unknown->totalPage, 1);
 }
 
+TEST(FakeScenarioFile, EditsChangeTheGoodsFromTheirPassOn) {
+    const auto scenario = test::LoadScenario(R"({"keywords": [{"keyword": "k",
+        "goods": [{"nid": "1", "nick": "a"}, {"nid": "2", "nick": "b"}, {"nid": "3", "nick": "c"}],
+        "edits": {"2": [{"insert": {"nid": "9", "nick": "ad", "sponsored": true}, "at": 2},
+                        {"nid": "2", "nick": "moved", "price": "8.80", "title": "new"}],
+                  "3": [{"nid": "3", "moveTo": 1}, {"nid": "9", "remove": true},
+                        {"nid": "1", "sponsored": true}, {"nid": "404", "nick": "none"}]}}]})");
+    const auto& k = scenario.keywords.at(0);
+    const auto shown = [&k](int pass) {
+        std::string text;
+        for (const auto& g : k.GoodsOfPass(pass))
+            text += g.nid + (g.sponsored ? "$" : "") + ":" + g.nick + ":" + g.price + ":" + g.title + " ";
+        return text;
+    };
+    EXPECT_EQ(shown(1), "1:a:10.00:goods 1 2:b:10.00:goods 2 3:c:10.00:goods 3 ");
+    EXPECT_EQ(shown(2),
+              "1:a:10.00:goods 1 9$:ad:10.00:goods 9 2:moved:8.80:new 3:c:10.00:goods 3 ");
+    EXPECT_EQ(shown(7), "3:c:10.00:goods 3 1$:a:10.00:goods 1 2:moved:8.80:new ");
+    // An ad is marked on the page as the real pages mark one.
+    test::FakeKeyword ads = k;
+    ads.goods = k.GoodsOfPass(2);
+    const std::string page = test::RenderResultPage(ads, 1, "", "utf-8", "http://h");
+    EXPECT_NE(page.find(R"("nick":"ad","p4p":1)"), std::string::npos);
+    EXPECT_EQ(page.find(R"("nick":"a","p4p")"), std::string::npos);
+}
+
 TEST(FakeScenarioFile, BadScenariosAreRefusedWithTheReason) {
     struct Case {
         const char* json;
@@ -142,6 +168,9 @@ TEST(FakeScenarioFile, BadScenariosAreRefusedWithTheReason) {
                  {"{\"keywords\":[{\"goods\":[]}]}", "needs \"keyword\""},
                  {"{\"keywords\":[{\"keyword\":\"x\",\"pageSize\":\"big\"}]}", "pageSize"},
                  {"{\"routes\":{\"/a\":{\"encoding\":\"br\"}}}", "encoding"},
+                 {"{\"keywords\":[{\"keyword\":\"x\",\"edits\":{\"0\":[]}}]}", "pass numbers"},
+                 {"{\"keywords\":[{\"keyword\":\"x\",\"edits\":{\"2\":[{\"price\":\"1\"}]}}]}",
+                  "needs \"nid\""},
                  {"{\"colour\":1}", "unknown key"}};
     for (const auto& c : cases) {
         try {

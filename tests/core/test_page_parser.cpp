@@ -450,6 +450,7 @@ TEST(PageParser, FillsTheSearchContext) {
     expected.LocType = "江浙沪";
     expected.BucketID = "5";
     expected.BucketCell = "12";
+    expected.SaleCountRead = true;
     EXPECT_EQ(rig.recorder.records[0], expected); // the shop fields stay cleared
     EXPECT_EQ(rig.recorder.records[1].GoodIdx, 134);
     EXPECT_EQ(rig.recorder.records[1].UserName, "别家店");

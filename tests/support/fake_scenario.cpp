@@ -5,6 +5,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -30,6 +31,49 @@ int FakeKeyword::ReportedPages() const {
     const int size = pageSize > 0 ? pageSize : 44;
     const int pages = static_cast<int>((goods.size() + size - 1) / size);
     return pages > 0 ? pages : 1;
+}
+
+namespace {
+
+void ApplyEdit(std::vector<FakeGood>& goods, const FakeEdit& edit) {
+    const auto place = [&goods](int rank) {
+        return static_cast<std::ptrdiff_t>(std::clamp(rank - 1, 0, static_cast<int>(goods.size())));
+    };
+    if (edit.insert) {
+        goods.insert(goods.begin() + place(edit.at), *edit.insert);
+        return;
+    }
+    const auto it = std::find_if(goods.begin(), goods.end(),
+                                 [&edit](const FakeGood& g) { return g.nid == edit.nid; });
+    if (it == goods.end()) return;
+    if (edit.remove) {
+        goods.erase(it);
+        return;
+    }
+    FakeGood& good = *it;
+    if (edit.nick) good.nick = *edit.nick;
+    if (edit.title) good.title = *edit.title;
+    if (edit.price) good.price = *edit.price;
+    if (edit.sales) good.sales = *edit.sales;
+    if (edit.location) good.location = *edit.location;
+    if (edit.sponsored) good.sponsored = *edit.sponsored;
+    if (edit.moveTo > 0) {
+        FakeGood moved = std::move(good);
+        goods.erase(it);
+        goods.insert(goods.begin() + place(edit.moveTo), std::move(moved));
+    }
+}
+
+} // namespace
+
+std::vector<FakeGood> FakeKeyword::GoodsOfPass(int pass) const {
+    if (const auto it = passGoods.find(pass); it != passGoods.end()) return it->second;
+    std::vector<FakeGood> shown = goods;
+    for (const auto& [from, edits] : passEdits) {
+        if (from > pass) break;
+        for (const auto& edit : edits) ApplyEdit(shown, edit);
+    }
+    return shown;
 }
 
 FakeKeyword& FakeScenario::AddKeyword(std::string keyword, int pageSize) {
@@ -125,6 +169,7 @@ FakeGood ReadGood(element value) {
         else if (key == "sales") good.sales = Text(field.value, key);
         else if (key == "location") good.location = Text(field.value, key);
         else if (key == "detailUrl") good.withDetailUrl = Bool(field.value, key);
+        else if (key == "sponsored") good.sponsored = Bool(field.value, key);
         else Fail("unknown goods key \"" + key + "\"");
     }
     if (good.title.empty()) good.title = "goods " + good.nid;
@@ -135,6 +180,27 @@ std::vector<FakeGood> ReadGoods(element value) {
     std::vector<FakeGood> goods;
     for (element item : Array(value, "goods")) goods.push_back(ReadGood(item));
     return goods;
+}
+
+FakeEdit ReadEdit(element value) {
+    FakeEdit edit;
+    for (auto field : Object(value, "an edit")) {
+        const std::string key(field.key);
+        if (key == "nid") edit.nid = Text(field.value, key);
+        else if (key == "nick") edit.nick = Text(field.value, key);
+        else if (key == "title") edit.title = Text(field.value, key);
+        else if (key == "price") edit.price = Text(field.value, key);
+        else if (key == "sales") edit.sales = Text(field.value, key);
+        else if (key == "location") edit.location = Text(field.value, key);
+        else if (key == "sponsored") edit.sponsored = Bool(field.value, key);
+        else if (key == "moveTo") edit.moveTo = Int(field.value, key);
+        else if (key == "insert") edit.insert = ReadGood(field.value);
+        else if (key == "at") edit.at = Int(field.value, key);
+        else if (key == "remove") edit.remove = Bool(field.value, key);
+        else Fail("unknown edit key \"" + key + "\"");
+    }
+    if (edit.nid.empty() && !edit.insert) Fail("an edit needs \"nid\" or \"insert\"");
+    return edit;
 }
 
 FakeFault ReadFault(element value) {
@@ -204,6 +270,14 @@ FakeKeyword ReadKeyword(element value) {
                 if (!IsInteger(number) || ToIntDef(number, 0) < 1)
                     Fail("passes keys are pass numbers from 1");
                 k.passGoods[ToIntDef(number, 0)] = ReadGoods(pass.value);
+            }
+        } else if (key == "edits") {
+            for (auto pass : Object(field.value, key)) {
+                const std::string number(pass.key);
+                if (!IsInteger(number) || ToIntDef(number, 0) < 1)
+                    Fail("edits keys are pass numbers from 1");
+                auto& edits = k.passEdits[ToIntDef(number, 0)];
+                for (element item : Array(pass.value, key)) edits.push_back(ReadEdit(item));
             }
         } else if (key == "pageFaults") {
             for (auto page : Object(field.value, key)) {
@@ -276,7 +350,10 @@ std::string Auction(const FakeGood& good, std::string_view itemBase) {
     }
     a += ",\"view_price\":" + Quoted(good.price) + ",\"view_fee\":\"0.00\"";
     a += ",\"item_loc\":" + Quoted(good.location) + ",\"view_sales\":" + Quoted(good.sales);
-    a += ",\"comment_count\":\"0\",\"user_id\":\"\",\"nick\":" + Quoted(good.nick) + "}";
+    a += ",\"comment_count\":\"0\",\"user_id\":\"\",\"nick\":" + Quoted(good.nick);
+    // As the real pages mark an ad.
+    if (good.sponsored) a += ",\"p4p\":1,\"p4pSameHeight\":true";
+    a += "}";
     return a;
 }
 

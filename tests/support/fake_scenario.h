@@ -19,6 +19,20 @@ struct FakeGood {
     std::string sales = "0人付款"; // view_sales text
     std::string location = "浙江 杭州";
     bool withDetailUrl = true;    // false: the entry has no detail_url
+    bool sponsored = false;       // an ad: the entry carries "p4p":1 as the real pages mark ads
+};
+
+// One change a keyword's goods undergo from a pass on (FakeKeyword::passEdits): the goods
+// of nid takes the values given (another shop, price, title...) and/or moves to a rank; or,
+// with `insert`, that entry (usually an ad) is put in at rank `at`; or the goods leaves.
+struct FakeEdit {
+    std::string nid;
+    std::optional<std::string> nick, title, price, sales, location;
+    std::optional<bool> sponsored;
+    int moveTo = 0;                 // > 0: the goods takes this 1-based rank
+    std::optional<FakeGood> insert; // an entry put in at `at`
+    int at = 1;
+    bool remove = false;            // the goods is no longer shown
 };
 
 // How one response departs from a plain "200 OK" with the normal body.
@@ -58,12 +72,18 @@ struct FakeKeyword {
     std::map<int, std::vector<FakeGood>> passGoods;
     // Faults of one pass only: by pass, then page (they win over pageFaults).
     std::map<int, std::map<int, FakeFault>> passPageFaults;
+    // Changes by pass: the goods of pass N are `goods` with the edits of every pass up to N
+    // applied in pass order (a pass with passGoods serves those instead), so a sequence of
+    // searches sees shops move, prices and titles change and ads come and go.
+    std::map<int, std::vector<FakeEdit>> passEdits;
 
     FakeKeyword& Add(FakeGood good);
     // count goods with nids from firstNid on, sold by nick, titled "<keyword> <n>".
     FakeKeyword& Fill(int count, const std::string& nick, long long firstNid);
     // Page count the pages report.
     int ReportedPages() const;
+    // The goods served on pass (from 1): passGoods, else goods with passEdits applied.
+    std::vector<FakeGood> GoodsOfPass(int pass) const;
 };
 
 struct FakeScenario {

@@ -241,8 +241,7 @@ std::vector<size_t> AlignedTitleWidths(const std::vector<std::string>& titles) {
 void WidenAlignedColumns(std::vector<size_t>& widths, const ResultTable& rows) {
     for (size_t r = 0; r < rows.RowCount(); ++r) {
         for (size_t c = 0; c < widths.size() && c < rows.ColumnCount(); ++c) {
-            widths[c] =
-                std::max(widths[c], DisplayWidth(EscapeControls(GridCellText(rows, r, c))));
+            widths[c] = std::max(widths[c], DisplayWidth(EscapeControls(GridCellText(rows, r, c))));
         }
     }
 }
@@ -277,6 +276,17 @@ void WriteAlignedRows(std::ostream& out, const std::vector<size_t>& widths,
             return c < rows.ColumnCount() ? EscapeControls(GridCellText(rows, r, c)) : "";
         });
     }
+}
+
+void WidenAlignedTexts(std::vector<size_t>& widths, const std::vector<std::string>& texts) {
+    for (size_t c = 0; c < widths.size() && c < texts.size(); ++c)
+        widths[c] = std::max(widths[c], DisplayWidth(EscapeControls(texts[c])));
+}
+
+void WriteAlignedTexts(std::ostream& out, const std::vector<size_t>& widths,
+                       const std::vector<std::string>& texts) {
+    WriteAlignedLine(out, widths,
+                     [&](size_t c) { return c < texts.size() ? EscapeControls(texts[c]) : ""; });
 }
 
 void WriteAlignedTable(std::ostream& out, const std::vector<std::string>& titles,

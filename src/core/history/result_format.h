@@ -65,5 +65,9 @@ void WriteAlignedTitles(std::ostream& out, const std::vector<size_t>& widths,
                         const std::vector<std::string>& titles);
 void WriteAlignedRows(std::ostream& out, const std::vector<size_t>& widths,
                       const ResultTable& rows);
+// The same for rows that are texts already (control characters escaped here too).
+void WidenAlignedTexts(std::vector<size_t>& widths, const std::vector<std::string>& texts);
+void WriteAlignedTexts(std::ostream& out, const std::vector<size_t>& widths,
+                       const std::vector<std::string>& texts);
 
 } // namespace sorvex

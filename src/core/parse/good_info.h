@@ -52,6 +52,11 @@ struct TGoodInfo {
     std::int32_t AllSaleCount = 0;
     std::string BucketID;
     std::string BucketCell;
+    // The page marks the entry as a paid placement (an ad among the results).
+    bool Sponsored = false;
+    // SaleCount was read from the entry's sale-count text; false when the entry had none
+    // or one of another form (SaleCount is then "0").
+    bool SaleCountRead = false;
 
     // Every field back to empty text, 0 or the zero date-time.
     void Clear() { *this = TGoodInfo{}; }

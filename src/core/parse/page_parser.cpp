@@ -98,6 +98,30 @@ double KeyPrice(simdjson::dom::object object, std::string_view key) {
     }
 }
 
+// The result pages mark a paid placement with "p4p" (1; the ad's address then goes through
+// the marketplace's click counter); an organic entry has no such key. A true value in any
+// form counts: 1, "1", true.
+bool IsSponsoredEntry(simdjson::dom::object entry) {
+    simdjson::dom::element value;
+    if (entry.at_key("p4p").get(value) != simdjson::SUCCESS) return false;
+    switch (value.type()) {
+    case simdjson::dom::element_type::INT64:
+        return value.get_int64().value_unsafe() != 0;
+    case simdjson::dom::element_type::UINT64:
+        return value.get_uint64().value_unsafe() != 0;
+    case simdjson::dom::element_type::DOUBLE:
+        return value.get_double().value_unsafe() != 0;
+    case simdjson::dom::element_type::BOOL:
+        return value.get_bool().value_unsafe();
+    case simdjson::dom::element_type::STRING: {
+        const std::string_view text = value.get_string().value_unsafe();
+        return !text.empty() && text != "0" && text != "false";
+    }
+    default:
+        return false;
+    }
+}
+
 // One step down a path where an object must be.
 simdjson::dom::object Step(simdjson::dom::object object, std::string_view key) {
     simdjson::dom::object child;
@@ -246,18 +270,25 @@ std::string QuoteOversizedNumbers(std::string_view json) {
 
 } // namespace
 
-int CountFromText(std::string_view pattern, std::string_view text) {
+std::optional<int> ReadCountFromText(std::string_view pattern, std::string_view text) {
     const std::string capture = MatchFirstGroup(pattern, text);
-    if (capture.find('.') == std::string::npos) return ToIntDef(capture, 0);
+    if (capture.find('.') == std::string::npos) {
+        if (!IsInteger(capture)) return std::nullopt;
+        return ToIntDef(capture, 0);
+    }
     double value = 0;
-    if (!ReadDouble(capture, value)) return 0;
+    if (!ReadDouble(capture, value)) return std::nullopt;
     const double scaled = std::trunc(value * 10000.0);
     // A count that does not fit is as unreadable as one that is not a number.
     if (!(scaled >= std::numeric_limits<std::int32_t>::min() &&
           scaled <= std::numeric_limits<std::int32_t>::max())) {
-        return 0;
+        return std::nullopt;
     }
     return static_cast<int>(scaled);
+}
+
+int CountFromText(std::string_view pattern, std::string_view text) {
+    return ReadCountFromText(pattern, text).value_or(0);
 }
 
 struct PageParser::Impl {
@@ -268,7 +299,7 @@ struct PageParser::Impl {
     TCountInfo& count;
     TLinkInfo& link;
     EntryRecorder& recorder;
-    simdjson::dom::parser json; // kept between pages so its buffers are reused
+    simdjson::dom::parser json;     // kept between pages so its buffers are reused
     std::exception_ptr recordError; // the recorder's first failure on the current page
     PageCheck check;                // why the last page was not read
     // The goods of each page read for the current keyword, and its page number.
@@ -300,7 +331,9 @@ void PageParser::Impl::HandEntryOn(TGoodInfo& info, int capturedSearchType,
     info.KeyWord = state.RunKeyWord;
     info.BucketID = state.BucketIdText;
     info.BucketCell = state.BucketCellText;
-    info.SaleCount = std::to_string(CountFromText(kSalesPattern, info.SaleCount));
+    const auto sales = ReadCountFromText(kSalesPattern, info.SaleCount);
+    info.SaleCountRead = sales.has_value();
+    info.SaleCount = std::to_string(sales.value_or(0));
     info.SearchType = InRange(options.SearchTypeIndex(), 0, 3) ? capturedSearchType : 0;
     info.SortType = InRange(options.SortTypeIndex(), 0, 5) ? capturedSort : 0;
 
@@ -340,6 +373,7 @@ void PageParser::Impl::CollectEntries(simdjson::dom::object root, std::ptrdiff_t
         info.UserName = KeyText(entry, "nick");
         info.GoodId = KeyText(entry, "nid");
         info.Price = KeyPrice(entry, "view_price");
+        info.Sponsored = IsSponsoredEntry(entry);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -71,5 +72,8 @@ private:
 // decimal fraction times 10000 (so "1.5" gives 15000), otherwise as an integer; 0 when it
 // is neither or does not fit 32 bits.
 int CountFromText(std::string_view pattern, std::string_view text);
+// The same, with nothing where CountFromText gives 0 for want of a readable count (no
+// match, a capture that is no number, a count beyond 32 bits).
+std::optional<int> ReadCountFromText(std::string_view pattern, std::string_view text);
 
 } // namespace sorvex

@@ -35,9 +35,10 @@ std::string Read(const CSimpleIniA& ini, const char* section, const char* key,
     return Trim(text);
 }
 
-// A whole number of at least 0 from [Alerts], else the fallback.
-int ReadCount(const CSimpleIniA& ini, const char* key, int fallback) {
-    const std::string text = Read(ini, "Alerts", key, "");
+// A whole number of at least 0 from the section, else the fallback.
+int ReadCount(const CSimpleIniA& ini, const char* key, int fallback,
+              const char* section = "Alerts") {
+    const std::string text = Read(ini, section, key, "");
     return IsInteger(text) && ToIntDef(text, -1) >= 0 ? ToIntDef(text, fallback) : fallback;
 }
 
@@ -106,6 +107,9 @@ Settings LoadSettings(const std::string& programDir) {
     s.ConfirmChanges = Read(ini, "Alerts", "Confirm", "1") != "0";
     s.StaleHours = ReadCount(ini, "StaleHours", s.StaleHours);
     s.AlertChannels = ReadAlertChannels(ini);
+    // Only an explicit 0 turns the shelf off, as with the confirmation.
+    s.KeepShelf = Read(ini, "Shelf", "Keep", "1") != "0";
+    s.ShelfDays = ReadCount(ini, "Days", s.ShelfDays, "Shelf");
     s.CookieFile = Read(ini, "Cookies", "File", s.CookieFile);
     s.CookieBrowser = Read(ini, "Cookies", "Browser", s.CookieBrowser);
     s.CaFile = Read(ini, "Cookies", "CaFile", s.CaFile);

@@ -12,6 +12,8 @@ namespace sorvex {
 // minute between two result pages; a larger value is taken as the minute.
 inline constexpr int kMinPageIntervalMs = 0;
 inline constexpr int kMaxPageIntervalMs = 60000;
+// How many days of the shelf (every entry of every page read) a file keeps by default.
+inline constexpr int kDefaultShelfDays = 365;
 
 struct Settings {
     // [Market]
@@ -34,6 +36,11 @@ struct Settings {
     // A keyword search that is incomplete this many hours after the keyword's last complete
     // one raises one alert; 0 = off.
     int StaleHours = 6;
+    // [Shelf] Keep: every entry of every page read is kept (the shelf); 0 = off, nothing of
+    // it is written. Days: sightings older than this many days are pruned after searches,
+    // a little at a time; 0 = kept for ever.
+    bool KeepShelf = true;
+    int ShelfDays = kDefaultShelfDays;
     // [Alert1], [Alert2], ...: where alerts are posted; none = nothing is sent.
     std::vector<TAlertChannel> AlertChannels;
     // [Cookies] (paths as written; see CookieFilePath)

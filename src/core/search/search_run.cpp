@@ -9,6 +9,8 @@
 #include "core/search/search_run_view.h"
 #include "core/search/search_url.h"
 #include "core/store/rank_store.h"
+#include "core/store/shelf_schema.h"
+#include "core/store/shelf_store.h"
 #include "core/support/errors.h"
 #include "core/support/log.h"
 #include "core/support/text.h"
@@ -20,6 +22,10 @@ namespace sorvex {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Keyword searches whose shelf rows one pruning step removes at most: one more keyword
+// search is written per step, so a backlog (a shorter Days) melts away a little each time.
+constexpr int kShelfRunsPerPruneStep = 4;
 
 // The interval is the least the marketplace may see between two requests; on a busy
 // machine the request itself can go out a few milliseconds later or earlier than our
@@ -73,7 +79,9 @@ void SearchRun::RecordEntry(const TGoodInfo& info) {
     if (!info.GoodId.empty() && IsOwnEntry(info, parts_.state, parts_.options)) {
         changes_.NoteOwnEntry(info);
     }
-    if (keyword_) parts_.recorder.RecordEntry(info);
+    if (!keyword_) return;
+    if (settings_.keepShelf) shelf_.Add(info);
+    parts_.recorder.RecordEntry(info);
 }
 
 void SearchRun::RecordingFailed(const std::string& message) {
@@ -91,8 +99,7 @@ std::int32_t SearchRun::PagesSearched() {
     // The pages this keyword has (read or failed), not the limit: a keyword of one page
     // was never shown "in the first 100 pages".
     const auto& outcome = Outcome();
-    const auto pages =
-        outcome.PagesRead + static_cast<std::int32_t>(outcome.PagesFailed.size());
+    const auto pages = outcome.PagesRead + static_cast<std::int32_t>(outcome.PagesFailed.size());
     return pages > 0 ? pages : parts_.state.PageLimit;
 }
 
@@ -272,8 +279,12 @@ std::int64_t SearchRun::StoreKeyword(TSearchRunLog log) {
     std::int64_t idx = 0;
     if (keyword_) {
         try {
-            // In the keyword's transaction: the log row exists exactly when its sightings do.
-            idx = WriteSearchRun(parts_.store.Recording(), log);
+            // In the keyword's transaction: the log row exists exactly when its sightings do,
+            // and so do its shelf rows.
+            SqliteDb& db = parts_.store.Recording();
+            idx = WriteSearchRun(db, log);
+            if (settings_.keepShelf && HasShelf(db))
+                WriteShelf(db, idx, log.StartTime, shelf_.Entries());
         } catch (const DbError& e) {
             RecordingFailed(e.what());
         }
@@ -299,10 +310,24 @@ std::int64_t SearchRun::StoreKeyword(TSearchRunLog log) {
             // The store refuses writes altogether; the failure itself was reported.
         }
     }
+    PruneShelfStep();
     return idx;
 }
 
+void SearchRun::PruneShelfStep() {
+    if (!settings_.keepShelf || settings_.shelfDays <= 0) return;
+    if (!parts_.store.Recording().IsOpen()) return; // the store never opened: said already
+    try {
+        PruneShelf(parts_.store.Recording(), NowDateTime() - settings_.shelfDays,
+                   kShelfRunsPerPruneStep);
+    } catch (const DbError& e) {
+        // The next keyword search tries again; the searches themselves are not affected.
+        LogWarn(std::string("shelf not pruned: ") + e.what());
+    }
+}
+
 void SearchRun::ReadKeywordPages() {
+    shelf_.Start();
     keyword_.emplace(parts_.store.Recording());
     try {
         NextUrl();

@@ -9,6 +9,8 @@
 #include "core/parse/page_parser.h"
 #include "core/parse/page_parser_host.h"
 #include "core/parse/search_summary.h"
+#include "core/parse/shelf_entries.h"
+#include "core/platform/settings.h"
 #include "core/run/run_state.h"
 #include "core/store/sqlite_db.h"
 
@@ -37,6 +39,11 @@ struct SearchRunSettings {
     // pacing) and stands only if that search sees it too. The session passes
     // [Alerts] Confirm; off here so that a bare run searches each keyword once.
     bool confirmChanges = false;
+    // [Shelf]: every entry of every page read is kept with the search's run-log row (false:
+    // nothing of the shelf is written or pruned); sightings older than shelfDays are pruned
+    // a small step after each keyword search (0: never).
+    bool keepShelf = true;
+    int shelfDays = kDefaultShelfDays;
 };
 
 // Everything a run works with; all owned by the main window (or the CLI command).
@@ -130,9 +137,12 @@ private:
     void NextUrl();
     // The keyword's run-log row as it stands now.
     TSearchRunLog KeywordLog();
-    // Writes the row and commits the keyword's transaction; a keyword rolled back logs
-    // its row in a transaction of its own. The row's Idx, 0 when the sightings are lost.
+    // Writes the row and the shelf's entries and commits the keyword's transaction; a
+    // keyword rolled back logs its row in a transaction of its own. Then a step of the
+    // shelf's pruning. The row's Idx, 0 when the sightings are lost.
     std::int64_t StoreKeyword(TSearchRunLog log);
+    // One small step of pruning the shelf to its days; a failure is only logged.
+    void PruneShelfStep();
     // After a complete search of the keyword (logged as firstRun) that saw a drop-out or a
     // fall worth an alert: the confirming search, a run of its own in the log, which
     // stores what it sees but leaves the list and the summary to the first.
@@ -157,6 +167,7 @@ private:
     // The keyword's transaction, held while its sightings are still being stored.
     std::optional<SqliteTransaction> keyword_;
     KeywordObserver* observer_ = nullptr;
+    ShelfEntries shelf_; // the entries of the keyword search being paged
 };
 
 } // namespace sorvex

@@ -50,7 +50,8 @@ SearchSession::SearchSession(SearchSessionParts parts) : parts_(std::move(parts)
                        parts_.options, parts_.list, traced_, *fetcher_, *recorder_, parts_.host,
                        parts_.scheduler},
         SearchRunSettings{settings.SearchHost, settings.HomeUrl, settings.PageIntervalMs,
-                          settings.RankDrop, settings.ConfirmChanges});
+                          settings.RankDrop, settings.ConfirmChanges, settings.KeepShelf,
+                          settings.ShelfDays});
 }
 
 SearchSession::~SearchSession() = default;

@@ -4,6 +4,7 @@
 #include "core/store/history_indexes.h"
 #include "core/store/hint_log.h"
 #include "core/store/run_log_schema.h"
+#include "core/store/shelf_schema.h"
 #include "core/support/errors.h"
 
 #include <filesystem>
@@ -54,6 +55,7 @@ bool RankStore::OpenRankStore() {
         EnsureHistoryIndexes(recording_);
         EnsureRunLog(recording_);
         EnsureHintLog(recording_);
+        EnsureShelf(recording_);
 
         analysisPath_ = path_;
         OpenAnalysis();
@@ -82,6 +84,7 @@ bool RankStore::OpenForReading() {
             EnsureHistoryIndexes(analysis_);
             EnsureRunLog(analysis_);
             EnsureHintLog(analysis_);
+            EnsureShelf(analysis_);
             return true;
         }
     } catch (const std::exception&) {
