@@ -137,6 +137,7 @@ std::vector<TSearchRunLog> ReadSearchRuns(SqliteDb& db, const TRunLogFilter& fil
     if (filter.SearchType) sql += " and SearchType = ?";
     if (filter.From) sql += " and StartTime >= ?";
     if (filter.To) sql += " and StartTime < ?";
+    if (filter.Idx) sql += " and Idx = ?";
     sql += " order by StartTime, Idx";
     auto st = db.Prepare(sql);
     int i = 0;
@@ -145,6 +146,7 @@ std::vector<TSearchRunLog> ReadSearchRuns(SqliteDb& db, const TRunLogFilter& fil
     if (filter.SearchType) st.Bind(++i, *filter.SearchType);
     if (filter.From) st.BindDateTime(++i, *filter.From);
     if (filter.To) st.BindDateTime(++i, *filter.To);
+    if (filter.Idx) st.BindInt64(++i, *filter.Idx);
     while (st.Step())
         runs.push_back(ReadRun(st));
     return runs;

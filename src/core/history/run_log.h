@@ -61,6 +61,7 @@ struct TRunLogFilter {
     std::optional<std::int32_t> SearchType;
     std::optional<TDateTime> From; // StartTime >= From
     std::optional<TDateTime> To;   // StartTime < To
+    std::optional<std::int64_t> Idx; // only this row
 };
 
 // The rows the filter selects, oldest first; none when the file has no run log.

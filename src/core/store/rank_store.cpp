@@ -4,6 +4,7 @@
 #include "core/store/history_indexes.h"
 #include "core/store/hint_log.h"
 #include "core/store/run_log_schema.h"
+#include "core/store/shelf_schema.h"
 #include "core/support/errors.h"
 
 #include <filesystem>
@@ -53,6 +54,7 @@ bool RankStore::OpenRankStore() {
         // Not schema statements: they never enter the pending batch.
         EnsureHistoryIndexes(recording_);
         EnsureRunLog(recording_);
+        EnsureShelf(recording_);
         EnsureHintLog(recording_);
 
         analysisPath_ = path_;
@@ -81,6 +83,7 @@ bool RankStore::OpenForReading() {
         if (!analysis_.TableNames().empty() && UpgradeStatements(analysis_).empty()) {
             EnsureHistoryIndexes(analysis_);
             EnsureRunLog(analysis_);
+            EnsureShelf(analysis_);
             EnsureHintLog(analysis_);
             return true;
         }
