@@ -96,19 +96,17 @@ void PrintCompetitors(const TCompetitorView& view, const TShelfQuery& query) {
 // the newest complete run of the keyword that is not a confirming search.
 std::optional<TSearchRunLog> RunToExplain(SqliteDb& db, const ShelfOptions& o,
                                           const std::string& keyword) {
+    if (o.run != 0) {
+        auto row = SearchRunAt(db, o.run);
+        if (row && row->ConfirmsRun != 0) row = SearchRunAt(db, row->ConfirmsRun);
+        // Only a run of the keyword asked for.
+        if (!row || row->KeyWord != keyword) return std::nullopt;
+        return row;
+    }
     TRunLogFilter filter;
     filter.KeyWord = keyword;
     filter.UserName = o.user;
     filter.SearchType = o.searchType;
-    if (o.run != 0) {
-        filter.Idx = o.run;
-        auto rows = ReadSearchRuns(db, filter);
-        if (rows.empty()) return std::nullopt;
-        if (rows.front().ConfirmsRun == 0) return rows.front();
-        filter.Idx = rows.front().ConfirmsRun;
-        rows = ReadSearchRuns(db, filter);
-        return rows.empty() ? std::nullopt : std::optional(rows.front());
-    }
     auto rows = ReadSearchRuns(db, filter);
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         if (it->Complete() && it->ConfirmsRun == 0) return *it;
@@ -132,7 +130,7 @@ void RegisterCompetitorsCommand(CLI::App& app, CliContext& context) {
         query.KeyWord = KeywordOf(*c);
         query.UserName = c->user;
         query.SearchType = c->searchType;
-        query.To = ReadDate("--to", c->to).value_or(TodayDate() + 1);
+        query.To = ReadDateOption("--to", c->to).value_or(TodayDate() + 1);
         query.From = query.To - c->days;
         RankStore store(context.ProgramDirectory());
         OpenStoreForReadingOrThrow(store);

@@ -72,8 +72,8 @@ void RegisterRunsCommand(CLI::App& app, CliContext& context) {
         filter.UserName = r->user;
         // Keywords are stored as the keyword boxes save them: trimmed, ASCII letters lower.
         filter.KeyWord = LowerAscii(Trim(r->keyword));
-        filter.From = ReadDate("--from", r->from);
-        filter.To = ReadDate("--to", r->to);
+        filter.From = ReadDateOption("--from", r->from);
+        filter.To = ReadDateOption("--to", r->to);
         RankStore store(context.ProgramDirectory());
         OpenStoreOrThrow(store);
         ShelfReader shelf(store.Analysis());
@@ -104,8 +104,8 @@ void RegisterRunsCommand(CLI::App& app, CliContext& context) {
         query.UserName = t->user;
         query.GoodId = t->goods;
         query.SearchType = t->searchType;
-        query.From = ReadDate("--from", t->from);
-        query.To = ReadDate("--to", t->to);
+        query.From = ReadDateOption("--from", t->from);
+        query.To = ReadDateOption("--to", t->to);
         RankStore store(context.ProgramDirectory());
         OpenStoreOrThrow(store);
         const TTrend result = LoadTrend(store.Analysis(), query);

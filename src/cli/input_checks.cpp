@@ -31,7 +31,7 @@ void CheckPairTexts(const std::string& user, const std::string& keyword, const s
     }
 }
 
-std::optional<TDateTime> ReadDate(const std::string& option, const std::string& text) {
+std::optional<TDateTime> ReadDateOption(const std::string& option, const std::string& text) {
     if (text.empty()) return std::nullopt;
     const auto date = TextToDateTime(text);
     if (text.size() != 10 || !date)

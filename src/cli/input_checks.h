@@ -20,6 +20,6 @@ void RequireUtf8Text(const std::string& text, const std::string& option);
 void CheckPairTexts(const std::string& user, const std::string& keyword, const std::string& pages);
 
 // A date option YYYY-MM-DD; none when not given, refused when it is not such a date.
-std::optional<TDateTime> ReadDate(const std::string& option, const std::string& text);
+std::optional<TDateTime> ReadDateOption(const std::string& option, const std::string& text);
 
 } // namespace sorvex::cli

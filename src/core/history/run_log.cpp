@@ -137,7 +137,6 @@ std::vector<TSearchRunLog> ReadSearchRuns(SqliteDb& db, const TRunLogFilter& fil
     if (filter.SearchType) sql += " and SearchType = ?";
     if (filter.From) sql += " and StartTime >= ?";
     if (filter.To) sql += " and StartTime < ?";
-    if (filter.Idx) sql += " and Idx = ?";
     sql += " order by StartTime, Idx";
     auto st = db.Prepare(sql);
     int i = 0;
@@ -146,10 +145,17 @@ std::vector<TSearchRunLog> ReadSearchRuns(SqliteDb& db, const TRunLogFilter& fil
     if (filter.SearchType) st.Bind(++i, *filter.SearchType);
     if (filter.From) st.BindDateTime(++i, *filter.From);
     if (filter.To) st.BindDateTime(++i, *filter.To);
-    if (filter.Idx) st.BindInt64(++i, *filter.Idx);
     while (st.Step())
         runs.push_back(ReadRun(st));
     return runs;
+}
+
+std::optional<TSearchRunLog> SearchRunAt(SqliteDb& db, std::int64_t idx) {
+    if (!HasRunLog(db)) return std::nullopt;
+    auto st = db.Prepare(RunSelect(db) + " where Idx = ?");
+    st.BindInt64(1, idx);
+    if (!st.Step()) return std::nullopt;
+    return ReadRun(st);
 }
 
 std::optional<TSearchRunLog> PreviousCompleteRun(SqliteDb& db, const std::string& userName,

@@ -217,11 +217,9 @@ std::string ReasonsLineOfRun(SqliteDb& db, const TSearchRunLog& previous, std::i
                              const std::vector<TRankMove>& moves) {
     if (moves.empty() || run == 0) return {};
     try {
-        TRunLogFilter filter;
-        filter.Idx = run;
-        const auto rows = ReadSearchRuns(db, filter);
-        if (rows.empty()) return {};
-        return ReasonsLine(ExplainMoves(db, previous, rows.front(), moves));
+        const auto row = SearchRunAt(db, run);
+        if (!row) return {};
+        return ReasonsLine(ExplainMoves(db, previous, *row, moves));
     } catch (const DbError&) {
         // The reasons are a help, never a reason for the reminder itself to fail.
         return {};
