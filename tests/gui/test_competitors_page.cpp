@@ -140,8 +140,11 @@ void TestCompetitorsPage::exportsCsvAndPng() {
     QCOMPARE(rows[3], QStringLiteral("ShopA,是,2,3,3.5,2,1,0.1667,,"));
     const QImage image(bare + QStringLiteral(".png"));
     QCOMPARE(image.size(), p.chartView->size());
-    QCOMPARE(posted.size(), std::size_t{2});
-    QCOMPARE(QString::fromStdString(posted[1]), QStringLiteral("已导出图片到 ") + bare + QStringLiteral(".png"));
+    // Each export says what it wrote, and where (after whatever the history page said).
+    QVERIFY(posted.size() >= 2);
+    QCOMPARE(QString::fromStdString(posted[posted.size() - 2]),
+             QStringLiteral("已导出 3 条记录到 ") + bare + QStringLiteral(".csv"));
+    QCOMPARE(QString::fromStdString(posted.back()), QStringLiteral("已导出图片到 ") + bare + QStringLiteral(".png"));
 }
 
 void TestCompetitorsPage::emptyWithoutTheShelf() {
