@@ -9,7 +9,6 @@
 #include "core/store/rank_store.h"
 #include "gui/history/competitors_page.h"
 #include "gui/history/history_page.h"
-#include "gui/reminders/hint_manager.h"
 #include "gui/shell/app_skin.h"
 #include "gui/shell/main_form.h"
 #include "support/shelf_rows.h"
@@ -46,6 +45,7 @@ std::string Generate(const std::string& dir) {
     RankStore store(dir);
     if (!store.OpenRankStore()) return store.OpenError();
     SqliteDb& db = store.Recording();
+    SqliteTransaction all(db); // one commit, not one per row
     std::mt19937 rng(3);
     struct Goods {
         std::string id, shop, title;
@@ -106,6 +106,7 @@ std::string Generate(const std::string& dir) {
         }
         test::AddShelfRows(db, run, rows, kKeyword, start, kSeller);
     }
+    all.Commit();
     return {};
 }
 
@@ -125,6 +126,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ApplySkin(app);
     TMainForm form({});
+    form.resize(1240, 780);
     form.show();
     form.pgc1->setCurrentWidget(form.tsTopList);
     THistoryPage& page = *form.tsTopList;
@@ -132,6 +134,7 @@ int main(int argc, char** argv) {
     page.cbbCountName->setEditText(QString::fromUtf8(kSeller));
     page.cbbCountKey->setEditText(QString::fromUtf8(kKeyword));
     if (mode == "competitors") {
+        page.QueryHistory();
         page.pgcCount->setCurrentWidget(page.tsCompetitors);
         QTimer::singleShot(1500, [&] { SaveAndExit(form.grab(), out); });
         return app.exec();
@@ -152,11 +155,9 @@ int main(int argc, char** argv) {
         if (!reasons.empty()) text += "\n" + reasons;
     }
     std::fprintf(stderr, "%s\n", text.c_str());
-    THintInfo info;
-    info.Caption = "Sorvex";
-    info.Title = kChangeAlertTitle;
-    info.Text = text;
-    form.HintManager->PopupHint(info);
+    // As the search shows it: the reminder window, and its whole text in 历史提醒.
+    form.ShowReminder(kChangeAlertTitle, text, 0, 0);
+    form.pgc1->setCurrentWidget(form.tsHintList);
     QTimer::singleShot(2500, [&] { SaveAndExit(QApplication::primaryScreen()->grabWindow(0), out); });
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "core/history/shelf_pair.h"
 
+#include <algorithm>
 #include <limits>
 #include <set>
 
@@ -58,6 +59,12 @@ std::vector<TShelfMove> ShelfPair::Passers(std::int64_t goods, const std::string
         const auto* then = BeforeOf(e.Goods);
         if (then == nullptr || then->Rank > before->Rank) passers.push_back(MoveOf(e.Goods));
     }
+    // The longest climbs first (from outside the pages read the longest of all), then by
+    // rank now.
+    const std::int32_t outside = static_cast<std::int32_t>(before_.size()) + 1;
+    const auto climb = [&](const TShelfMove& m) { return (m.PrevRank > 0 ? m.PrevRank : outside) - m.Rank; };
+    std::stable_sort(passers.begin(), passers.end(),
+                     [&](const TShelfMove& a, const TShelfMove& b) { return climb(a) > climb(b); });
     return passers;
 }
 

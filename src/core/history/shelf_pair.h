@@ -51,7 +51,7 @@ public:
 
     // Goods with an organic entry now ahead of `goods` (of every entry now when it is gone)
     // that were behind it before or not there at all, by rank now. Goods of the seller
-    // when own, else of the other shops.
+    // when own, else of the other shops. The longest climbs come first.
     std::vector<TShelfMove> Passers(std::int64_t goods, const std::string& seller, bool own);
     // Goods on page 1 now that were not on page 1 before, by rank now.
     std::vector<TShelfMove> NewOnPage1();

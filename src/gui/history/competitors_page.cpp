@@ -198,7 +198,8 @@ void TCompetitorsPage::DrawChart() {
                                            : QStringLiteral("前五名同行与本店的最好排名"));
     if (view_.Runs.empty()) return;
     auto* time = new QDateTimeAxis;
-    time->setFormat(QStringLiteral("MM-dd hh:mm"));
+    time->setFormat(QStringLiteral("MM-dd"));
+    time->setTickCount(6);
     time->setRange(QDateTime::fromMSecsSinceEpoch(Millis(view_.Runs.front().StartTime)),
                    QDateTime::fromMSecsSinceEpoch(Millis(view_.Runs.back().StartTime) + 1));
     auto* rank = new QValueAxis;
