@@ -83,9 +83,15 @@ std::vector<std::string> Contents(SqliteDb& db) {
     for (const char* pragma : {"page_size", "auto_vacuum", "encoding", "user_version",
                                "application_id", "freelist_count", "integrity_check"})
         read(std::string("PRAGMA ") + pragma);
-    auto tables = db.Prepare("select name from sqlite_master where type = 'table' order by name");
-    while (tables.Step())
-        read("select rowid, * from \"" + tables.ColumnRaw(0) + "\" order by rowid");
+    auto tables =
+        db.Prepare("select name, sql like '%WITHOUT ROWID' from sqlite_master where type = 'table' "
+                   "order by name");
+    while (tables.Step()) {
+        // A table without rowid reads in the order of its key.
+        const std::string name = "\"" + tables.ColumnRaw(0) + "\"";
+        read(tables.ColumnInt(1) != 0 ? "select * from " + name
+                                      : "select rowid, * from " + name + " order by rowid");
+    }
     return lines;
 }
 

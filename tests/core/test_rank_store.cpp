@@ -72,11 +72,13 @@ TEST(RankStore, NewFileHasExactlyTheNineTables) {
     ASSERT_EQ(expected.size(), 9u);
     EXPECT_EQ(store.ExecutedStatements(), expected);
 
-    // The run log and the reminder history are the program's own tables, made apart from
-    // the schema batch.
+    // The run log, the reminder history and the shelf are the program's own tables, made
+    // apart from the schema batch.
     auto tables = MasterTables(store.Analysis());
     ASSERT_EQ(tables.erase("SearchRuns"), 1u);
     ASSERT_EQ(tables.erase("HintLog"), 1u);
+    ASSERT_EQ(tables.erase("ShelfGoods"), 1u);
+    ASSERT_EQ(tables.erase("ShelfSightings"), 1u);
     ASSERT_EQ(tables.size(), 9u);
     for (const auto& statement : expected) {
         const auto name = statement.substr(13, statement.find('(') - 13);
