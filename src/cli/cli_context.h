@@ -38,5 +38,6 @@ void RegisterUpdateCommand(CLI::App& app, CliContext& context);
 void RegisterRunsCommand(CLI::App& app, CliContext& context);
 void RegisterAlertsCommand(CLI::App& app, CliContext& context);
 void RegisterShelfCommand(CLI::App& app, CliContext& context);
+void RegisterCompetitorsCommand(CLI::App& app, CliContext& context);
 
 } // namespace sorvex::cli

@@ -1,8 +1,10 @@
 // sorvex-cli runs and trend: the run log, and rank over time per run and goods.
 #include "cli/cli_context.h"
+#include "cli/input_checks.h"
 #include "cli/open_store.h"
 #include "core/history/result_format.h"
 #include "core/history/run_log.h"
+#include "core/history/shelf_json.h"
 #include "core/history/trend.h"
 #include "core/store/rank_store.h"
 #include "core/support/json_line.h"
@@ -27,20 +29,12 @@ struct RangeOptions {
     bool bands = false;
 };
 
-std::optional<TDateTime> ReadDate(const std::string& option, const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    const auto date = TextToDateTime(text);
-    if (text.size() != 10 || !date)
-        throw UsageError(option + " must be a date YYYY-MM-DD: " + text);
-    return date;
-}
-
 void AddRange(CLI::App& cmd, RangeOptions& o) {
     cmd.add_option("--from", o.from, "Runs started on or after this date (YYYY-MM-DD)");
     cmd.add_option("--to", o.to, "Runs started before this date (YYYY-MM-DD, exclusive)");
 }
 
-std::string RunLine(const TSearchRunLog& run) {
+std::string RunLine(const TSearchRunLog& run, ShelfReader& shelf) {
     return JsonLine()
         .Add("StartTime", DateTimeToText(run.StartTime))
         .Add("EndTime", DateTimeToText(run.EndTime))
@@ -61,6 +55,7 @@ std::string RunLine(const TSearchRunLog& run) {
         .Add("ConfirmsRun", run.ConfirmsRun)
         .Add("Confirmed", run.Confirmed)
         .Add("Unconfirmed", run.Unconfirmed)
+        .Raw("Shelf", ShelfShareJson(ShareOfRun(shelf, run.Idx, run.UserName)))
         .Str();
 }
 
@@ -77,12 +72,13 @@ void RegisterRunsCommand(CLI::App& app, CliContext& context) {
         filter.UserName = r->user;
         // Keywords are stored as the keyword boxes save them: trimmed, ASCII letters lower.
         filter.KeyWord = LowerAscii(Trim(r->keyword));
-        filter.From = ReadDate("--from", r->from);
-        filter.To = ReadDate("--to", r->to);
+        filter.From = ReadDateOption("--from", r->from);
+        filter.To = ReadDateOption("--to", r->to);
         RankStore store(context.ProgramDirectory());
         OpenStoreOrThrow(store);
+        ShelfReader shelf(store.Analysis());
         for (const auto& run : ReadSearchRuns(store.Analysis(), filter)) {
-            std::cout << RunLine(run) << '\n';
+            std::cout << RunLine(run, shelf) << '\n';
         }
         std::cout.flush();
     });
@@ -108,8 +104,8 @@ void RegisterRunsCommand(CLI::App& app, CliContext& context) {
         query.UserName = t->user;
         query.GoodId = t->goods;
         query.SearchType = t->searchType;
-        query.From = ReadDate("--from", t->from);
-        query.To = ReadDate("--to", t->to);
+        query.From = ReadDateOption("--from", t->from);
+        query.To = ReadDateOption("--to", t->to);
         RankStore store(context.ProgramDirectory());
         OpenStoreOrThrow(store);
         const TTrend result = LoadTrend(store.Analysis(), query);

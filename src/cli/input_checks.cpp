@@ -31,4 +31,12 @@ void CheckPairTexts(const std::string& user, const std::string& keyword, const s
     }
 }
 
+std::optional<TDateTime> ReadDateOption(const std::string& option, const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    const auto date = TextToDateTime(text);
+    if (text.size() != 10 || !date)
+        throw UsageError(option + " must be a date YYYY-MM-DD: " + text);
+    return date;
+}
+
 } // namespace sorvex::cli

@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
     RegisterRunsCommand(app, context);
     RegisterAlertsCommand(app, context);
     RegisterShelfCommand(app, context);
+    RegisterCompetitorsCommand(app, context);
     // Once --dir is known and before any command runs: the log goes to its directory.
     app.parse_complete_callback(
         [&context] { sorvex::SetLogDirectory(context.ProgramDirectory()); });

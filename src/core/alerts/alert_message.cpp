@@ -51,6 +51,9 @@ JsonLine LineJson(const TAlertLine& line) {
     case AlertLineKind::Stale:
         json.Add("Hours", line.Runs);
         break;
+    case AlertLineKind::Reasons:
+        json.Add("text", line.Text);
+        break;
     case AlertLineKind::Unreachable:
     case AlertLineKind::Recovered:
     case AlertLineKind::Blocked:
@@ -87,6 +90,8 @@ const char* AlertLineKindName(AlertLineKind kind) {
         return "blocked";
     case AlertLineKind::Stale:
         return "stale";
+    case AlertLineKind::Reasons:
+        return "reasons";
     }
     return "";
 }
@@ -119,6 +124,8 @@ std::string AlertLineText(const TKeywordAlert& alert, const TAlertLine& line) {
                "登录或完成验证后点击“同步浏览器结果”";
     case AlertLineKind::Stale:
         return "已" + std::to_string(line.Runs) + "小时没有完整的搜索";
+    case AlertLineKind::Reasons:
+        return line.Text;
     }
     return {};
 }

@@ -22,6 +22,7 @@ enum class AlertLineKind {
     Recovered,   // a complete search after trouble that was alerted
     Blocked,     // the marketplace answered with a sign-in or verification page
     Stale,       // no complete search for Runs hours
+    Reasons,     // why the falls and drop-outs above happened, from the shelf (Text)
 };
 
 struct TAlertLine {
@@ -31,6 +32,7 @@ struct TAlertLine {
     std::int32_t PrevGoodIdx = 0; // 0: not in the previous complete run
     std::int32_t GoodIdx = 0;     // 0: not in this one
     std::int32_t Runs = 0;        // FailStreak: the streak's length; Stale: the hours
+    std::string Text;             // Reasons: the line
 
     bool operator==(const TAlertLine&) const = default;
 };

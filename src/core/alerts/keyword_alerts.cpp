@@ -1,6 +1,7 @@
 #include "core/alerts/keyword_alerts.h"
 
 #include "core/alerts/alert_sender.h"
+#include "core/history/shelf_explain.h"
 #include "core/platform/settings.h"
 #include "core/store/rank_store.h"
 #include "core/support/errors.h"
@@ -36,6 +37,23 @@ TAlertLine MoveLine(AlertLineKind kind, const TRankMove& move) {
     line.PrevGoodIdx = move.PrevGoodIdx;
     line.GoodIdx = move.GoodIdx;
     return line;
+}
+
+// The reasons line of the falls and drop-outs among the lines (the reminder's line).
+std::string ReasonsOf(RankStore& store, const TKeywordDone& done,
+                      const std::vector<TAlertLine>& lines) {
+    std::vector<TRankMove> moves;
+    for (const auto& line : lines) {
+        if (line.Kind == AlertLineKind::Fall || line.Kind == AlertLineKind::Dropped)
+            moves.push_back({line.GoodId, line.GoodName, line.PrevGoodIdx, line.GoodIdx});
+    }
+    const auto& previous = done.Changes.PreviousRun();
+    if (moves.empty() || !previous) return {};
+    try {
+        return ReasonsLineOfRun(store.Recording(), *previous, done.ShownRun, moves);
+    } catch (const DbError&) {
+        return {};
+    }
 }
 
 } // namespace
@@ -85,7 +103,7 @@ std::vector<TAlertLine> TroubleLines(const std::vector<TSearchRunLog>& earlier,
     if (state == RunState::Blocked) {
         // Said once; the seller has to act, and every blocked run after it says nothing new.
         if (before.empty() || before.front() != RunState::Blocked) {
-            lines.push_back({AlertLineKind::Blocked, {}, {}, 0, 0, 0});
+            lines.push_back({AlertLineKind::Blocked, {}, {}, 0, 0, 0, {}});
         }
     } else if (Incomplete(state)) {
         if (limit > 0 && streakBefore + 1 == limit) {
@@ -96,7 +114,7 @@ std::vector<TAlertLine> TroubleLines(const std::vector<TSearchRunLog>& earlier,
         }
         const bool readBefore = before.empty() || before.front() != RunState::Unreachable;
         if (state == RunState::Unreachable && readBefore) {
-            lines.push_back({AlertLineKind::Unreachable, {}, {}, 0, 0, 0});
+            lines.push_back({AlertLineKind::Unreachable, {}, {}, 0, 0, 0, {}});
         }
         if (staleAt(nowStart) && !staleInStreak) {
             TAlertLine line;
@@ -107,7 +125,7 @@ std::vector<TAlertLine> TroubleLines(const std::vector<TSearchRunLog>& earlier,
     } else if (state == RunState::Complete && streakBefore > 0 &&
                ((limit > 0 && streakBefore >= limit) || unreachableInStreak || blockedInStreak ||
                 staleInStreak)) {
-        lines.push_back({AlertLineKind::Recovered, {}, {}, 0, 0, 0});
+        lines.push_back({AlertLineKind::Recovered, {}, {}, 0, 0, 0, {}});
     }
     return lines;
 }
@@ -157,6 +175,12 @@ void KeywordAlerts::KeywordDone(const TKeywordDone& done) {
     alert.HighTop = log.BestRank;
     // Never a rank line after an incomplete search: an unread page is no fall.
     if (done.Outcome.Complete()) alert.Lines = RankLines(done.Changes, log.PageLimit, rules_);
+    if (auto reasons = ReasonsOf(store_, done, alert.Lines); !reasons.empty()) {
+        TAlertLine line;
+        line.Kind = AlertLineKind::Reasons;
+        line.Text = std::move(reasons);
+        alert.Lines.push_back(std::move(line));
+    }
 
     TRunLogFilter filter;
     filter.UserName = log.UserName;

@@ -13,6 +13,9 @@ struct TKeywordDone {
     const TSearchRunLog& Log;
     const KeywordOutcome& Outcome;
     const RankChanges& Changes;
+    // The run log row whose ranks Changes holds (the confirming search's when there was
+    // one); 0 when it could not be stored.
+    std::int64_t ShownRun = 0;
 };
 
 class KeywordObserver {

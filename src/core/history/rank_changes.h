@@ -74,6 +74,7 @@ public:
     bool Confirming() const { return confirmable_.has_value(); }
 
     bool HadPreviousRun() const { return previous_.has_value(); }
+    const std::optional<TSearchRunLog>& PreviousRun() const { return previous_; }
 
     // An own entry the recorder stored.
     void NoteOwnEntry(const TGoodInfo& info);

@@ -150,6 +150,14 @@ std::vector<TSearchRunLog> ReadSearchRuns(SqliteDb& db, const TRunLogFilter& fil
     return runs;
 }
 
+std::optional<TSearchRunLog> SearchRunAt(SqliteDb& db, std::int64_t idx) {
+    if (!HasRunLog(db)) return std::nullopt;
+    auto st = db.Prepare(RunSelect(db) + " where Idx = ?");
+    st.BindInt64(1, idx);
+    if (!st.Step()) return std::nullopt;
+    return ReadRun(st);
+}
+
 std::optional<TSearchRunLog> PreviousCompleteRun(SqliteDb& db, const std::string& userName,
                                                  const std::string& keyWord,
                                                  std::int32_t searchType, TDateTime before) {

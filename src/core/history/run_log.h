@@ -66,6 +66,9 @@ struct TRunLogFilter {
 // The rows the filter selects, oldest first; none when the file has no run log.
 std::vector<TSearchRunLog> ReadSearchRuns(SqliteDb& db, const TRunLogFilter& filter);
 
+// The row numbered idx; none when there is no such row (or no run log).
+std::optional<TSearchRunLog> SearchRunAt(SqliteDb& db, std::int64_t idx);
+
 // The last complete run of this IM name (letter case aside), keyword and search type that
 // started before `before`, leaving out runs whose change a confirming search did not
 // bear out.

@@ -1,5 +1,6 @@
 #include "core/search/search_run.h"
 
+#include "core/history/shelf_explain.h"
 #include "core/net/fetcher.h"
 #include "core/parse/entry_owner.h"
 #include "core/parse/gate_page.h"
@@ -243,6 +244,7 @@ bool SearchRun::SearchKeyword(const std::string& line) {
                    parts_.options.SearchTypeIndex(), keywordStart_);
     ReadKeywordPages();
     const std::int64_t runIdx = StoreKeyword(KeywordLog());
+    shownRun_ = runIdx;
     if (settings_.confirmChanges && settings_.rankDropAlert > 0 && !state.StopRequested &&
         Outcome().Complete() && runIdx != 0) {
         ConfirmChanges(runIdx);
@@ -270,7 +272,7 @@ bool SearchRun::SearchKeyword(const std::string& line) {
                                  0, kReminderKind);
     }
     ShowRankChanges(Outcome().Complete());
-    if (observer_ != nullptr) observer_->KeywordDone({KeywordLog(), Outcome(), changes_});
+    if (observer_ != nullptr) observer_->KeywordDone({KeywordLog(), Outcome(), changes_, shownRun_});
     // A blocked session is not asked for the next keywords.
     return !Outcome().Blocked;
 }
@@ -391,7 +393,7 @@ void SearchRun::ConfirmChanges(std::int64_t firstRun) {
     // confirming search takes its place as the previous run and in the trend (it holds the
     // confirmed changes too).
     log.Confirmed = confirmation.Confirmed.size() == goods.size();
-    StoreKeyword(log);
+    if (const std::int64_t idx = StoreKeyword(log); idx != 0) shownRun_ = idx;
     if (confirmation.Confirmed.size() < goods.size()) {
         LogInfo("\"" + state.RunKeyWord +
                 "\": " + std::to_string(goods.size() - confirmation.Confirmed.size()) +
@@ -429,9 +431,16 @@ void SearchRun::ShowRankChanges(bool complete) {
     parts_.view.ShowDropped(complete, changes_.HadPreviousRun(), dropped);
     // Incomplete runs never raise an alert: an unread page is no fall.
     if (!complete || settings_.rankDropAlert <= 0) return;
-    const std::string text = ChangeAlertText(state.RunKeyWord, state.PageLimit, dropped,
-                                             changes_.Falls(settings_.rankDropAlert));
-    if (!text.empty()) parts_.view.ShowReminder(kChangeAlertTitle, text, 0, kReminderKind);
+    const auto falls = changes_.Falls(settings_.rankDropAlert);
+    std::string text = ChangeAlertText(state.RunKeyWord, state.PageLimit, dropped, falls);
+    if (text.empty()) return;
+    // Why they moved, from the shelf of this run and the previous one, when it kept both.
+    std::vector<TRankMove> moves = falls;
+    moves.insert(moves.end(), dropped.begin(), dropped.end());
+    const std::string reasons = ReasonsLineOfRun(parts_.store.Recording(),
+                                                 *changes_.PreviousRun(), shownRun_, moves);
+    if (!reasons.empty()) text += "\n" + reasons;
+    parts_.view.ShowReminder(kChangeAlertTitle, text, 0, kReminderKind);
 }
 
 void SearchRun::NextUrl() {

@@ -160,6 +160,8 @@ private:
     TLinkInfo link_;
     MarkedList markedList_{*this};
     RankChanges changes_;
+    // The run whose ranks changes_ holds now: the keyword's row, or its confirming search's.
+    std::int64_t shownRun_ = 0;
     TDateTime keywordStart_ = 0;
     bool pagingDone_ = false; // the keyword's paging reached its last page
     bool confirming_ = false; // a confirming search is paging: the list hears nothing

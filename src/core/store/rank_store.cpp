@@ -54,6 +54,7 @@ bool RankStore::OpenRankStore() {
         // Not schema statements: they never enter the pending batch.
         EnsureHistoryIndexes(recording_);
         EnsureRunLog(recording_);
+        EnsureShelf(recording_);
         EnsureHintLog(recording_);
         EnsureShelf(recording_);
 
@@ -83,6 +84,7 @@ bool RankStore::OpenForReading() {
         if (!analysis_.TableNames().empty() && UpgradeStatements(analysis_).empty()) {
             EnsureHistoryIndexes(analysis_);
             EnsureRunLog(analysis_);
+            EnsureShelf(analysis_);
             EnsureHintLog(analysis_);
             EnsureShelf(analysis_);
             return true;

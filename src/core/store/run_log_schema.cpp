@@ -50,6 +50,10 @@ void EnsureRunLog(SqliteDb& db) {
             db.Exec("ALTER TABLE SearchRuns ADD COLUMN " + std::string(added.Name) + " " +
                     added.Type);
         }
+        // Whether a run was borne out is asked of every run read (its confirming search,
+        // if any): without this index each asking walks the whole log.
+        db.Exec("CREATE INDEX IF NOT EXISTS ix_SearchRuns_ConfirmsRun ON SearchRuns(ConfirmsRun) "
+                "WHERE ConfirmsRun IS NOT NULL");
     } catch (const DbError&) {
         // Read-only or locked: searches and history work without it, trends read the
         // sightings as runs of unknown outcome.

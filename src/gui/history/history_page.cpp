@@ -25,6 +25,7 @@
 #include "gui/widgets/qt_text.h"
 #include "gui/widgets/shell_open.h"
 #include "gui/history/trend_chart_page.h"
+#include "gui/history/competitors_page.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -128,6 +129,8 @@ void THistoryPage::BuildGrid() {
     pgcCount->addTab(tsChart, QStringLiteral("曲线图显示"));
     // The chart's range buttons are the filter's date buttons.
     tsChart->AskDateButton = [this](int tag) { btnTodayClick(tag); };
+    tsCompetitors = new TCompetitorsPage(pgcCount);
+    pgcCount->addTab(tsCompetitors, QStringLiteral("同行分析"));
     layout->addWidget(pgcCount, 1);
 
     auto* bottom = new QHBoxLayout;
@@ -229,6 +232,10 @@ void THistoryPage::Connect() {
     connect(N11, &QAction::triggered, this, [this] { N11Click(); });
     // The chart tab opened by hand shows the keyword of the filter boxes.
     connect(pgcCount, &QTabWidget::currentChanged, this, [this](int index) {
+        if (pgcCount->widget(index) == tsCompetitors) {
+            ShowCompetitorsOfBoxes();
+            return;
+        }
         if (pgcCount->widget(index) != tsChart || !tsChart->Query().KeyWord.empty()) return;
         const THistoryFilterBoxes boxes = FilterBoxes();
         if (boxes.KeyWord.empty() || boxes.KeyWord == kAllText) return;
@@ -238,9 +245,21 @@ void THistoryPage::Connect() {
     });
 }
 
+void THistoryPage::ShowCompetitorsOfBoxes() {
+    // The competitors of the keyword (and IM name) in the filter boxes.
+    const THistoryFilterBoxes boxes = FilterBoxes();
+    if (boxes.KeyWord.empty() || boxes.KeyWord == kAllText) {
+        tsCompetitors->Reload();
+        return;
+    }
+    tsCompetitors->ShowKeyword(boxes.UserName == kAllText ? std::string() : boxes.UserName,
+                               boxes.KeyWord, std::max(0, boxes.SearchTypeIndex - 1));
+}
+
 void THistoryPage::Bind(TMainContext& ctx, const SearchOptionsView& searchOptions) {
     ctx_ = &ctx;
     tsChart->Bind(ctx);
+    tsCompetitors->Bind(ctx);
     searchOptions_ = &searchOptions;
     // The default IM name: the one the search page starts with.
     const std::string name = Trim(ctx.Run.RunUserName).empty() ? KeywordList::kDefaultUserName

@@ -29,6 +29,7 @@ class THistoryGrid;
 class THistoryGridModel;
 class TOffThread;
 class TTrendChartPage;
+class TCompetitorsPage;
 struct TMainContext;
 
 // The ribbon's controls (bsrbnHistory, the filter boxes, the date buttons with their "tag",
@@ -114,6 +115,8 @@ public:
     QAction* N11 = nullptr; // 查看排名曲线
     // "曲线图显示"
     TTrendChartPage* tsChart = nullptr;
+    // "同行分析"
+    TCompetitorsPage* tsCompetitors = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -121,6 +124,7 @@ protected:
 
 private:
     void BuildGrid();
+    void ShowCompetitorsOfBoxes();
     void Connect();
     void bsSkinDateEditStartDateChange();
     void cbbCountNameDropDown();
