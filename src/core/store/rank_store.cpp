@@ -56,7 +56,6 @@ bool RankStore::OpenRankStore() {
         EnsureRunLog(recording_);
         EnsureShelf(recording_);
         EnsureHintLog(recording_);
-        EnsureShelf(recording_);
 
         analysisPath_ = path_;
         OpenAnalysis();
@@ -86,7 +85,6 @@ bool RankStore::OpenForReading() {
             EnsureRunLog(analysis_);
             EnsureShelf(analysis_);
             EnsureHintLog(analysis_);
-            EnsureShelf(analysis_);
             return true;
         }
     } catch (const std::exception&) {
