@@ -37,5 +37,6 @@ void RegisterSearchCommand(CLI::App& app, CliContext& context);
 void RegisterUpdateCommand(CLI::App& app, CliContext& context);
 void RegisterRunsCommand(CLI::App& app, CliContext& context);
 void RegisterAlertsCommand(CLI::App& app, CliContext& context);
+void RegisterFleetCommands(CLI::App& app, CliContext& context);
 
 } // namespace sorvex::cli

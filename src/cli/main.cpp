@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
     RegisterUpdateCommand(app, context);
     RegisterRunsCommand(app, context);
     RegisterAlertsCommand(app, context);
+    RegisterFleetCommands(app, context);
     // Once --dir is known and before any command runs: the log goes to its directory.
     app.parse_complete_callback(
         [&context] { sorvex::SetLogDirectory(context.ProgramDirectory()); });

@@ -2,7 +2,7 @@
 
 #include "core/alerts/alert_sender.h"
 #include "core/platform/settings.h"
-#include "core/store/rank_store.h"
+#include "core/history/sqlite_keyword_store.h"
 #include "core/support/errors.h"
 
 #include <chrono>
@@ -136,8 +136,15 @@ std::int64_t UnixMsNow() {
 
 KeywordAlerts::KeywordAlerts(RankStore& store, AlertSender& sender,
                              std::vector<TAlertChannel> channels, TAlertRules rules)
+    : unixMs(UnixMsNow), ownStore_(std::make_unique<SqliteKeywordStore>(store)),
+      store_(*ownStore_), sender_(sender), channels_(std::move(channels)), rules_(rules) {}
+
+KeywordAlerts::KeywordAlerts(KeywordStore& store, AlertSender& sender,
+                             std::vector<TAlertChannel> channels, TAlertRules rules)
     : unixMs(UnixMsNow), store_(store), sender_(sender), channels_(std::move(channels)),
       rules_(rules) {}
+
+KeywordAlerts::~KeywordAlerts() = default;
 
 void KeywordAlerts::SetChannels(std::vector<TAlertChannel> channels) {
     channels_ = std::move(channels);
@@ -165,7 +172,7 @@ void KeywordAlerts::KeywordDone(const TKeywordDone& done) {
     filter.To = log.StartTime;
     std::vector<TSearchRunLog> earlier;
     try {
-        earlier = ReadSearchRuns(store_.Recording(), filter);
+        earlier = store_.ReadRuns(filter);
         // A confirming search is the same look again, not a run of the schedule: it
         // neither lengthens nor breaks a streak.
         std::erase_if(earlier, [](const TSearchRunLog& run) { return run.ConfirmsRun != 0; });

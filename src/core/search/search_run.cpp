@@ -1,5 +1,6 @@
 #include "core/search/search_run.h"
 
+#include "core/history/sqlite_keyword_store.h"
 #include "core/net/fetcher.h"
 #include "core/parse/entry_owner.h"
 #include "core/parse/gate_page.h"
@@ -45,8 +46,11 @@ private:
 
 } // namespace
 
-SearchRun::SearchRun(SearchRunParts parts, SearchRunSettings settings)
-    : parts_(parts), settings_(std::move(settings)) {
+SearchRun::SearchRun(SearchRunParts parts, SearchRunSettings settings,
+                     KeywordStore* keywordStore)
+    : parts_(parts), settings_(std::move(settings)),
+      ownStore_(keywordStore ? nullptr : std::make_unique<SqliteKeywordStore>(parts.store)),
+      written_(keywordStore ? *keywordStore : *ownStore_) {
     parser_ = std::make_unique<PageParser>(static_cast<PageParserHost&>(*this), count_, link_,
                                            static_cast<EntryRecorder&>(*this));
 }
@@ -73,12 +77,12 @@ void SearchRun::RecordEntry(const TGoodInfo& info) {
     if (!info.GoodId.empty() && IsOwnEntry(info, parts_.state, parts_.options)) {
         changes_.NoteOwnEntry(info);
     }
-    if (keyword_) parts_.recorder.RecordEntry(info);
+    if (written_.KeywordOpen()) parts_.recorder.RecordEntry(info);
 }
 
 void SearchRun::RecordingFailed(const std::string& message) {
-    // Rolls back what SQLite has not already rolled back itself (a full disk does).
-    keyword_.reset();
+    // Rolls back what the database has not already rolled back itself (a full disk does).
+    written_.RollbackKeyword();
     auto& outcome = Outcome();
     if (!outcome.RecordFailed) {
         outcome.RecordFailed = true;
@@ -232,7 +236,7 @@ bool SearchRun::SearchKeyword(const std::string& line) {
     keywordStart_ = NowDateTime();
     pagingDone_ = false;
     parser_->StartKeyword();
-    changes_.Start(parts_.store.Recording(), state.RunUserName, state.RunKeyWord,
+    changes_.Start(written_, state.RunUserName, state.RunKeyWord,
                    parts_.options.SearchTypeIndex(), keywordStart_);
     ReadKeywordPages();
     const std::int64_t runIdx = StoreKeyword(KeywordLog());
@@ -270,18 +274,17 @@ bool SearchRun::SearchKeyword(const std::string& line) {
 
 std::int64_t SearchRun::StoreKeyword(TSearchRunLog log) {
     std::int64_t idx = 0;
-    if (keyword_) {
+    if (written_.KeywordOpen()) {
         try {
             // In the keyword's transaction: the log row exists exactly when its sightings do.
-            idx = WriteSearchRun(parts_.store.Recording(), log);
+            idx = written_.WriteRun(log);
         } catch (const DbError& e) {
             RecordingFailed(e.what());
         }
     }
-    if (keyword_) {
+    if (written_.KeywordOpen()) {
         try {
-            keyword_->Commit();
-            keyword_.reset();
+            written_.CommitKeyword();
         } catch (const DbError& e) {
             // A commit that failed (the file locked too long, the disk full) loses the
             // keyword's sightings: say so, and leave no transaction open behind it.
@@ -294,7 +297,7 @@ std::int64_t SearchRun::StoreKeyword(TSearchRunLog log) {
         // A keyword rolled back still logs that it ran, in a transaction of its own.
         try {
             log.RecordFailed = true;
-            WriteSearchRun(parts_.store.Recording(), log);
+            written_.WriteRun(log);
         } catch (const DbError&) {
             // The store refuses writes altogether; the failure itself was reported.
         }
@@ -303,14 +306,14 @@ std::int64_t SearchRun::StoreKeyword(TSearchRunLog log) {
 }
 
 void SearchRun::ReadKeywordPages() {
-    keyword_.emplace(parts_.store.Recording());
+    written_.BeginKeyword();
     try {
         NextUrl();
         pump();
     } catch (...) {
         // A pumped handler that fails here ends the run; the keyword's transaction must not
         // stay open for every later run's begin to trip over.
-        keyword_.reset();
+        written_.RollbackKeyword();
         throw;
     }
     try {
