@@ -1,9 +1,11 @@
 // sorvex-cli runs and trend: the run log, and rank over time per run and goods.
 #include "cli/cli_context.h"
+#include "cli/fleet_options.h"
 #include "cli/open_store.h"
 #include "core/history/result_format.h"
 #include "core/history/run_log.h"
 #include "core/history/trend.h"
+#include "core/fleet/pg_keyword_store.h"
 #include "core/store/rank_store.h"
 #include "core/support/json_line.h"
 #include "core/support/text.h"
@@ -25,6 +27,7 @@ struct RangeOptions {
     int searchType = 0;
     std::string format = "json";
     bool bands = false;
+    std::string db; // the fleet's database instead of the ranking file
 };
 
 std::optional<TDateTime> ReadDate(const std::string& option, const std::string& text) {
@@ -72,6 +75,7 @@ void RegisterRunsCommand(CLI::App& app, CliContext& context) {
     runs->add_option("--user", r->user, "IM name of the run (letter case aside)");
     runs->add_option("--keyword", r->keyword, "Keyword");
     AddRange(*runs, *r);
+    AddDbOption(*runs, r->db);
     runs->callback([r, &context] {
         TRunLogFilter filter;
         filter.UserName = r->user;
@@ -79,9 +83,16 @@ void RegisterRunsCommand(CLI::App& app, CliContext& context) {
         filter.KeyWord = LowerAscii(Trim(r->keyword));
         filter.From = ReadDate("--from", r->from);
         filter.To = ReadDate("--to", r->to);
-        RankStore store(context.ProgramDirectory());
-        OpenStoreOrThrow(store);
-        for (const auto& run : ReadSearchRuns(store.Analysis(), filter)) {
+        std::vector<TSearchRunLog> runs;
+        if (!r->db.empty()) {
+            PgConnection db(FleetDatabaseUrl(context, r->db));
+            runs = PgKeywordStore(db, "").ReadRuns(filter);
+        } else {
+            RankStore store(context.ProgramDirectory());
+            OpenStoreOrThrow(store);
+            runs = ReadSearchRuns(store.Analysis(), filter);
+        }
+        for (const auto& run : runs) {
             std::cout << RunLine(run) << '\n';
         }
         std::cout.flush();
@@ -97,6 +108,7 @@ void RegisterRunsCommand(CLI::App& app, CliContext& context) {
                      "0 所有宝贝 (default), 1 天猫, 2 二手, 3 商城搜索")
         ->check(CLI::Range(0, 3));
     AddRange(*trend, *t);
+    AddDbOption(*trend, t->db);
     trend->add_option("--format", t->format, "Output: json (default) or csv")
         ->check(CLI::IsMember({"json", "csv"}));
     trend->add_flag("--bands", t->bands,
@@ -110,9 +122,15 @@ void RegisterRunsCommand(CLI::App& app, CliContext& context) {
         query.SearchType = t->searchType;
         query.From = ReadDate("--from", t->from);
         query.To = ReadDate("--to", t->to);
-        RankStore store(context.ProgramDirectory());
-        OpenStoreOrThrow(store);
-        const TTrend result = LoadTrend(store.Analysis(), query);
+        TTrend result;
+        if (!t->db.empty()) {
+            PgConnection db(FleetDatabaseUrl(context, t->db));
+            result = PgKeywordStore(db, "").LoadTrend(query);
+        } else {
+            RankStore store(context.ProgramDirectory());
+            OpenStoreOrThrow(store);
+            result = LoadTrend(store.Analysis(), query);
+        }
         const bool csv = t->format == "csv";
         if (t->bands) {
             if (csv) std::cout << CsvLine({"GoodId", "GoodName", "UserName", "Band"});

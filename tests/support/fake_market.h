@@ -38,6 +38,8 @@ struct FakeRequest {
     std::vector<std::pair<std::string, std::string>> headers; // as received, by name
     std::chrono::steady_clock::time_point at;                 // when it arrived
     std::string body;                                         // as received (POST)
+    std::string client;                                       // the client's address
+    bool paceRefused = false; // a result page the sign-in page replaced: asked too soon
 
     // First value of a header (name ignoring case), "" when absent.
     std::string Header(const std::string& name) const;
@@ -103,6 +105,8 @@ private:
     mutable std::mutex mutex_;
     FakeScenario scenario_;
     std::map<std::string, int> passes_; // per keyword of the scenario: page-1 requests so far
+    // Per client address: when its last result page was asked for.
+    std::map<std::string, std::chrono::steady_clock::time_point> lastPageAt_;
     std::vector<FakeRequest> requests_;
     bool stopping_ = false;
     std::condition_variable stopCv_;

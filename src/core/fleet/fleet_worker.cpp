@@ -144,7 +144,9 @@ WorkerTally FleetWorker::Run() {
                 LogWarn("fleet worker " + host + " cools off after " +
                         std::to_string(options_.failuresToCool) + " failed searches in a row");
             }
-        } catch (const DbError& e) {
+        } catch (const std::exception& e) {
+            // The database went away (or a search failed outright): nothing the worker
+            // holds is lost, its job returns after the lease.
             LogWarn("fleet worker " + host + ": " + MaskPassword(e.what()) + "; reconnecting in " +
                     std::to_string(reconnectMs) + " ms");
             db.Close();

@@ -243,4 +243,17 @@ std::vector<TSearchRunLog> PgKeywordStore::ReadRuns(const TRunLogFilter& filter)
     return ReadRunRows(db_.Exec(sql + " order by StartTime, Idx", params));
 }
 
+TTrend PgKeywordStore::LoadTrend(const TTrendQuery& query) {
+    return BuildTrend(
+        query, ReadRuns(TrendRunFilter(query)),
+        ReadSightings(query.KeyWord, query.SearchType, query.From, query.To, false),
+        [this, &query]() -> std::optional<TTrendGoods> {
+            const auto r = db_.Exec("select GoodName, UserName from TopInfo where GoodId = $1 and "
+                                    "KeyWord = $2 and SearchType = $3 order by Idx desc limit 1",
+                                    {query.GoodId, query.KeyWord, Number(query.SearchType)});
+            if (r.Rows() == 0) return std::nullopt;
+            return TTrendGoods{query.GoodId, r.Text(0, 0), r.Text(0, 1)};
+        });
+}
+
 } // namespace sorvex

@@ -6,6 +6,7 @@
 
 #include "core/fleet/pg_db.h"
 #include "core/history/keyword_store.h"
+#include "core/history/trend.h"
 
 #include <functional>
 
@@ -47,6 +48,9 @@ public:
     std::vector<TSighting> ReadSightings(const std::string& keyWord, std::int32_t searchType,
                                          std::optional<TDateTime> from,
                                          std::optional<TDateTime> to, bool toInclusive);
+
+    // The rank over time of a keyword, as LoadTrend reads it from the ranking file.
+    TTrend LoadTrend(const TTrendQuery& query);
 
 private:
     PgConnection& db_;

@@ -105,16 +105,37 @@ std::vector<TTrendRun> GroupOldSightings(const std::vector<const TSighting*>& si
     return runs;
 }
 
-TTrend LoadTrend(SqliteDb& db, const TTrendQuery& query) {
-    TTrend trend;
+TRunLogFilter TrendRunFilter(const TTrendQuery& query) {
     TRunLogFilter filter;
     filter.KeyWord = query.KeyWord;
     filter.SearchType = query.SearchType;
     filter.From = query.From;
     filter.To = query.To;
-    auto logged = ReadSearchRuns(db, filter);
+    return filter;
+}
+
+TTrend LoadTrend(SqliteDb& db, const TTrendQuery& query) {
+    auto logged = ReadSearchRuns(db, TrendRunFilter(query));
     auto sightings =
         ReadSightings(db, query.KeyWord, query.SearchType, query.From, query.To, false);
+    return BuildTrend(query, std::move(logged), std::move(sightings),
+                      [&db, &query]() -> std::optional<TTrendGoods> {
+                          auto st = db.Prepare(
+                              "select GoodName, UserName from TopInfo where GoodId = ? and "
+                              "KeyWord = ? and SearchType = ? order by Idx desc limit 1");
+                          st.Bind(1, query.GoodId).Bind(2, query.KeyWord).Bind(3, query.SearchType);
+                          std::optional<TTrendGoods> goods;
+                          if (st.Step())
+                              goods = TTrendGoods{query.GoodId, st.ColumnText(0), st.ColumnText(1)};
+                          st.Reset();
+                          return goods;
+                      });
+}
+
+TTrend BuildTrend(const TTrendQuery& query, std::vector<TSearchRunLog> logged,
+                  std::vector<TSighting> sightings,
+                  const std::function<std::optional<TTrendGoods>()>& lastSeen) {
+    TTrend trend;
     DropUnconfirmedRuns(logged, sightings);
 
     // Each sighting to the logged run whose span holds it, else to a grouped old run.
@@ -183,13 +204,9 @@ TTrend LoadTrend(SqliteDb& db, const TTrendQuery& query) {
     if (!query.GoodId.empty() && goods.empty()) {
         // Asked for by id but not seen in the range: its seller from its last sighting,
         // so the runs that missed it still show.
-        auto st = db.Prepare("select GoodName, UserName from TopInfo where GoodId = ? and "
-                             "KeyWord = ? and SearchType = ? order by Idx desc limit 1");
-        st.Bind(1, query.GoodId).Bind(2, query.KeyWord).Bind(3, query.SearchType);
-        if (st.Step() && (query.UserName.empty() || TextEquals(st.ColumnText(1), query.UserName))) {
-            goods[query.GoodId] = {query.GoodId, st.ColumnText(0), st.ColumnText(1)};
-        }
-        st.Reset();
+        const auto last = lastSeen();
+        if (last && (query.UserName.empty() || TextEquals(last->UserName, query.UserName)))
+            goods[query.GoodId] = *last;
     }
     std::unordered_map<std::string, std::size_t> goodsIndex;
     for (auto& [id, g] : goods) {
