@@ -26,7 +26,9 @@ namespace {
 
 std::atomic<bool> workerStop{false};
 
-extern "C" void OnWorkerStop(int) { workerStop = true; }
+extern "C" void OnWorkerStop(int) {
+    workerStop = true;
+}
 
 struct FleetOptions {
     std::string db;
@@ -138,7 +140,7 @@ void Worker(const CliContext& context, const WorkerCliOptions& o) {
     WorkerOptions options;
     options.programDir = dir;
     options.databaseUrl = FleetDatabaseUrl(context, o.db);
-    options.hostName = !o.name.empty() ? o.name
+    options.hostName = !o.name.empty()               ? o.name
                        : !settings.FleetHost.empty() ? settings.FleetHost
                                                      : ThisHostName();
     options.sourceAddress = o.sourceIp;
@@ -201,17 +203,20 @@ void RegisterFleetCommands(CLI::App& app, CliContext& context) {
                   "the keyword first)");
     auto w = std::make_shared<WorkerCliOptions>();
     AddDbOption(*worker, w->db);
-    worker->add_option("--name", w->name, "This host's name in the fleet ([Fleet] Host, else "
-                                          "the machine's name)");
+    worker->add_option("--name", w->name,
+                       "This host's name in the fleet ([Fleet] Host, else "
+                       "the machine's name)");
     worker->add_option("--source-ip", w->sourceIp,
                        "Local address the searches leave from ([Fleet] SourceAddress)");
     worker->add_option("--lease", w->leaseSeconds, "Seconds a claimed job is held (default 900)")
         ->check(CLI::Range(1, 86400));
-    worker->add_option("--cool", w->coolSeconds,
-                       "Seconds the host rests after a sign-in page (default 1800)")
+    worker
+        ->add_option("--cool", w->coolSeconds,
+                     "Seconds the host rests after a sign-in page (default 1800)")
         ->check(CLI::Range(0, 604800));
-    worker->add_option("--retry", w->retrySeconds,
-                       "Seconds before a failed search is tried again, doubling (default 60)")
+    worker
+        ->add_option("--retry", w->retrySeconds,
+                     "Seconds before a failed search is tried again, doubling (default 60)")
         ->check(CLI::Range(1, 86400));
     worker->add_flag("--once", w->once, "End when no job is due or held (one round)");
     worker->callback([&context, w] { Worker(context, *w); });

@@ -74,11 +74,16 @@ std::unique_ptr<PgCluster> PgCluster::StartOwn(const std::string& stateFile) {
 void PgCluster::Script(const std::string& command) {
     const std::string line =
         std::string(SORVEX_PG_CLUSTER_SCRIPT) + " " + command + " '" + stateFile_ + "'";
-    if (std::system(line.c_str()) != 0) throw std::runtime_error("pg-cluster " + command + " failed");
+    if (std::system(line.c_str()) != 0)
+        throw std::runtime_error("pg-cluster " + command + " failed");
 }
 
-void PgCluster::Down() { Script("down"); }
-void PgCluster::Up() { Script("up"); }
+void PgCluster::Down() {
+    Script("down");
+}
+void PgCluster::Up() {
+    Script("up");
+}
 
 std::string PgCluster::FreshDatabase(const std::string& name) {
     PgConnection db(baseUrl_);
@@ -102,7 +107,8 @@ Worker::Worker(const std::vector<std::string>& args, const std::string& logPath)
             dup2(fd, 2);
         }
         std::vector<char*> raw;
-        for (auto& a : all) raw.push_back(a.data());
+        for (auto& a : all)
+            raw.push_back(a.data());
         raw.push_back(nullptr);
         execv(raw[0], raw.data());
         _exit(127);
@@ -140,17 +146,19 @@ int Worker::Wait(int timeoutMs) {
     return -1;
 }
 
-std::string Worker::Log() const { return ReadWholeFile(logPath_); }
+std::string Worker::Log() const {
+    return ReadWholeFile(logPath_);
+}
 
 FleetRig::FleetRig(FakeScenario scenario, std::string databaseUrl, int hosts, int pageIntervalMs)
     : market_(std::move(scenario)), url_(std::move(databaseUrl)) {
     for (int i = 0; i < hosts; ++i) {
         auto dir = std::make_unique<TempDir>();
         // Every host searches the fake marketplace on this machine, never the real one.
-        dir->WriteFile("sorvex.ini", "[Market]\nSearchHost=" + market_.Host() + "\nHomeUrl=" +
-                                         market_.Url("/") + "\nItemHost=" + market_.Host() +
-                                         "\n[Search]\nPageIntervalMs=" +
-                                         std::to_string(pageIntervalMs) + "\n");
+        dir->WriteFile("sorvex.ini",
+                       "[Market]\nSearchHost=" + market_.Host() + "\nHomeUrl=" + market_.Url("/") +
+                           "\nItemHost=" + market_.Host() +
+                           "\n[Search]\nPageIntervalMs=" + std::to_string(pageIntervalMs) + "\n");
         dirs_.push_back(std::move(dir));
     }
 }
@@ -166,10 +174,14 @@ int FleetRig::Cli(const std::vector<std::string>& args, std::string* out) {
 }
 
 std::unique_ptr<Worker> FleetRig::StartWorker(int host, const std::vector<std::string>& extra) {
-    std::vector<std::string> args{"--dir",  dirs_.at(static_cast<std::size_t>(host))->path(),
-                                  "worker", "--db",
-                                  url_,     "--name",
-                                  HostName(host), "--source-ip",
+    std::vector<std::string> args{"--dir",
+                                  dirs_.at(static_cast<std::size_t>(host))->path(),
+                                  "worker",
+                                  "--db",
+                                  url_,
+                                  "--name",
+                                  HostName(host),
+                                  "--source-ip",
                                   HostAddress(host)};
     args.insert(args.end(), extra.begin(), extra.end());
     const std::string log = logs_.file(HostName(host) + "-" + std::to_string(++started_) + ".log");

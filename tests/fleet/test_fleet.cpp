@@ -16,9 +16,9 @@ namespace sorvex::test {
 namespace {
 
 constexpr int kPages = 3;
-constexpr int kOwnPerPage = 2;     // FleetScenario: two of the four goods of a page
-constexpr int kIntervalMs = 150;   // the workers' pacing (plus the run's own margin)
-constexpr int kMarketGapMs = 150;  // the marketplace's patience per address
+constexpr int kOwnPerPage = 2;    // FleetScenario: two of the four goods of a page
+constexpr int kIntervalMs = 150;  // the workers' pacing (plus the run's own margin)
+constexpr int kMarketGapMs = 150; // the marketplace's patience per address
 
 struct KeywordRuns {
     int runs = 0;
@@ -100,7 +100,8 @@ protected:
 
     static int SearchesFrom(FakeMarket& market, const std::string& address) {
         int n = 0;
-        for (const auto& r : market.RequestsTo("/search")) n += r.client == address ? 1 : 0;
+        for (const auto& r : market.RequestsTo("/search"))
+            n += r.client == address ? 1 : 0;
         return n;
     }
 
@@ -128,14 +129,17 @@ TEST_F(Fleet, InitMigratesOnceAndThePairsAreKeptFromTheCommandLine) {
               0);
     ASSERT_EQ(rig->Cli({"fleet", "list", "--db", url_}, &out), 0) << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
-    EXPECT_NE(out.find("\"KeyWord\":\"piano\",\"MaxPage\":7,\"EveryMinutes\":15"), std::string::npos)
+    EXPECT_NE(out.find("\"KeyWord\":\"piano\",\"MaxPage\":7,\"EveryMinutes\":15"),
+              std::string::npos)
         << out;
     ASSERT_EQ(rig->Cli({"fleet", "status", "--db", url_}, &out), 0) << out;
     EXPECT_NE(out.find("\"Pairs\":1,\"JobsDue\":1,\"JobsRunning\":0"), std::string::npos) << out;
 
-    ASSERT_EQ(rig->Cli({"fleet", "remove", "--db", url_, "--user", "SHOP", "--keyword", "piano"}), 0);
-    EXPECT_EQ(rig->Cli({"fleet", "remove", "--db", url_, "--user", "shop", "--keyword", "piano"}, &out),
-              1)
+    ASSERT_EQ(rig->Cli({"fleet", "remove", "--db", url_, "--user", "SHOP", "--keyword", "piano"}),
+              0);
+    EXPECT_EQ(
+        rig->Cli({"fleet", "remove", "--db", url_, "--user", "shop", "--keyword", "piano"}, &out),
+        1)
         << out;
     ASSERT_EQ(rig->Cli({"fleet", "list", "--db", url_}, &out), 0);
     EXPECT_EQ(out, "");
@@ -147,25 +151,43 @@ TEST_F(Fleet, ThreeHostsShareARoundAndSearchNoPairTwice) {
     constexpr int kPairs = 9;
     auto rig = Rig(kPairs, kPages, 3);
     std::vector<std::unique_ptr<Worker>> workers;
-    for (int h = 0; h < 3; ++h) workers.push_back(rig->StartWorker(h, {"--once"}));
-    for (auto& w : workers) EXPECT_EQ(w->Wait(), 0) << w->Log();
+    for (int h = 0; h < 3; ++h)
+        workers.push_back(rig->StartWorker(h, {"--once"}));
+    for (auto& w : workers)
+        EXPECT_EQ(w->Wait(), 0) << w->Log();
 
     ExpectOneCompleteRunEach(kPairs, kPages);
-    for (const auto& [keyword, runs] : Runs()) EXPECT_EQ(runs.runs, 1) << keyword;
+    for (const auto& [keyword, runs] : Runs())
+        EXPECT_EQ(runs.runs, 1) << keyword;
     // Each host searched at its own address, and none went faster than the marketplace
     // lets one address go.
-    for (const auto& r : rig->Market().RequestsTo("/search")) EXPECT_FALSE(r.paceRefused) << r.client;
+    for (const auto& r : rig->Market().RequestsTo("/search"))
+        EXPECT_FALSE(r.paceRefused) << r.client;
     for (int h = 0; h < 3; ++h)
         EXPECT_GT(SearchesFrom(rig->Market(), FleetRig::HostAddress(h)), 0) << h;
 
     PgConnection db(url_);
     // Texts are UTF-8 in the shared store; every run names its host.
-    EXPECT_EQ(db.Exec("select GoodName from TopInfo where GoodId = '1000'").Text(0, 0), "商品 1000");
+    EXPECT_EQ(db.Exec("select GoodName from TopInfo where GoodId = '1000'").Text(0, 0),
+              "商品 1000");
     EXPECT_EQ(db.Exec("select count(distinct Host) from SearchRuns").Int64(0, 0), 3);
     std::string out;
     ASSERT_EQ(rig->Cli({"fleet", "status", "--db", url_}, &out), 0) << out;
-    EXPECT_NE(out.find("\"JobsDue\":0,\"JobsRunning\":0,\"JobsFailing\":0"), std::string::npos) << out;
+    EXPECT_NE(out.find("\"JobsDue\":0,\"JobsRunning\":0,\"JobsFailing\":0"), std::string::npos)
+        << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '{') - 1, 3) << out; // one object per host
+
+    // The reports read the shared store with --db as they read the ranking file.
+    ASSERT_EQ(rig->Cli({"runs", "--db", url_, "--keyword", "KW1"}, &out), 0) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_NE(out.find("\"PagesRead\":3,\"PagesFailed\":[],\"Stopped\":false"), std::string::npos)
+        << out;
+    ASSERT_EQ(rig->Cli({"trend", "--db", url_, "--keyword", "kw2", "--user", "shop"}, &out), 0)
+        << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), kPages * kOwnPerPage) << out;
+    EXPECT_NE(out.find("\"GoodId\":\"2002\",\"GoodIdx\":3,\"PageIdx\":1,\"State\":\"seen\""),
+              std::string::npos)
+        << out;
 }
 
 TEST_F(Fleet, AKilledWorkersJobReturnsAfterItsLeaseWithoutPartialRows) {
@@ -198,8 +220,10 @@ TEST_F(Fleet, ABlockedHostCoolsWhileTheOthersFinishTheRound) {
     const std::string blocked = FleetRig::HostAddress(1);
     auto rig = Rig(kPairs, 2, 3, {blocked});
     std::vector<std::unique_ptr<Worker>> workers;
-    for (int h = 0; h < 3; ++h) workers.push_back(rig->StartWorker(h, {"--once", "--cool", "600"}));
-    for (auto& w : workers) EXPECT_EQ(w->Wait(), 0) << w->Log();
+    for (int h = 0; h < 3; ++h)
+        workers.push_back(rig->StartWorker(h, {"--once", "--cool", "600"}));
+    for (auto& w : workers)
+        EXPECT_EQ(w->Wait(), 0) << w->Log();
 
     ExpectOneCompleteRunEach(kPairs, 2);
     PgConnection db(url_);
@@ -229,12 +253,14 @@ TEST_F(Fleet, WorkersReconnectWhenTheDatabaseRestartsAndLoseNothing) {
     cluster_->Down();
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     cluster_->Up();
-    for (auto& w : workers) EXPECT_EQ(w->Wait(), 0) << w->Log();
+    for (auto& w : workers)
+        EXPECT_EQ(w->Wait(), 0) << w->Log();
 
     ExpectOneCompleteRunEach(kPairs, kPages);
     // Every sighting belongs to a complete run: a keyword cut off by the restart kept none.
     int reconnected = 0;
-    for (auto& w : workers) reconnected += w->Log().find("reconnecting") != std::string::npos;
+    for (auto& w : workers)
+        reconnected += w->Log().find("reconnecting") != std::string::npos;
     EXPECT_GT(reconnected, 0);
 }
 

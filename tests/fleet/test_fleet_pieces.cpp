@@ -12,7 +12,8 @@ TEST(FleetAddress, PasswordIsMaskedInEveryForm) {
         const char* url;
         const char* shown;
     } cases[] = {
-        {"postgresql://fleet:s3cret@db.lan:5432/sorvex", "postgresql://fleet:***@db.lan:5432/sorvex"},
+        {"postgresql://fleet:s3cret@db.lan:5432/sorvex",
+         "postgresql://fleet:***@db.lan:5432/sorvex"},
         {"postgres://fleet:p@ss@db/sorvex", "postgres://fleet:***@db/sorvex"},
         {"postgresql://fleet@db/sorvex", "postgresql://fleet@db/sorvex"},
         {"postgresql:///sorvex?host=/run/pg&password=s3cret&user=x",
@@ -21,7 +22,8 @@ TEST(FleetAddress, PasswordIsMaskedInEveryForm) {
          "host=db user=fleet password=*** dbname=sorvex"},
         {"host=db password='a b' dbname=sorvex", "host=db password=*** dbname=sorvex"},
     };
-    for (const auto& c : cases) EXPECT_EQ(MaskPassword(c.url), c.shown) << c.url;
+    for (const auto& c : cases)
+        EXPECT_EQ(MaskPassword(c.url), c.shown) << c.url;
 }
 
 TEST(FleetRetry, DelayDoublesUpToTheMostWithJitterAround) {

@@ -1,8 +1,8 @@
 #include "core/alerts/keyword_alerts.h"
 
 #include "core/alerts/alert_sender.h"
-#include "core/platform/settings.h"
 #include "core/history/sqlite_keyword_store.h"
+#include "core/platform/settings.h"
 #include "core/support/errors.h"
 
 #include <chrono>
@@ -136,8 +136,8 @@ std::int64_t UnixMsNow() {
 
 KeywordAlerts::KeywordAlerts(RankStore& store, AlertSender& sender,
                              std::vector<TAlertChannel> channels, TAlertRules rules)
-    : unixMs(UnixMsNow), ownStore_(std::make_unique<SqliteKeywordStore>(store)),
-      store_(*ownStore_), sender_(sender), channels_(std::move(channels)), rules_(rules) {}
+    : unixMs(UnixMsNow), ownStore_(std::make_unique<SqliteKeywordStore>(store)), store_(*ownStore_),
+      sender_(sender), channels_(std::move(channels)), rules_(rules) {}
 
 KeywordAlerts::KeywordAlerts(KeywordStore& store, AlertSender& sender,
                              std::vector<TAlertChannel> channels, TAlertRules rules)

@@ -45,7 +45,8 @@ FleetWorker::FleetWorker(WorkerOptions options, const std::atomic<bool>& stop)
 
 WorkerTally FleetWorker::Run() {
     Settings settings = LoadSettings(options_.programDir);
-    if (!options_.sourceAddress.empty()) settings.SourceAddress = options_.sourceAddress;
+    settings.SourceAddress =
+        !options_.sourceAddress.empty() ? options_.sourceAddress : settings.FleetSourceAddress;
     const std::string& host = options_.hostName;
     const std::string shownUrl = MaskPassword(options_.databaseUrl);
 

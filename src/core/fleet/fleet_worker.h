@@ -21,7 +21,7 @@ struct WorkerOptions {
     std::string hostName;
     std::string sourceAddress; // overrides [Fleet] SourceAddress when set
     QueueTimes times;
-    int failuresToCool = 3; // searches in a row that failed before the host cools
+    int failuresToCool = 3;    // searches in a row that failed before the host cools
     bool exitWhenIdle = false; // end once no job is due or held (one round)
 };
 

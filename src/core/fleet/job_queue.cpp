@@ -9,7 +9,9 @@
 namespace sorvex {
 namespace {
 
-PgParam Number(std::int64_t value) { return std::to_string(value); }
+PgParam Number(std::int64_t value) {
+    return std::to_string(value);
+}
 
 // Times as status and lists show them, to the second, in the database's time zone.
 std::string Shown(const std::string& column) {
@@ -26,7 +28,8 @@ std::string OutcomeText(const TSearchRunLog& run) {
 
 int RetryDelaySeconds(const QueueTimes& times, int attempts, double random01) {
     double delay = times.RetryBaseSeconds;
-    for (int i = 1; i < attempts && delay < times.RetryMaxSeconds; ++i) delay *= 2;
+    for (int i = 1; i < attempts && delay < times.RetryMaxSeconds; ++i)
+        delay *= 2;
     delay = std::min<double>(delay, times.RetryMaxSeconds);
     return std::max(1, static_cast<int>(std::lround(delay * (0.5 + random01))));
 }
@@ -34,7 +37,9 @@ int RetryDelaySeconds(const QueueTimes& times, int attempts, double random01) {
 JobQueue::JobQueue(PgConnection& db, std::string host, QueueTimes times)
     : db_(db), host_(std::move(host)), times_(times) {}
 
-void JobQueue::Notify() { db_.Exec(std::string("notify ") + kJobsChannel); }
+void JobQueue::Notify() {
+    db_.Exec(std::string("notify ") + kJobsChannel);
+}
 
 void JobQueue::Touch(const std::string& address) {
     db_.Exec("insert into Hosts(Name, Address, LastSeen) values($1, $2, now()) on conflict "
@@ -96,7 +101,8 @@ void JobQueue::Finish(const FleetJob& job, const TSearchRunLog& run, double rand
                      {held[0], held[1], Number(delay), OutcomeText(run) + " at " + host_});
     }
     if (r.Affected() == 0) {
-        throw DbError("the lease on \"" + job.KeyWord + "\" ran out before its search ended; "
+        throw DbError("the lease on \"" + job.KeyWord +
+                      "\" ran out before its search ended; "
                       "another host searches it");
     }
     if (run.Blocked) {

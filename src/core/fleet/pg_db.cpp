@@ -13,7 +13,8 @@ namespace {
 
 std::string Trimmed(const char* message) {
     std::string text = message != nullptr ? message : "";
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
     return text;
 }
 
@@ -27,7 +28,8 @@ std::string MaskKeywordPasswords(std::string text) {
             to = text.find('\'', to + 1);
             to = to == std::string::npos ? text.size() : to + 1;
         } else {
-            while (to < text.size() && text[to] != ' ' && text[to] != '&') ++to;
+            while (to < text.size() && text[to] != ' ' && text[to] != '&')
+                ++to;
         }
         text.replace(from, to - from, "***");
         at = from + 3;
@@ -66,7 +68,9 @@ PgResult& PgResult::operator=(PgResult&& other) noexcept {
     return *this;
 }
 
-int PgResult::Rows() const { return result_ != nullptr ? PQntuples(result_) : 0; }
+int PgResult::Rows() const {
+    return result_ != nullptr ? PQntuples(result_) : 0;
+}
 
 bool PgResult::IsNull(int row, int column) const {
     return PQgetisnull(result_, row, column) != 0;
@@ -93,9 +97,13 @@ std::int64_t PgResult::Affected() const {
     return n[0] == '\0' ? 0 : std::strtoll(n, nullptr, 10);
 }
 
-PgConnection::PgConnection(const std::string& url) { Connect(url); }
+PgConnection::PgConnection(const std::string& url) {
+    Connect(url);
+}
 
-PgConnection::~PgConnection() { Close(); }
+PgConnection::~PgConnection() {
+    Close();
+}
 
 PgConnection::PgConnection(PgConnection&& other) noexcept
     : conn_(other.conn_), url_(std::move(other.url_)) {
@@ -153,7 +161,8 @@ PgResult PgConnection::Exec(std::string_view sql, const std::vector<PgParam>& pa
     } else {
         std::vector<const char*> values;
         values.reserve(params.size());
-        for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
+        for (const auto& p : params)
+            values.push_back(p ? p->c_str() : nullptr);
         raw = PQexecParams(conn, text.c_str(), static_cast<int>(values.size()), nullptr,
                            values.data(), nullptr, nullptr, 0);
     }
@@ -194,7 +203,9 @@ bool PgConnection::InTransaction() const {
            PQtransactionStatus(conn_) != PQTRANS_UNKNOWN;
 }
 
-PgTransaction::PgTransaction(PgConnection& db) : db_(db) { db_.Exec("begin"); }
+PgTransaction::PgTransaction(PgConnection& db) : db_(db) {
+    db_.Exec("begin");
+}
 
 PgTransaction::~PgTransaction() {
     if (!open_) return;

@@ -39,7 +39,7 @@ public:
 
     int Rows() const;
     bool IsNull(int row, int column) const;
-    std::string Text(int row, int column) const; // "" for NULL
+    std::string Text(int row, int column) const;   // "" for NULL
     std::int64_t Int64(int row, int column) const; // 0 for NULL
     double Double(int row, int column) const;      // 0 for NULL
     // The number of rows an UPDATE, INSERT or DELETE touched.

@@ -23,7 +23,9 @@ std::string PgInsertSql() {
     return sql;
 }
 
-PgParam Number(std::int64_t value) { return std::to_string(value); }
+PgParam Number(std::int64_t value) {
+    return std::to_string(value);
+}
 
 // The shortest text that reads back as the same double.
 PgParam Real(double value) {
@@ -152,8 +154,8 @@ std::int64_t PgKeywordStore::WriteRun(const TSearchRunLog& run) {
         "BestRank, Blocked, ConfirmsRun, Confirmed, Host) values($1, $2, $3, $4, $5, $6, $7, $8, "
         "$9, $10, $11, $12, $13, $14, $15, $16, $17, $18) returning Idx",
         {PgDateTime(run.StartTime), PgDateTime(run.EndTime), run.UserName, run.KeyWord,
-         Number(run.SearchType), Number(run.SortType), Number(run.PageLimit),
-         Number(run.PagesRead), PagesFailedText(run.PagesFailed), Number(run.Stopped ? 1 : 0),
+         Number(run.SearchType), Number(run.SortType), Number(run.PageLimit), Number(run.PagesRead),
+         PagesFailedText(run.PagesFailed), Number(run.Stopped ? 1 : 0),
          Number(run.RecordFailed ? 1 : 0), Number(run.EntriesRead), Number(run.OwnCount),
          Number(run.BestRank), Number(run.Blocked ? 1 : 0),
          run.ConfirmsRun != 0 ? Number(run.ConfirmsRun) : PgParam{},
@@ -244,16 +246,16 @@ std::vector<TSearchRunLog> PgKeywordStore::ReadRuns(const TRunLogFilter& filter)
 }
 
 TTrend PgKeywordStore::LoadTrend(const TTrendQuery& query) {
-    return BuildTrend(
-        query, ReadRuns(TrendRunFilter(query)),
-        ReadSightings(query.KeyWord, query.SearchType, query.From, query.To, false),
-        [this, &query]() -> std::optional<TTrendGoods> {
-            const auto r = db_.Exec("select GoodName, UserName from TopInfo where GoodId = $1 and "
-                                    "KeyWord = $2 and SearchType = $3 order by Idx desc limit 1",
-                                    {query.GoodId, query.KeyWord, Number(query.SearchType)});
-            if (r.Rows() == 0) return std::nullopt;
-            return TTrendGoods{query.GoodId, r.Text(0, 0), r.Text(0, 1)};
-        });
+    return BuildTrend(query, ReadRuns(TrendRunFilter(query)),
+                      ReadSightings(query.KeyWord, query.SearchType, query.From, query.To, false),
+                      [this, &query]() -> std::optional<TTrendGoods> {
+                          const auto r = db_.Exec(
+                              "select GoodName, UserName from TopInfo where GoodId = $1 and "
+                              "KeyWord = $2 and SearchType = $3 order by Idx desc limit 1",
+                              {query.GoodId, query.KeyWord, Number(query.SearchType)});
+                          if (r.Rows() == 0) return std::nullopt;
+                          return TTrendGoods{query.GoodId, r.Text(0, 0), r.Text(0, 1)};
+                      });
 }
 
 } // namespace sorvex

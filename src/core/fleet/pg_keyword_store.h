@@ -37,17 +37,16 @@ public:
     void RollbackKeyword() noexcept override;
     std::int64_t WriteRun(const TSearchRunLog& run) override;
     std::vector<TSearchRunLog> LastCompleteRuns(const std::string& userName,
-                                                const std::string& keyWord,
-                                                std::int32_t searchType, TDateTime before,
-                                                int count) override;
+                                                const std::string& keyWord, std::int32_t searchType,
+                                                TDateTime before, int count) override;
     TRunRanks RanksOfRun(const TSearchRunLog& run) override;
     std::vector<TSearchRunLog> ReadRuns(const TRunLogFilter& filter) override;
 
     // The sightings of a keyword and search type between two times, as ReadSightings reads
     // them from the ranking file.
     std::vector<TSighting> ReadSightings(const std::string& keyWord, std::int32_t searchType,
-                                         std::optional<TDateTime> from,
-                                         std::optional<TDateTime> to, bool toInclusive);
+                                         std::optional<TDateTime> from, std::optional<TDateTime> to,
+                                         bool toInclusive);
 
     // The rank over time of a keyword, as LoadTrend reads it from the ranking file.
     TTrend LoadTrend(const TTrendQuery& query);

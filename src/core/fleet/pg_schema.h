@@ -22,7 +22,9 @@ class PgConnection;
 
 // The steps, oldest first; step i (0-based) brings a database to version i + 1.
 const std::vector<std::string>& FleetSchemaSteps();
-inline int FleetSchemaVersion() { return static_cast<int>(FleetSchemaSteps().size()); }
+inline int FleetSchemaVersion() {
+    return static_cast<int>(FleetSchemaSteps().size());
+}
 
 // The version of the database (0 for one that has no fleet tables yet).
 int FleetDatabaseVersion(PgConnection& db);

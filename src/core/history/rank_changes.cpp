@@ -1,7 +1,7 @@
 #include "core/history/rank_changes.h"
 
-#include "core/history/noise_band.h"
 #include "core/history/keyword_store.h"
+#include "core/history/noise_band.h"
 
 #include <algorithm>
 

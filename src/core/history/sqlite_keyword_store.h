@@ -23,9 +23,8 @@ public:
     void RollbackKeyword() noexcept override { keyword_.reset(); }
     std::int64_t WriteRun(const TSearchRunLog& run) override;
     std::vector<TSearchRunLog> LastCompleteRuns(const std::string& userName,
-                                                const std::string& keyWord,
-                                                std::int32_t searchType, TDateTime before,
-                                                int count) override;
+                                                const std::string& keyWord, std::int32_t searchType,
+                                                TDateTime before, int count) override;
     TRunRanks RanksOfRun(const TSearchRunLog& run) override;
     std::vector<TSearchRunLog> ReadRuns(const TRunLogFilter& filter) override;
 

@@ -118,7 +118,7 @@ Settings LoadSettings(const std::string& programDir) {
     s.UpdateKey = Read(ini, "Maker", "UpdateKey", s.UpdateKey);
     s.FleetDatabase = Read(ini, "Fleet", "Database", "");
     s.FleetHost = Read(ini, "Fleet", "Host", "");
-    s.SourceAddress = Read(ini, "Fleet", "SourceAddress", "");
+    s.FleetSourceAddress = Read(ini, "Fleet", "SourceAddress", "");
     return s;
 }
 

@@ -52,9 +52,12 @@ struct Settings {
     // key unless sorvex.ini names another (tests, mirrors).
     std::string UpdateKey = SORVEX_UPDATE_KEY;
     // [Fleet]: the shared PostgreSQL database of a fleet of search hosts (empty: none),
-    // this host's name in it, and the local address its searches leave from (empty: any).
+    // this host's name in it, and the local address a worker's searches leave from.
     std::string FleetDatabase;
     std::string FleetHost;
+    std::string FleetSourceAddress;
+    // The local address requests leave from (empty: the system's choice). Never read from
+    // the file: only a fleet worker sets it, from FleetSourceAddress or its option.
     std::string SourceAddress;
 
     std::string ProgramDirectory; // where the file was read from, with a trailing separator

@@ -46,8 +46,7 @@ private:
 
 } // namespace
 
-SearchRun::SearchRun(SearchRunParts parts, SearchRunSettings settings,
-                     KeywordStore* keywordStore)
+SearchRun::SearchRun(SearchRunParts parts, SearchRunSettings settings, KeywordStore* keywordStore)
     : parts_(parts), settings_(std::move(settings)),
       ownStore_(keywordStore ? nullptr : std::make_unique<SqliteKeywordStore>(parts.store)),
       written_(keywordStore ? *keywordStore : *ownStore_) {
@@ -236,8 +235,8 @@ bool SearchRun::SearchKeyword(const std::string& line) {
     keywordStart_ = NowDateTime();
     pagingDone_ = false;
     parser_->StartKeyword();
-    changes_.Start(written_, state.RunUserName, state.RunKeyWord,
-                   parts_.options.SearchTypeIndex(), keywordStart_);
+    changes_.Start(written_, state.RunUserName, state.RunKeyWord, parts_.options.SearchTypeIndex(),
+                   keywordStart_);
     ReadKeywordPages();
     const std::int64_t runIdx = StoreKeyword(KeywordLog());
     if (settings_.confirmChanges && settings_.rankDropAlert > 0 && !state.StopRequested &&

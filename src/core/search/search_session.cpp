@@ -1,8 +1,8 @@
 #include "core/search/search_session.h"
 
+#include "core/history/sqlite_keyword_store.h"
 #include "core/net/browser_cookies.h"
 #include "core/net/fetcher.h"
-#include "core/history/sqlite_keyword_store.h"
 #include "core/parse/page_parser_host.h"
 #include "core/platform/program_dir.h"
 #include "core/platform/settings.h"
