@@ -163,6 +163,10 @@ FleetRig::FleetRig(FakeScenario scenario, std::string databaseUrl, int hosts, in
     }
 }
 
+void FleetRig::AddIni(const std::string& lines) {
+    for (auto& dir : dirs_) dir->WriteFile("sorvex.ini", dir->ReadFile("sorvex.ini") + lines);
+}
+
 int FleetRig::Cli(const std::vector<std::string>& args, std::string* out) {
     std::vector<std::string> all{"--dir", dirs_.at(0)->path()};
     all.insert(all.end(), args.begin(), args.end());

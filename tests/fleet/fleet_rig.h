@@ -70,6 +70,8 @@ public:
     FleetRig(FakeScenario scenario, std::string databaseUrl, int hosts, int pageIntervalMs);
 
     FakeMarket& Market() { return market_; }
+    // Adds lines to every host's sorvex.ini (after its [Market] section).
+    void AddIni(const std::string& lines);
     const std::string& Url() const { return url_; }
     // Runs sorvex-cli with these arguments to its end; exit code, output in out.
     int Cli(const std::vector<std::string>& args, std::string* out = nullptr);

@@ -264,6 +264,33 @@ TEST_F(Fleet, WorkersReconnectWhenTheDatabaseRestartsAndLoseNothing) {
     EXPECT_GT(reconnected, 0);
 }
 
+TEST_F(Fleet, TheWorkerThatCompletesARunSendsItsAlertOnce) {
+    auto rig = Rig(2, 2, 3);
+    rig->Market().SetRoute("/robot", RobotAnswer(R"({"errcode":0,"errmsg":"ok"})"));
+    rig->AddIni("[Alert1]\nKind=webhook\nUrl=" + rig->Market().Url("/robot") + "\n");
+    const auto round = [&] {
+        std::vector<std::unique_ptr<Worker>> workers;
+        for (int h = 0; h < 3; ++h) workers.push_back(rig->StartWorker(h, {"--once"}));
+        for (auto& w : workers) EXPECT_EQ(w->Wait(), 0) << w->Log();
+    };
+    round();
+    EXPECT_EQ(rig->Market().RequestsTo("/robot").size(), 0u); // nothing to compare with yet
+
+    // The seller's first goods of kw1 leaves the pages; both pairs are due again.
+    FakeScenario next = FleetScenario(2, 2);
+    next.minPageGapMs = kMarketGapMs;
+    auto& goods = next.Find("kw1")->goods;
+    goods.erase(goods.begin());
+    rig->Market().SetScenario(next);
+    PgConnection(url_).Exec("update Jobs set Due = now()");
+    round();
+
+    const auto posts = rig->Market().RequestsTo("/robot");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_NE(posts[0].body.find("kw1"), std::string::npos) << posts[0].body;
+    EXPECT_NE(posts[0].body.find("1000"), std::string::npos) << posts[0].body;
+}
+
 TEST_F(Fleet, SigtermFinishesTheKeywordBeingSearched) {
     constexpr int kLongPages = 6;
     auto rig = Rig(2, kLongPages, 1);

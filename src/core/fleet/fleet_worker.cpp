@@ -31,6 +31,19 @@ public:
     void ClearList() override {}
 };
 
+// Passes on only keywords whose rows were stored: a keyword rolled back (its lease lost
+// to another host, the database gone) is searched again, and alerted by that search.
+class StoredOnly final : public KeywordObserver {
+public:
+    explicit StoredOnly(KeywordObserver& inner) : inner_(inner) {}
+    void KeywordDone(const TKeywordDone& done) override {
+        if (!done.Outcome.RecordFailed) inner_.KeywordDone(done);
+    }
+
+private:
+    KeywordObserver& inner_;
+};
+
 // Waits up to ms, in short steps so that a stop request is heard.
 void Pause(int ms, const std::atomic<bool>& stop) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -75,7 +88,8 @@ WorkerTally FleetWorker::Run() {
     // The worker that completes a run is the one that sends its alerts.
     KeywordAlerts alerts(store, alertSender, settings.AlertChannels,
                          TAlertRules::FromSettings(settings));
-    session.Run().SetKeywordObserver(&alerts);
+    StoredOnly storedAlerts(alerts);
+    session.Run().SetKeywordObserver(&storedAlerts);
     if (!session.ReserveLock(SearchSession::LockWait::Refuse))
         throw DbError("another search is running in " + options_.programDir);
 
