@@ -105,10 +105,10 @@ void JobQueue::Finish(const FleetJob& job, const TSearchRunLog& run, double rand
                       "\" ran out before its search ended; "
                       "another host searches it");
     }
-    if (run.Blocked) {
-        CoolHost("a sign-in or verification page at \"" + job.KeyWord + "\"");
-        Notify(); // sent when the transaction commits
-    }
+    if (run.Blocked) CoolHost("a sign-in or verification page at \"" + job.KeyWord + "\"");
+    // Sent when the transaction commits: a job handed back is there for the taking, and
+    // hosts waiting for the round's last jobs learn at once that it is over.
+    Notify();
 }
 
 void JobQueue::Release(const FleetJob& job, const std::string& error, double random01) {
