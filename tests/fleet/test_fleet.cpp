@@ -266,12 +266,17 @@ TEST_F(Fleet, WorkersReconnectWhenTheDatabaseRestartsAndLoseNothing) {
 
 TEST_F(Fleet, TheWorkerThatCompletesARunSendsItsAlertOnce) {
     auto rig = Rig(2, 2, 3);
-    rig->Market().SetRoute("/robot", RobotAnswer(R"({"errcode":0,"errmsg":"ok"})"));
+    const FakeFault robot = RobotAnswer(R"({"errcode":0,"errmsg":"ok"})");
+    rig->Market().SetRoute("/robot", robot);
     rig->AddIni("[Alert1]\nKind=webhook\nUrl=" + rig->Market().Url("/robot") + "\n");
     const auto round = [&] {
         std::vector<std::unique_ptr<Worker>> workers;
         for (int h = 0; h < 3; ++h) workers.push_back(rig->StartWorker(h, {"--once"}));
-        for (auto& w : workers) EXPECT_EQ(w->Wait(), 0) << w->Log();
+        for (auto& w : workers) {
+            EXPECT_EQ(w->Wait(), 0) << w->Log();
+            // The robot took every post: a refused one would have been sent again.
+            EXPECT_EQ(w->Log().find("提醒发送失败"), std::string::npos) << w->Log();
+        }
     };
     round();
     EXPECT_EQ(rig->Market().RequestsTo("/robot").size(), 0u); // nothing to compare with yet
@@ -281,20 +286,16 @@ TEST_F(Fleet, TheWorkerThatCompletesARunSendsItsAlertOnce) {
     next.minPageGapMs = kMarketGapMs;
     auto& goods = next.Find("kw1")->goods;
     goods.erase(goods.begin());
+    next.routes["/robot"] = robot; // the new scenario replaces the old one's routes too
     rig->Market().SetScenario(next);
     PgConnection(url_).Exec("update Jobs set Due = now()");
     round();
 
-    // Only the drop of kw1, from the one worker that stored the run: every post carries
-    // that run's alert. (The sender posts it twice here, a millisecond apart, with the same
-    // body; why is not yet known, so the count is not pinned.)
+    // Only the drop of kw1, once, from the one worker that stored the run.
     const auto posts = rig->Market().RequestsTo("/robot");
-    ASSERT_FALSE(posts.empty());
-    for (const auto& post : posts) {
-        EXPECT_EQ(post.body, posts[0].body);
-        EXPECT_NE(post.body.find("\"KeyWord\":\"kw1\""), std::string::npos) << post.body;
-        EXPECT_NE(post.body.find("\"GoodId\":\"1000\""), std::string::npos) << post.body;
-    }
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_NE(posts[0].body.find("\"KeyWord\":\"kw1\""), std::string::npos) << posts[0].body;
+    EXPECT_NE(posts[0].body.find("\"GoodId\":\"1000\""), std::string::npos) << posts[0].body;
 }
 
 TEST_F(Fleet, SigtermFinishesTheKeywordBeingSearched) {

@@ -78,7 +78,8 @@ public:
     std::string BaseUrl() const; // "http://127.0.0.1:port" ("https://..." with TLS)
     std::string Url(const std::string& pathAndQuery) const { return BaseUrl() + pathAndQuery; }
 
-    // The scenario may be changed while serving (the next request sees the change).
+    // The scenario may be changed while serving (the next request sees the change). It is
+    // replaced whole: routes set before with SetRoute are gone with the old one.
     void SetScenario(FakeScenario scenario);
     void SetRoute(const std::string& path, FakeFault response);
     void SetPageFault(const std::string& keyword, int page, FakeFault fault);
