@@ -39,5 +39,6 @@ void RegisterRunsCommand(CLI::App& app, CliContext& context);
 void RegisterAlertsCommand(CLI::App& app, CliContext& context);
 void RegisterShelfCommand(CLI::App& app, CliContext& context);
 void RegisterCompetitorsCommand(CLI::App& app, CliContext& context);
+void RegisterFleetCommands(CLI::App& app, CliContext& context);
 
 } // namespace sorvex::cli

@@ -1,7 +1,9 @@
 // sorvex-cli runs and trend: the run log, and rank over time per run and goods.
 #include "cli/cli_context.h"
+#include "cli/fleet_options.h"
 #include "cli/input_checks.h"
 #include "cli/open_store.h"
+#include "core/fleet/pg_keyword_store.h"
 #include "core/history/result_format.h"
 #include "core/history/run_log.h"
 #include "core/history/shelf_json.h"
@@ -27,6 +29,7 @@ struct RangeOptions {
     int searchType = 0;
     std::string format = "json";
     bool bands = false;
+    std::string db; // the fleet's database instead of the ranking file
 };
 
 void AddRange(CLI::App& cmd, RangeOptions& o) {
@@ -34,7 +37,8 @@ void AddRange(CLI::App& cmd, RangeOptions& o) {
     cmd.add_option("--to", o.to, "Runs started before this date (YYYY-MM-DD, exclusive)");
 }
 
-std::string RunLine(const TSearchRunLog& run, ShelfReader& shelf) {
+// shelf: null for a store that keeps no shelf (the fleet's database).
+std::string RunLine(const TSearchRunLog& run, ShelfReader* shelf) {
     return JsonLine()
         .Add("StartTime", DateTimeToText(run.StartTime))
         .Add("EndTime", DateTimeToText(run.EndTime))
@@ -55,7 +59,8 @@ std::string RunLine(const TSearchRunLog& run, ShelfReader& shelf) {
         .Add("ConfirmsRun", run.ConfirmsRun)
         .Add("Confirmed", run.Confirmed)
         .Add("Unconfirmed", run.Unconfirmed)
-        .Raw("Shelf", ShelfShareJson(ShareOfRun(shelf, run.Idx, run.UserName)))
+        .Raw("Shelf", ShelfShareJson(shelf == nullptr ? std::nullopt
+                                                      : ShareOfRun(*shelf, run.Idx, run.UserName)))
         .Str();
 }
 
@@ -67,6 +72,7 @@ void RegisterRunsCommand(CLI::App& app, CliContext& context) {
     runs->add_option("--user", r->user, "IM name of the run (letter case aside)");
     runs->add_option("--keyword", r->keyword, "Keyword");
     AddRange(*runs, *r);
+    AddDbOption(*runs, r->db);
     runs->callback([r, &context] {
         TRunLogFilter filter;
         filter.UserName = r->user;
@@ -74,11 +80,16 @@ void RegisterRunsCommand(CLI::App& app, CliContext& context) {
         filter.KeyWord = LowerAscii(Trim(r->keyword));
         filter.From = ReadDateOption("--from", r->from);
         filter.To = ReadDateOption("--to", r->to);
-        RankStore store(context.ProgramDirectory());
-        OpenStoreOrThrow(store);
-        ShelfReader shelf(store.Analysis());
-        for (const auto& run : ReadSearchRuns(store.Analysis(), filter)) {
-            std::cout << RunLine(run, shelf) << '\n';
+        if (!r->db.empty()) {
+            PgConnection db(FleetDatabaseUrl(context, r->db));
+            for (const auto& run : PgKeywordStore(db, "").ReadRuns(filter))
+                std::cout << RunLine(run, nullptr) << '\n';
+        } else {
+            RankStore store(context.ProgramDirectory());
+            OpenStoreOrThrow(store);
+            ShelfReader shelf(store.Analysis());
+            for (const auto& run : ReadSearchRuns(store.Analysis(), filter))
+                std::cout << RunLine(run, &shelf) << '\n';
         }
         std::cout.flush();
     });
@@ -93,6 +104,7 @@ void RegisterRunsCommand(CLI::App& app, CliContext& context) {
                      "0 所有宝贝 (default), 1 天猫, 2 二手, 3 商城搜索")
         ->check(CLI::Range(0, 3));
     AddRange(*trend, *t);
+    AddDbOption(*trend, t->db);
     trend->add_option("--format", t->format, "Output: json (default) or csv")
         ->check(CLI::IsMember({"json", "csv"}));
     trend->add_flag("--bands", t->bands,
@@ -106,9 +118,15 @@ void RegisterRunsCommand(CLI::App& app, CliContext& context) {
         query.SearchType = t->searchType;
         query.From = ReadDateOption("--from", t->from);
         query.To = ReadDateOption("--to", t->to);
-        RankStore store(context.ProgramDirectory());
-        OpenStoreOrThrow(store);
-        const TTrend result = LoadTrend(store.Analysis(), query);
+        TTrend result;
+        if (!t->db.empty()) {
+            PgConnection db(FleetDatabaseUrl(context, t->db));
+            result = PgKeywordStore(db, "").LoadTrend(query);
+        } else {
+            RankStore store(context.ProgramDirectory());
+            OpenStoreOrThrow(store);
+            result = LoadTrend(store.Analysis(), query);
+        }
         const bool csv = t->format == "csv";
         if (t->bands) {
             if (csv) std::cout << CsvLine({"GoodId", "GoodName", "UserName", "Band"});

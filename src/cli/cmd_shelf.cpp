@@ -27,14 +27,6 @@ struct ShelfOptions {
     std::string format = "json";
 };
 
-std::optional<TDateTime> ReadDate(const std::string& option, const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    const auto date = TextToDateTime(text);
-    if (text.size() != 10 || !date)
-        throw UsageError(option + " must be a date YYYY-MM-DD: " + text);
-    return date;
-}
-
 TShelfQuery Query(const ShelfOptions& o) {
     RequireUtf8Text(o.keyword, "--keyword");
     TShelfQuery query;
@@ -47,8 +39,8 @@ TShelfQuery Query(const ShelfOptions& o) {
         if (o.run < 1) throw UsageError("--run must be a run number: " + std::to_string(o.run));
         query.Run = o.run;
     }
-    query.From = ReadDate("--from", o.from);
-    query.To = ReadDate("--to", o.to);
+    query.From = ReadDateOption("--from", o.from);
+    query.To = ReadDateOption("--to", o.to);
     if (query.From && query.To && !(*query.From < *query.To))
         throw UsageError("--from must be before --to (the end date is exclusive): " + o.from + " " +
                          o.to);

@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     RegisterAlertsCommand(app, context);
     RegisterShelfCommand(app, context);
     RegisterCompetitorsCommand(app, context);
+    RegisterFleetCommands(app, context);
     // Once --dir is known and before any command runs: the log goes to its directory.
     app.parse_complete_callback(
         [&context] { sorvex::SetLogDirectory(context.ProgramDirectory()); });

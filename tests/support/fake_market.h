@@ -38,6 +38,8 @@ struct FakeRequest {
     std::vector<std::pair<std::string, std::string>> headers; // as received, by name
     std::chrono::steady_clock::time_point at;                 // when it arrived
     std::string body;                                         // as received (POST)
+    std::string client;                                       // the client's address
+    bool paceRefused = false; // a result page the sign-in page replaced: asked too soon
 
     // First value of a header (name ignoring case), "" when absent.
     std::string Header(const std::string& name) const;
@@ -76,7 +78,8 @@ public:
     std::string BaseUrl() const; // "http://127.0.0.1:port" ("https://..." with TLS)
     std::string Url(const std::string& pathAndQuery) const { return BaseUrl() + pathAndQuery; }
 
-    // The scenario may be changed while serving (the next request sees the change).
+    // The scenario may be changed while serving (the next request sees the change). It is
+    // replaced whole: routes set before with SetRoute are gone with the old one.
     void SetScenario(FakeScenario scenario);
     void SetRoute(const std::string& path, FakeFault response);
     void SetPageFault(const std::string& keyword, int page, FakeFault fault);
@@ -107,6 +110,8 @@ private:
     mutable std::mutex mutex_;
     FakeScenario scenario_;
     std::map<std::string, int> passes_; // per keyword of the scenario: page-1 requests so far
+    // Per client address: when its last result page was asked for.
+    std::map<std::string, std::chrono::steady_clock::time_point> lastPageAt_;
     std::vector<FakeRequest> requests_;
     bool stopping_ = false;
     std::condition_variable stopCv_;

@@ -309,6 +309,8 @@ FakeScenario LoadScenario(std::string_view json) {
         if (key == "charset") scenario.charset = Text(field.value, key);
         else if (key == "bucketId") scenario.bucketId = Text(field.value, key);
         else if (key == "homeCookies") scenario.homeCookies = Texts(field.value, key);
+        else if (key == "minPageGapMs") scenario.minPageGapMs = Int(field.value, key);
+        else if (key == "blockedClients") scenario.blockedClients = Texts(field.value, key);
         else if (key == "keywords") {
             for (element item : Array(field.value, key)) scenario.keywords.push_back(ReadKeyword(item));
         } else if (key == "routes") {

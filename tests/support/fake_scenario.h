@@ -92,6 +92,11 @@ struct FakeScenario {
     std::vector<std::string> homeCookies = {"cna=fakemarket; Path=/"}; // set by "/"
     std::vector<FakeKeyword> keywords;
     std::map<std::string, FakeFault> routes; // by path: any other page (wins over the rest)
+    // The marketplace's patience per client address: a result page asked for sooner than
+    // this many ms after the same address's previous one gets the sign-in page (0: any pace).
+    int minPageGapMs = 0;
+    // Client addresses whose every result page is the sign-in page.
+    std::vector<std::string> blockedClients;
 
     FakeKeyword& AddKeyword(std::string keyword, int pageSize = 44);
     FakeKeyword* Find(std::string_view keyword);

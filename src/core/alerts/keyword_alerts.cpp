@@ -2,8 +2,8 @@
 
 #include "core/alerts/alert_sender.h"
 #include "core/history/shelf_explain.h"
+#include "core/history/sqlite_keyword_store.h"
 #include "core/platform/settings.h"
-#include "core/store/rank_store.h"
 #include "core/support/errors.h"
 
 #include <chrono>
@@ -40,7 +40,7 @@ TAlertLine MoveLine(AlertLineKind kind, const TRankMove& move) {
 }
 
 // The reasons line of the falls and drop-outs among the lines (the reminder's line).
-std::string ReasonsOf(RankStore& store, const TKeywordDone& done,
+std::string ReasonsOf(KeywordStore& store, const TKeywordDone& done,
                       const std::vector<TAlertLine>& lines) {
     std::vector<TRankMove> moves;
     for (const auto& line : lines) {
@@ -48,9 +48,10 @@ std::string ReasonsOf(RankStore& store, const TKeywordDone& done,
             moves.push_back({line.GoodId, line.GoodName, line.PrevGoodIdx, line.GoodIdx});
     }
     const auto& previous = done.Changes.PreviousRun();
-    if (moves.empty() || !previous) return {};
+    SqliteDb* shelf = store.ShelfFile();
+    if (moves.empty() || !previous || shelf == nullptr) return {};
     try {
-        return ReasonsLineOfRun(store.Recording(), *previous, done.ShownRun, moves);
+        return ReasonsLineOfRun(*shelf, *previous, done.ShownRun, moves);
     } catch (const DbError&) {
         return {};
     }
@@ -154,8 +155,15 @@ std::int64_t UnixMsNow() {
 
 KeywordAlerts::KeywordAlerts(RankStore& store, AlertSender& sender,
                              std::vector<TAlertChannel> channels, TAlertRules rules)
+    : unixMs(UnixMsNow), ownStore_(std::make_unique<SqliteKeywordStore>(store)), store_(*ownStore_),
+      sender_(sender), channels_(std::move(channels)), rules_(rules) {}
+
+KeywordAlerts::KeywordAlerts(KeywordStore& store, AlertSender& sender,
+                             std::vector<TAlertChannel> channels, TAlertRules rules)
     : unixMs(UnixMsNow), store_(store), sender_(sender), channels_(std::move(channels)),
       rules_(rules) {}
+
+KeywordAlerts::~KeywordAlerts() = default;
 
 void KeywordAlerts::SetChannels(std::vector<TAlertChannel> channels) {
     channels_ = std::move(channels);
@@ -189,7 +197,7 @@ void KeywordAlerts::KeywordDone(const TKeywordDone& done) {
     filter.To = log.StartTime;
     std::vector<TSearchRunLog> earlier;
     try {
-        earlier = ReadSearchRuns(store_.Recording(), filter);
+        earlier = store_.ReadRuns(filter);
         // A confirming search is the same look again, not a run of the schedule: it
         // neither lengthens nor breaks a streak.
         std::erase_if(earlier, [](const TSearchRunLog& run) { return run.ConfirmsRun != 0; });

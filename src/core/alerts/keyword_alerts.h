@@ -8,12 +8,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 namespace sorvex {
 
 class AlertSender;
+class KeywordStore;
 class RankStore;
 struct Settings;
 
@@ -45,8 +47,13 @@ std::vector<TAlertLine> RankLines(const RankChanges& changes, std::int32_t pageL
 
 class KeywordAlerts final : public KeywordObserver {
 public:
+    // The keyword's earlier runs come from the ranking file, or from the store the run
+    // writes to (which outlives this).
     KeywordAlerts(RankStore& store, AlertSender& sender, std::vector<TAlertChannel> channels,
                   TAlertRules rules);
+    KeywordAlerts(KeywordStore& store, AlertSender& sender, std::vector<TAlertChannel> channels,
+                  TAlertRules rules);
+    ~KeywordAlerts() override;
 
     // The channels dialog saved other ones; the next keyword uses them.
     void SetChannels(std::vector<TAlertChannel> channels);
@@ -57,7 +64,8 @@ public:
     std::function<std::int64_t()> unixMs;
 
 private:
-    RankStore& store_;
+    std::unique_ptr<KeywordStore> ownStore_;
+    KeywordStore& store_;
     AlertSender& sender_;
     std::vector<TAlertChannel> channels_;
     TAlertRules rules_;

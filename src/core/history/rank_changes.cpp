@@ -1,7 +1,7 @@
 #include "core/history/rank_changes.h"
 
+#include "core/history/keyword_store.h"
 #include "core/history/noise_band.h"
-#include "core/store/sqlite_db.h"
 
 #include <algorithm>
 
@@ -61,12 +61,12 @@ std::string ConfirmationNote(const TConfirmation& confirmation) {
     return "（" + std::to_string(unconfirmed) + "项变化再次搜索未证实，未提醒）";
 }
 
-void RankChanges::Start(SqliteDb& db, const std::string& userName, const std::string& keyWord,
-                        std::int32_t searchType, TDateTime now) {
-    const auto runs = LastCompleteRuns(db, userName, keyWord, searchType, now, kNoiseBandRuns);
+void RankChanges::Start(KeywordStore& store, const std::string& userName,
+                        const std::string& keyWord, std::int32_t searchType, TDateTime now) {
+    const auto runs = store.LastCompleteRuns(userName, keyWord, searchType, now, kNoiseBandRuns);
     std::vector<TRunRanks> ranks;
     for (const auto& run : runs)
-        ranks.push_back(RanksOfRun(db, run));
+        ranks.push_back(store.RanksOfRun(run));
     previous_ = runs.empty() ? std::nullopt : std::optional<TSearchRunLog>(runs.back());
     before_ = ranks.empty() ? TRunRanks{} : ranks.back();
     bands_ = NoiseBands(ranks);

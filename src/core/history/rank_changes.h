@@ -16,7 +16,7 @@
 
 namespace sorvex {
 
-class SqliteDb;
+class KeywordStore;
 
 inline constexpr const char* kChangeAlertTitle = "排名变化提醒";
 inline constexpr int kDefaultRankDropAlert = 10;
@@ -62,7 +62,7 @@ class RankChanges {
 public:
     // Before the keyword's transaction: the previous complete run, what it saw, and the
     // goods' noise bands over the latest complete runs.
-    void Start(SqliteDb& db, const std::string& userName, const std::string& keyWord,
+    void Start(KeywordStore& store, const std::string& userName, const std::string& keyWord,
                std::int32_t searchType, TDateTime now);
     // Before a confirming search of the same keyword: compared with the same previous run,
     // and from then on only these goods' moves count (a confirmed change is one both

@@ -105,6 +105,15 @@ std::vector<TTrendRun> GroupOldSightings(const std::vector<const TSighting*>& si
     return runs;
 }
 
+TRunLogFilter TrendRunFilter(const TTrendQuery& query) {
+    TRunLogFilter filter;
+    filter.KeyWord = query.KeyWord;
+    filter.SearchType = query.SearchType;
+    filter.From = query.From;
+    filter.To = query.To;
+    return filter;
+}
+
 namespace {
 
 constexpr std::size_t kNoRun = static_cast<std::size_t>(-1);
@@ -138,18 +147,6 @@ struct RunPlaces {
     }
 };
 
-TrendInputs ReadTrendInputs(SqliteDb& db, const TTrendQuery& query) {
-    TRunLogFilter filter;
-    filter.KeyWord = query.KeyWord;
-    filter.SearchType = query.SearchType;
-    filter.From = query.From;
-    filter.To = query.To;
-    TrendInputs in;
-    in.Logged = ReadSearchRuns(db, filter);
-    in.Sightings = ReadSightings(db, query.KeyWord, query.SearchType, query.From, query.To, false);
-    DropUnconfirmedRuns(in.Logged, in.Sightings);
-    return in;
-}
 
 SightingRuns AssignSightings(const TrendInputs& in) {
     SightingRuns runs;
@@ -217,9 +214,9 @@ RunPlaces MergeRuns(TTrend& trend, const TrendInputs& in, const SightingRuns& ru
 
 // The goods of the chosen seller (and goods id), in id order, into trend.Goods; returns
 // each one's place there by id.
-std::unordered_map<std::string, std::size_t> ChooseGoods(TTrend& trend, SqliteDb& db,
-                                                         const TTrendQuery& query,
-                                                         const std::vector<TSighting>& sightings) {
+std::unordered_map<std::string, std::size_t>
+ChooseGoods(TTrend& trend, const TTrendQuery& query, const std::vector<TSighting>& sightings,
+            const std::function<std::optional<TTrendGoods>()>& lastSeen) {
     std::map<std::string, TTrendGoods> goods;
     for (const auto& s : sightings) {
         if (!query.UserName.empty() && !TextEquals(s.UserName, query.UserName)) continue;
@@ -229,13 +226,9 @@ std::unordered_map<std::string, std::size_t> ChooseGoods(TTrend& trend, SqliteDb
     if (!query.GoodId.empty() && goods.empty()) {
         // Asked for by id but not seen in the range: its seller from its last sighting,
         // so the runs that missed it still show.
-        auto st = db.Prepare("select GoodName, UserName from TopInfo where GoodId = ? and "
-                             "KeyWord = ? and SearchType = ? order by Idx desc limit 1");
-        st.Bind(1, query.GoodId).Bind(2, query.KeyWord).Bind(3, query.SearchType);
-        if (st.Step() && (query.UserName.empty() || TextEquals(st.ColumnText(1), query.UserName))) {
-            goods[query.GoodId] = {query.GoodId, st.ColumnText(0), st.ColumnText(1)};
-        }
-        st.Reset();
+        const auto last = lastSeen();
+        if (last && (query.UserName.empty() || TextEquals(last->UserName, query.UserName)))
+            goods[query.GoodId] = *last;
     }
     std::unordered_map<std::string, std::size_t> goodsIndex;
     for (auto& [id, g] : goods) {
@@ -306,11 +299,32 @@ void MakePoints(TTrend& trend, const std::vector<std::vector<const TSighting*>>&
 } // namespace
 
 TTrend LoadTrend(SqliteDb& db, const TTrendQuery& query) {
-    const TrendInputs in = ReadTrendInputs(db, query);
+    auto logged = ReadSearchRuns(db, TrendRunFilter(query));
+    auto sightings =
+        ReadSightings(db, query.KeyWord, query.SearchType, query.From, query.To, false);
+    return BuildTrend(query, std::move(logged), std::move(sightings),
+                      [&db, &query]() -> std::optional<TTrendGoods> {
+                          auto st = db.Prepare(
+                              "select GoodName, UserName from TopInfo where GoodId = ? and "
+                              "KeyWord = ? and SearchType = ? order by Idx desc limit 1");
+                          st.Bind(1, query.GoodId).Bind(2, query.KeyWord).Bind(3, query.SearchType);
+                          std::optional<TTrendGoods> goods;
+                          if (st.Step())
+                              goods = TTrendGoods{query.GoodId, st.ColumnText(0), st.ColumnText(1)};
+                          st.Reset();
+                          return goods;
+                      });
+}
+
+TTrend BuildTrend(const TTrendQuery& query, std::vector<TSearchRunLog> logged,
+                  std::vector<TSighting> sightings,
+                  const std::function<std::optional<TTrendGoods>()>& lastSeen) {
+    TrendInputs in{std::move(logged), std::move(sightings)};
+    DropUnconfirmedRuns(in.Logged, in.Sightings);
     const SightingRuns runs = AssignSightings(in);
     TTrend trend;
     const RunPlaces places = MergeRuns(trend, in, runs);
-    const auto goodsIndex = ChooseGoods(trend, db, query, in.Sightings);
+    const auto goodsIndex = ChooseGoods(trend, query, in.Sightings, lastSeen);
     trend.PageSize = FittingPageSize(in.Sightings);
     UncompleteThinnedRuns(trend, in.Sightings, runs, places);
     MakePoints(trend, BestSightings(trend, in.Sightings, runs, places, goodsIndex));

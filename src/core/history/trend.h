@@ -6,6 +6,7 @@
 #include "core/history/run_log.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,6 +91,13 @@ void SetNoiseBands(TTrend& trend);
 // A pair (run, goods) gets a point when the run saw the goods, or the run watched the
 // goods' seller: seen, else not-found after a complete run, else unknown.
 TTrend LoadTrend(SqliteDb& db, const TTrendQuery& query);
+// The same from the runs the query's filter read (TrendRunFilter) and its sightings,
+// from whatever store holds them; lastSeen gives a goods asked for by id with its name
+// and seller from its last sighting of the keyword (none when never seen).
+TRunLogFilter TrendRunFilter(const TTrendQuery& query);
+TTrend BuildTrend(const TTrendQuery& query, std::vector<TSearchRunLog> logged,
+                  std::vector<TSighting> sightings,
+                  const std::function<std::optional<TTrendGoods>()>& lastSeen);
 
 // The CSV/JSON fields of a point: Time, GoodId, GoodIdx, PageIdx, State. Time is the run's
 // start as the history writes date-times: CsvDateTimeText's form in CSV, the stored text in

@@ -36,6 +36,7 @@ HttpRequest BrowserRequest(const FetcherOptions& options, std::string url, std::
     request.totalTimeoutMs = options.requestTimeoutMs;
     request.maxBodyBytes = options.maxBodyBytes;
     request.caFile = options.caFile;
+    request.sourceAddress = options.sourceAddress;
     return request;
 }
 
@@ -98,6 +99,7 @@ FetcherOptions FetcherOptions::FromSettings(const Settings& settings) {
     options.searchHost = settings.SearchHost;
     options.marketHosts = {settings.HomeUrl, settings.ItemHost};
     options.caFile = settings.CaFilePath();
+    options.sourceAddress = settings.SourceAddress;
     return options;
 }
 

@@ -38,6 +38,7 @@ struct FetcherOptions {
     // sync page may be redirected to (MarketHostAccepts).
     std::vector<std::string> marketHosts;
     std::string caFile;                      // extra CA certificates
+    std::string sourceAddress;               // the local address requests leave from
     int readTimeoutMs = 3000;                // search fetches
     int connectTimeoutMs = 10000;
     int checkTimeoutMs = 10000;               // UrlAnswers

@@ -100,6 +100,8 @@ HttpResponse PerformRequest(const HttpRequest& request, RunHost& host) {
                      request.followRedirects && !checkRedirects ? 1L : 0L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(e, CURLOPT_FAILONERROR, request.failOnHttpError ? 1L : 0L);
+    if (!request.sourceAddress.empty())
+        curl_easy_setopt(e, CURLOPT_INTERFACE, request.sourceAddress.c_str());
     if (!request.userAgent.empty())
         curl_easy_setopt(e, CURLOPT_USERAGENT, request.userAgent.c_str());
     if (!request.referer.empty()) curl_easy_setopt(e, CURLOPT_REFERER, request.referer.c_str());

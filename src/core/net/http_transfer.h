@@ -39,6 +39,7 @@ struct HttpRequest {
     int totalTimeoutMs = kRequestTimeoutMs;   // longest whole request; 0: none
     std::size_t maxBodyBytes = kMaxBodyBytes; // a larger decoded body fails the request
     std::string caFile;                // extra CA certificates besides the system's
+    std::string sourceAddress;         // the local address to connect from; any when empty
     std::optional<std::string> postBody; // POST with this body (type in headers); else GET
 };
 

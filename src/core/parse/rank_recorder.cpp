@@ -15,6 +15,63 @@ const char* const RankRecorder::kInsertSql =
     "DsrScore, GoodCat) values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
     "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
+std::vector<SightingValue> SightingRow(const TGoodInfo& info, const std::string& keyWord,
+                                       TDateTime now) {
+    using V = SightingValue;
+    std::vector<V> row;
+    row.reserve(44);
+    const auto add = [&row](V::Kind kind) -> V& {
+        row.emplace_back().kind = kind;
+        return row.back();
+    };
+    const auto integer = [&](std::int64_t value) { add(V::Integer).integer = value; };
+    const auto text = [&](const std::string& value) { add(V::Text).text = value; };
+    const auto time = [&](TDateTime value) { add(V::DateTime).time = value; };
+    // Texts of this system that stay empty: account name, account id, computer address.
+    const std::string empty;
+    integer(0); // SearchId
+    integer(info.SortType);
+    text(info.GoodId);
+    integer(info.GoodIdx);
+    integer(info.PageIdx);
+    text(info.GoodName);
+    text(info.UserName); // as the page wrote it
+    text(keyWord);
+    integer(ToIntDef(info.SaleCount, 0));
+    add(V::Real).real = info.Price;
+    text(info.Address);
+    text(info.PicUrl);
+    time(now);
+    integer(info.SearchType);
+    text(info.Category);
+    text(empty); // IP
+    integer(ToIntDef(info.BucketID, 0));
+    integer(ToIntDef(info.BucketCell, 0));
+    for (const std::string* value :
+         {&info.ShopUrl, &info.MainCat, &info.ShopName, &info.Credit, &info.ShopComm,
+          &info.DscrScore, &info.DscrRatio, &info.SrvScore, &info.SrvRatio, &info.SpdScore,
+          &info.SpdRatio, &info.LngScore, &info.LngRatio, &info.ArrivalScore, &info.ArrivalRatio}) {
+        text(*value);
+    }
+    time(info.ListTime);
+    time(info.CreateTime);
+    time(info.LeftTime);
+    integer(info.ViewCount);
+    integer(info.CollectCount);
+    integer(info.AllSaleCount);
+    text(info.LocType);
+    text(empty); // Account
+    text(empty); // AccountId
+    text(info.DsrScore);
+    text(info.GoodCat);
+    return row;
+}
+
+bool IsRecordedEntry(const TGoodInfo& info, const TRunState& state,
+                     const SearchOptionsView& options) {
+    return !info.GoodId.empty() && IsOwnEntry(info, state, options);
+}
+
 RankRecorder::RankRecorder(RankStore& store, const TRunState& state,
                            const SearchOptionsView& options)
     : store_(store), state_(state), options_(options) {}
@@ -22,8 +79,7 @@ RankRecorder::RankRecorder(RankStore& store, const TRunState& state,
 RankRecorder::~RankRecorder() = default;
 
 void RankRecorder::RecordEntry(const TGoodInfo& info) {
-    if (info.GoodId.empty()) return;
-    if (!IsOwnEntry(info, state_, options_)) return;
+    if (!IsRecordedEntry(info, state_, options_)) return;
 
     SqliteDb& db = store_.Recording();
     if (!insert_ || preparedOn_ != db.Generation()) {
@@ -31,50 +87,25 @@ void RankRecorder::RecordEntry(const TGoodInfo& info) {
         insert_.emplace(db.Prepare(kInsertSql));
         preparedOn_ = db.Generation();
     }
-    // Texts of this system that stay empty: account name, account id, computer address.
-    const std::string account;
-    const std::string accountId;
-    const std::string ip;
-    const std::int32_t searchId = 0;
-
     SqliteStatement& st = *insert_;
     st.Reset();
     int i = 0;
-    st.Bind(++i, searchId);
-    st.Bind(++i, info.SortType);
-    st.Bind(++i, info.GoodId);
-    st.Bind(++i, info.GoodIdx);
-    st.Bind(++i, info.PageIdx);
-    st.Bind(++i, info.GoodName);
-    st.Bind(++i, info.UserName); // as the page wrote it
-    st.Bind(++i, state_.RunKeyWord);
-    st.Bind(++i, ToIntDef(info.SaleCount, 0));
-    st.Bind(++i, info.Price);
-    st.Bind(++i, info.Address);
-    st.Bind(++i, info.PicUrl);
-    st.BindDateTime(++i, NowDateTime());
-    st.Bind(++i, info.SearchType);
-    st.Bind(++i, info.Category);
-    st.Bind(++i, ip);
-    st.Bind(++i, ToIntDef(info.BucketID, 0));
-    st.Bind(++i, ToIntDef(info.BucketCell, 0));
-    for (const std::string* text :
-         {&info.ShopUrl, &info.MainCat, &info.ShopName, &info.Credit, &info.ShopComm,
-          &info.DscrScore, &info.DscrRatio, &info.SrvScore, &info.SrvRatio, &info.SpdScore,
-          &info.SpdRatio, &info.LngScore, &info.LngRatio, &info.ArrivalScore, &info.ArrivalRatio}) {
-        st.Bind(++i, *text);
+    for (const SightingValue& value : SightingRow(info, state_.RunKeyWord, NowDateTime())) {
+        switch (value.kind) {
+        case SightingValue::Integer:
+            st.BindInt64(++i, value.integer);
+            break;
+        case SightingValue::Real:
+            st.Bind(++i, value.real);
+            break;
+        case SightingValue::Text:
+            st.Bind(++i, value.text);
+            break;
+        case SightingValue::DateTime:
+            st.BindDateTime(++i, value.time);
+            break;
+        }
     }
-    st.BindDateTime(++i, info.ListTime);
-    st.BindDateTime(++i, info.CreateTime);
-    st.BindDateTime(++i, info.LeftTime);
-    st.Bind(++i, info.ViewCount);
-    st.Bind(++i, info.CollectCount);
-    st.Bind(++i, info.AllSaleCount);
-    st.Bind(++i, info.LocType);
-    st.Bind(++i, account);
-    st.Bind(++i, accountId);
-    st.Bind(++i, info.DsrScore);
-    st.Bind(++i, info.GoodCat);
     st.Run();
     st.Reset(); // a finished statement must not hold the connection busy
 }

@@ -7,8 +7,27 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace sorvex {
+
+// One value of a sighting, in the order of the insert statement's columns.
+struct SightingValue {
+    enum Kind { Integer, Real, Text, DateTime } kind = Integer;
+    std::int64_t integer = 0;
+    double real = 0;
+    std::string text; // UTF-8
+    TDateTime time = 0;
+};
+
+// The values of an entry's sighting row, seen now in a search of keyWord. Every store of
+// sightings binds these.
+std::vector<SightingValue> SightingRow(const TGoodInfo& info, const std::string& keyWord,
+                                       TDateTime now);
+// True when the entry is stored as a sighting: it has a goods id and is own (IsOwnEntry).
+bool IsRecordedEntry(const TGoodInfo& info, const TRunState& state,
+                     const SearchOptionsView& options);
 
 class RankRecorder final : public EntryRecorder {
 public:

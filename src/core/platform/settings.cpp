@@ -120,6 +120,9 @@ Settings LoadSettings(const std::string& programDir) {
     s.HelpUrl = Read(ini, "Maker", "HelpUrl", "");
     s.UpdateListUrl = Read(ini, "Maker", "UpdateListUrl", "");
     s.UpdateKey = Read(ini, "Maker", "UpdateKey", s.UpdateKey);
+    s.FleetDatabase = Read(ini, "Fleet", "Database", "");
+    s.FleetHost = Read(ini, "Fleet", "Host", "");
+    s.FleetSourceAddress = Read(ini, "Fleet", "SourceAddress", "");
     return s;
 }
 

@@ -58,6 +58,14 @@ struct Settings {
     // Ed25519 public key (64 hex digits) the update list must be signed with; the built-in
     // key unless sorvex.ini names another (tests, mirrors).
     std::string UpdateKey = SORVEX_UPDATE_KEY;
+    // [Fleet]: the shared PostgreSQL database of a fleet of search hosts (empty: none),
+    // this host's name in it, and the local address a worker's searches leave from.
+    std::string FleetDatabase;
+    std::string FleetHost;
+    std::string FleetSourceAddress;
+    // The local address requests leave from (empty: the system's choice). Never read from
+    // the file: only a fleet worker sets it, from FleetSourceAddress or its option.
+    std::string SourceAddress;
 
     std::string ProgramDirectory; // where the file was read from, with a trailing separator
 

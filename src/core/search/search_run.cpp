@@ -1,6 +1,7 @@
 #include "core/search/search_run.h"
 
 #include "core/history/shelf_explain.h"
+#include "core/history/sqlite_keyword_store.h"
 #include "core/net/fetcher.h"
 #include "core/parse/entry_owner.h"
 #include "core/parse/gate_page.h"
@@ -10,7 +11,6 @@
 #include "core/search/search_run_view.h"
 #include "core/search/search_url.h"
 #include "core/store/rank_store.h"
-#include "core/store/shelf_schema.h"
 #include "core/store/shelf_store.h"
 #include "core/support/errors.h"
 #include "core/support/log.h"
@@ -52,8 +52,10 @@ private:
 
 } // namespace
 
-SearchRun::SearchRun(SearchRunParts parts, SearchRunSettings settings)
-    : parts_(parts), settings_(std::move(settings)) {
+SearchRun::SearchRun(SearchRunParts parts, SearchRunSettings settings, KeywordStore* keywordStore)
+    : parts_(parts), settings_(std::move(settings)),
+      ownStore_(keywordStore ? nullptr : std::make_unique<SqliteKeywordStore>(parts.store)),
+      written_(keywordStore ? *keywordStore : *ownStore_) {
     parser_ = std::make_unique<PageParser>(static_cast<PageParserHost&>(*this), count_, link_,
                                            static_cast<EntryRecorder&>(*this));
 }
@@ -80,14 +82,14 @@ void SearchRun::RecordEntry(const TGoodInfo& info) {
     if (!info.GoodId.empty() && IsOwnEntry(info, parts_.state, parts_.options)) {
         changes_.NoteOwnEntry(info);
     }
-    if (!keyword_) return;
+    if (!written_.KeywordOpen()) return;
     if (settings_.keepShelf) shelf_.Add(info);
     parts_.recorder.RecordEntry(info);
 }
 
 void SearchRun::RecordingFailed(const std::string& message) {
-    // Rolls back what SQLite has not already rolled back itself (a full disk does).
-    keyword_.reset();
+    // Rolls back what the database has not already rolled back itself (a full disk does).
+    written_.RollbackKeyword();
     auto& outcome = Outcome();
     if (!outcome.RecordFailed) {
         outcome.RecordFailed = true;
@@ -240,8 +242,8 @@ bool SearchRun::SearchKeyword(const std::string& line) {
     keywordStart_ = NowDateTime();
     pagingDone_ = false;
     parser_->StartKeyword();
-    changes_.Start(parts_.store.Recording(), state.RunUserName, state.RunKeyWord,
-                   parts_.options.SearchTypeIndex(), keywordStart_);
+    changes_.Start(written_, state.RunUserName, state.RunKeyWord, parts_.options.SearchTypeIndex(),
+                   keywordStart_);
     ReadKeywordPages();
     const std::int64_t runIdx = StoreKeyword(KeywordLog());
     shownRun_ = runIdx;
@@ -279,22 +281,20 @@ bool SearchRun::SearchKeyword(const std::string& line) {
 
 std::int64_t SearchRun::StoreKeyword(TSearchRunLog log) {
     std::int64_t idx = 0;
-    if (keyword_) {
+    if (written_.KeywordOpen()) {
         try {
             // In the keyword's transaction: the log row exists exactly when its sightings do,
             // and so do its shelf rows.
-            SqliteDb& db = parts_.store.Recording();
-            idx = WriteSearchRun(db, log);
-            if (settings_.keepShelf && HasShelf(db))
-                WriteShelf(db, idx, log.StartTime, shelf_.Entries());
+            idx = written_.WriteRun(log);
+            if (SqliteDb* shelf = written_.ShelfFile(); shelf != nullptr && settings_.keepShelf)
+                WriteShelf(*shelf, idx, log.StartTime, shelf_.Entries());
         } catch (const DbError& e) {
             RecordingFailed(e.what());
         }
     }
-    if (keyword_) {
+    if (written_.KeywordOpen()) {
         try {
-            keyword_->Commit();
-            keyword_.reset();
+            written_.CommitKeyword();
         } catch (const DbError& e) {
             // A commit that failed (the file locked too long, the disk full) loses the
             // keyword's sightings: say so, and leave no transaction open behind it.
@@ -307,7 +307,7 @@ std::int64_t SearchRun::StoreKeyword(TSearchRunLog log) {
         // A keyword rolled back still logs that it ran, in a transaction of its own.
         try {
             log.RecordFailed = true;
-            WriteSearchRun(parts_.store.Recording(), log);
+            written_.WriteRun(log);
         } catch (const DbError&) {
             // The store refuses writes altogether; the failure itself was reported.
         }
@@ -318,10 +318,10 @@ std::int64_t SearchRun::StoreKeyword(TSearchRunLog log) {
 
 void SearchRun::PruneShelfStep() {
     if (!settings_.keepShelf || settings_.shelfDays <= 0) return;
-    if (!parts_.store.Recording().IsOpen()) return; // the store never opened: said already
+    SqliteDb* shelf = written_.ShelfFile();
+    if (shelf == nullptr) return; // no shelf kept here, or the store never opened
     try {
-        PruneShelf(parts_.store.Recording(), NowDateTime() - settings_.shelfDays,
-                   kShelfRunsPerPruneStep);
+        PruneShelf(*shelf, NowDateTime() - settings_.shelfDays, kShelfRunsPerPruneStep);
     } catch (const DbError& e) {
         // The next keyword search tries again; the searches themselves are not affected.
         LogWarn(std::string("shelf not pruned: ") + e.what());
@@ -330,14 +330,14 @@ void SearchRun::PruneShelfStep() {
 
 void SearchRun::ReadKeywordPages() {
     shelf_.Start();
-    keyword_.emplace(parts_.store.Recording());
+    written_.BeginKeyword();
     try {
         NextUrl();
         pump();
     } catch (...) {
         // A pumped handler that fails here ends the run; the keyword's transaction must not
         // stay open for every later run's begin to trip over.
-        keyword_.reset();
+        written_.RollbackKeyword();
         throw;
     }
     try {
@@ -437,8 +437,10 @@ void SearchRun::ShowRankChanges(bool complete) {
     // Why they moved, from the shelf of this run and the previous one, when it kept both.
     std::vector<TRankMove> moves = falls;
     moves.insert(moves.end(), dropped.begin(), dropped.end());
-    const std::string reasons = ReasonsLineOfRun(parts_.store.Recording(),
-                                                 *changes_.PreviousRun(), shownRun_, moves);
+    SqliteDb* shelf = written_.ShelfFile();
+    const std::string reasons =
+        shelf == nullptr ? std::string()
+                         : ReasonsLineOfRun(*shelf, *changes_.PreviousRun(), shownRun_, moves);
     if (!reasons.empty()) text += "\n" + reasons;
     parts_.view.ShowReminder(kChangeAlertTitle, text, 0, kReminderKind);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/history/keyword_observer.h"
+#include "core/history/keyword_store.h"
 #include "core/history/rank_changes.h"
 #include "core/history/run_log.h"
 #include "core/parse/page_parser.h"
@@ -12,7 +13,6 @@
 #include "core/parse/shelf_entries.h"
 #include "core/platform/settings.h"
 #include "core/run/run_state.h"
-#include "core/store/sqlite_db.h"
 
 #include <memory>
 #include <optional>
@@ -67,7 +67,9 @@ inline constexpr const char* kBlockedTitle = "需要登录或验证";
 
 class SearchRun final : private PageParserHost, private EntryRecorder {
 public:
-    SearchRun(SearchRunParts parts, SearchRunSettings settings);
+    // Keywords are written to keywordStore, or to the ranking file of parts.store when null.
+    SearchRun(SearchRunParts parts, SearchRunSettings settings,
+              KeywordStore* keywordStore = nullptr);
     ~SearchRun() override;
     SearchRun(const SearchRun&) = delete;
     SearchRun& operator=(const SearchRun&) = delete;
@@ -166,8 +168,10 @@ private:
     bool pagingDone_ = false; // the keyword's paging reached its last page
     bool confirming_ = false; // a confirming search is paging: the list hears nothing
     std::unique_ptr<PageParser> parser_;
-    // The keyword's transaction, held while its sightings are still being stored.
-    std::optional<SqliteTransaction> keyword_;
+    // The ranking file's store when the run was given none.
+    std::unique_ptr<KeywordStore> ownStore_;
+    // Holds the keyword's transaction while its sightings are still being stored.
+    KeywordStore& written_;
     KeywordObserver* observer_ = nullptr;
     ShelfEntries shelf_; // the entries of the keyword search being paged
 };

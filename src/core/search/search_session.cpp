@@ -1,8 +1,9 @@
 #include "core/search/search_session.h"
 
+#include "core/history/sqlite_keyword_store.h"
 #include "core/net/browser_cookies.h"
 #include "core/net/fetcher.h"
-#include "core/parse/rank_recorder.h"
+#include "core/parse/page_parser_host.h"
 #include "core/platform/program_dir.h"
 #include "core/platform/settings.h"
 #include "core/search/auto_search_scheduler.h"
@@ -37,21 +38,27 @@ std::string KeywordLogText(const KeywordOutcome& outcome) {
     return text;
 }
 
-SearchSession::SearchSession(SearchSessionParts parts) : parts_(std::move(parts)) {
+SearchSession::SearchSession(SearchSessionParts parts, KeywordStore* keywordStore)
+    : parts_(std::move(parts)) {
     const Settings& settings = parts_.settings;
     browser_ = MakeSystemBrowserCookies(settings);
     fetcher_ =
         std::make_unique<Fetcher>(parts_.host, *browser_, FetcherOptions::FromSettings(settings));
     syncFetcher_ =
         std::make_unique<Fetcher>(parts_.host, *browser_, FetcherOptions::FromSettings(settings));
-    recorder_ = std::make_unique<RankRecorder>(parts_.store, parts_.state, parts_.options);
+    if (keywordStore == nullptr) {
+        ownStore_ = std::make_unique<SqliteKeywordStore>(parts_.store);
+        keywordStore = ownStore_.get();
+    }
+    recorder_ = keywordStore->MakeRecorder(parts_.state, parts_.options);
     run_ = std::make_unique<SearchRun>(
         SearchRunParts{parts_.state, parts_.store, parts_.keywords, parts_.keywordView,
                        parts_.options, parts_.list, traced_, *fetcher_, *recorder_, parts_.host,
                        parts_.scheduler},
         SearchRunSettings{settings.SearchHost, settings.HomeUrl, settings.PageIntervalMs,
                           settings.RankDrop, settings.ConfirmChanges, settings.KeepShelf,
-                          settings.ShelfDays});
+                          settings.ShelfDays},
+        keywordStore);
 }
 
 SearchSession::~SearchSession() = default;

@@ -21,7 +21,8 @@ class BrowserCookies;
 class Fetcher;
 class KeywordList;
 class KeywordView;
-class RankRecorder;
+class EntryRecorder;
+class KeywordStore;
 class RankStore;
 class ResultListView;
 class RunHost;
@@ -72,7 +73,9 @@ public:
     enum class Start { Started, Busy, LockFailed };
     enum class LockWait { Refuse, Wait };
 
-    explicit SearchSession(SearchSessionParts parts);
+    // Keywords are written to keywordStore (which outlives the session), or to the ranking
+    // file of parts.store when null.
+    explicit SearchSession(SearchSessionParts parts, KeywordStore* keywordStore = nullptr);
     ~SearchSession();
     SearchSession(const SearchSession&) = delete;
     SearchSession& operator=(const SearchSession&) = delete;
@@ -134,7 +137,8 @@ private:
     std::unique_ptr<BrowserCookies> browser_;
     std::unique_ptr<Fetcher> fetcher_;
     std::unique_ptr<Fetcher> syncFetcher_;
-    std::unique_ptr<RankRecorder> recorder_;
+    std::unique_ptr<KeywordStore> ownStore_;
+    std::unique_ptr<EntryRecorder> recorder_;
     std::unique_ptr<SearchRun> run_;
     std::optional<FileLock> lock_;
     std::string lockError_;
