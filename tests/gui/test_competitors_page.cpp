@@ -7,7 +7,7 @@
 #include "core/store/rank_store.h"
 #include "gui/history/competitors_page.h"
 #include "gui/history/history_page.h"
-#include "gui/shell/main_context.h"
+#include "gui/widgets/main_context.h"
 #include "gui/widgets/history_combo_box.h"
 #include "support/shelf_rows.h"
 

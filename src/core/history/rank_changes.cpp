@@ -67,6 +67,20 @@ void RankChanges::Start(KeywordStore& store, const std::string& userName,
     std::vector<TRunRanks> ranks;
     for (const auto& run : runs)
         ranks.push_back(store.RanksOfRun(run));
+    Start(runs, ranks);
+}
+
+void RankChanges::Start(SqliteDb& db, const std::string& userName, const std::string& keyWord,
+                        std::int32_t searchType, TDateTime now) {
+    const auto runs = LastCompleteRuns(db, userName, keyWord, searchType, now, kNoiseBandRuns);
+    std::vector<TRunRanks> ranks;
+    for (const auto& run : runs)
+        ranks.push_back(RanksOfRun(db, run));
+    Start(runs, ranks);
+}
+
+void RankChanges::Start(const std::vector<TSearchRunLog>& runs,
+                        const std::vector<TRunRanks>& ranks) {
     previous_ = runs.empty() ? std::nullopt : std::optional<TSearchRunLog>(runs.back());
     before_ = ranks.empty() ? TRunRanks{} : ranks.back();
     bands_ = NoiseBands(ranks);

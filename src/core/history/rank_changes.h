@@ -17,6 +17,7 @@
 namespace sorvex {
 
 class KeywordStore;
+class SqliteDb;
 
 inline constexpr const char* kChangeAlertTitle = "排名变化提醒";
 inline constexpr int kDefaultRankDropAlert = 10;
@@ -64,6 +65,9 @@ public:
     // goods' noise bands over the latest complete runs.
     void Start(KeywordStore& store, const std::string& userName, const std::string& keyWord,
                std::int32_t searchType, TDateTime now);
+    // The same read from a ranking file (the shelf's explanations of a past run).
+    void Start(SqliteDb& db, const std::string& userName, const std::string& keyWord,
+               std::int32_t searchType, TDateTime now);
     // Before a confirming search of the same keyword: compared with the same previous run,
     // and from then on only these goods' moves count (a confirmed change is one both
     // searches saw).
@@ -97,6 +101,8 @@ public:
     std::vector<TRankMove> Rises(std::int32_t threshold) const;
 
 private:
+    // From the latest complete runs before the search (oldest first) and what each saw.
+    void Start(const std::vector<TSearchRunLog>& runs, const std::vector<TRunRanks>& ranks);
     std::optional<TSearchRunLog> previous_;
     TRunRanks before_;
     std::map<std::string, TRunRanks::Rank> now_;

@@ -10,7 +10,7 @@ ShelfPair::ShelfPair(ShelfReader& reader, std::int64_t prevRun, std::int64_t run
     : reader_(reader), before_(reader.Entries(prevRun)), now_(reader.Entries(run)),
       beforeBest_(BestOf(before_)), nowBest_(BestOf(now_)) {}
 
-ShelfPair::Best ShelfPair::BestOf(const std::vector<TShelfEntry>& entries) {
+ShelfPair::Best ShelfPair::BestOf(const std::vector<TShelfSighting>& entries) {
     Best best;
     // Entries come by rank: the first of a goods is its best.
     for (const auto& e : entries)
@@ -18,7 +18,7 @@ ShelfPair::Best ShelfPair::BestOf(const std::vector<TShelfEntry>& entries) {
     return best;
 }
 
-const TShelfEntry* ShelfPair::Find(const Best& best, std::int64_t goods) {
+const TShelfSighting* ShelfPair::Find(const Best& best, std::int64_t goods) {
     const auto it = best.find(goods);
     return it != best.end() ? it->second : nullptr;
 }

@@ -41,12 +41,12 @@ public:
 
     // True when the shelf kept both runs.
     bool Present() const { return !before_.empty() && !now_.empty(); }
-    const std::vector<TShelfEntry>& Before() const { return before_; }
-    const std::vector<TShelfEntry>& Now() const { return now_; }
+    const std::vector<TShelfSighting>& Before() const { return before_; }
+    const std::vector<TShelfSighting>& Now() const { return now_; }
 
     // The goods' best entry in either run (null when it was not there).
-    const TShelfEntry* BeforeOf(std::int64_t goods) const { return Find(beforeBest_, goods); }
-    const TShelfEntry* NowOf(std::int64_t goods) const { return Find(nowBest_, goods); }
+    const TShelfSighting* BeforeOf(std::int64_t goods) const { return Find(beforeBest_, goods); }
+    const TShelfSighting* NowOf(std::int64_t goods) const { return Find(nowBest_, goods); }
     TShelfMove MoveOf(std::int64_t goods);
 
     // Goods with an organic entry now ahead of `goods` (of every entry now when it is gone)
@@ -65,12 +65,12 @@ public:
     Churn TopChurn() const;
 
 private:
-    using Best = std::map<std::int64_t, const TShelfEntry*>;
-    static const TShelfEntry* Find(const Best& best, std::int64_t goods);
-    static Best BestOf(const std::vector<TShelfEntry>& entries);
+    using Best = std::map<std::int64_t, const TShelfSighting*>;
+    static const TShelfSighting* Find(const Best& best, std::int64_t goods);
+    static Best BestOf(const std::vector<TShelfSighting>& entries);
 
     ShelfReader& reader_;
-    std::vector<TShelfEntry> before_, now_;
+    std::vector<TShelfSighting> before_, now_;
     Best beforeBest_, nowBest_;
 };
 

@@ -11,8 +11,8 @@ bool SameSeller(const std::string& shop, const std::string& seller) {
 
 ShelfReader::ShelfReader(SqliteDb& db) : db_(db), present_(HasShelf(db)) {}
 
-std::vector<TShelfEntry> ShelfReader::Entries(std::int64_t run) {
-    std::vector<TShelfEntry> entries;
+std::vector<TShelfSighting> ShelfReader::Entries(std::int64_t run) {
+    std::vector<TShelfSighting> entries;
     if (!present_) return entries;
     if (!entries_) {
         entries_.emplace(db_.Prepare("select Rank, Organic, Page, Goods, Price, Sales from "
@@ -22,7 +22,7 @@ std::vector<TShelfEntry> ShelfReader::Entries(std::int64_t run) {
     st.Reset();
     st.BindInt64(1, run);
     while (st.Step()) {
-        TShelfEntry e;
+        TShelfSighting e;
         e.Rank = st.ColumnInt(0);
         if (!st.ColumnIsNull(1)) e.Organic = st.ColumnInt(1);
         e.Page = st.ColumnInt(2);

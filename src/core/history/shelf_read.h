@@ -14,8 +14,8 @@
 
 namespace sorvex {
 
-// One entry of a result page as the shelf keeps it.
-struct TShelfEntry {
+// One stored entry of a run as the shelf views read it (the goods by their row id).
+struct TShelfSighting {
     std::int32_t Rank = 0;                // over every page read, 1-based
     std::optional<std::int32_t> Organic;  // among the unpaid entries; none for a sponsored one
     std::int32_t Page = 0;
@@ -44,7 +44,7 @@ public:
     // False when the file has no shelf tables: every run then reads as empty.
     bool Present() const { return present_; }
     // The run's entries by rank (none when the shelf did not keep it).
-    std::vector<TShelfEntry> Entries(std::int64_t run);
+    std::vector<TShelfSighting> Entries(std::int64_t run);
     const TShelfGoods& Goods(std::int64_t id);
     // The goods' row id, or none when the shelf never saw it.
     std::optional<std::int64_t> GoodsOf(const std::string& goodId);

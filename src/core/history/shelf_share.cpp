@@ -6,7 +6,7 @@ double ShareOf(const TShelfCount& count) {
     return count.All > 0 ? static_cast<double>(count.Own) / count.All : 0.0;
 }
 
-std::optional<TShelfShare> ShareOfShelf(const std::vector<TShelfEntry>& entries,
+std::optional<TShelfShare> ShareOfShelf(const std::vector<TShelfSighting>& entries,
                                         ShelfReader& reader, const std::string& seller) {
     if (entries.empty()) return std::nullopt;
     TShelfShare share;

@@ -36,7 +36,7 @@ struct TShelfShare {
 double ShareOf(const TShelfCount& count);
 
 // The seller's share of the entries; none when the shelf kept no entry of the run.
-std::optional<TShelfShare> ShareOfShelf(const std::vector<TShelfEntry>& entries,
+std::optional<TShelfShare> ShareOfShelf(const std::vector<TShelfSighting>& entries,
                                         ShelfReader& reader, const std::string& seller);
 std::optional<TShelfShare> ShareOfRun(ShelfReader& reader, std::int64_t run,
                                       const std::string& seller);

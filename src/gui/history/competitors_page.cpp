@@ -3,7 +3,7 @@
 #include "core/history/history_dates.h"
 #include "core/history/shelf_json.h"
 #include "core/support/text.h"
-#include "gui/shell/main_context.h"
+#include "gui/widgets/main_context.h"
 #include "gui/widgets/message_box.h"
 #include "gui/widgets/qt_text.h"
 
