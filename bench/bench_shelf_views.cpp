@@ -155,7 +155,7 @@ SqliteDb& Db() {
 
 void BM_Competitors30Days(benchmark::State& state) {
     SqliteDb& db = Db();
-    TShelfQuery query{KeywordOf(7), kSeller, 0, End() - 30, End()};
+    TShelfSpan query{KeywordOf(7), kSeller, 0, End() - 30, End()};
     std::size_t shops = 0, runs = 0;
     for (auto _ : state) {
         const auto view = LoadCompetitors(db, query);

@@ -50,7 +50,7 @@ std::string RanksArray(const TShopSeries& series) {
     return array + "]";
 }
 
-void PrintCompetitors(const TCompetitorView& view, const TShelfQuery& query) {
+void PrintCompetitors(const TCompetitorView& view, const TShelfSpan& query) {
     for (const auto& shop : view.Shops)
         std::cout << CompetitorJson(shop).Str() << '\n';
     std::cout.flush();
@@ -126,7 +126,7 @@ void RegisterCompetitorsCommand(CLI::App& app, CliContext& context) {
     competitors->add_option("--to", c->to, "End of the span (YYYY-MM-DD, exclusive; default "
                                            "tomorrow)");
     competitors->callback([c, &context] {
-        TShelfQuery query;
+        TShelfSpan query;
         query.KeyWord = KeywordOf(*c);
         query.UserName = c->user;
         query.SearchType = c->searchType;

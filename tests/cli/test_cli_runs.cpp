@@ -48,9 +48,10 @@ TEST(CliRuns, SecondSearchComparesAndTheLogAndTrendShowBoth) {
     EXPECT_EQ(std::string_view(row["GoodId"]), "71");
     EXPECT_EQ(int64_t(row["PrevGoodIdx"]), 2);
     EXPECT_EQ(lines[3], R"({"dropped":[{"GoodId":"72","PrevGoodIdx":7}]})");
-    EXPECT_EQ(
-        lines[4],
-        R"({"reminder":{"title":"排名变化提醒","text":"亲，搜索“手卷钢琴”：“钢琴 71”从第2名降到第6名；“钢琴 72”掉出前2页（原第7名）。"}})");
+    // The change, then the line of its likely reasons from the two searches' shelves.
+    EXPECT_TRUE(lines[4].starts_with(
+        R"({"reminder":{"title":"排名变化提醒","text":"亲，搜索“手卷钢琴”：“钢琴 71”从第2名降到第6名；“钢琴 72”掉出前2页（原第7名）。\n可能原因：“钢琴 71”：)"))
+        << lines[4];
 
     const auto runs = RunCli({"--dir", dir.path(), "runs", "--user", "琴行"});
     ASSERT_EQ(runs.exitCode, 0) << runs.err;

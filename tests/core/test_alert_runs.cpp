@@ -38,7 +38,12 @@ private:
 
 class AlertRuns : public test::SearchRunTest {
 protected:
-    AlertRuns() { runSettings.rankDropAlert = 5; }
+    // The shelf's reasons line is another matter (the rank changes' run shows it): these
+    // runs keep no shelf, so each message holds exactly the lines of the rules.
+    AlertRuns() {
+        runSettings.rankDropAlert = 5;
+        runSettings.keepShelf = false;
+    }
 
     void SetUp() override {
         SearchRunTest::SetUp();

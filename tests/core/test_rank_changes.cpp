@@ -83,8 +83,15 @@ TEST_F(RankChangesRun, ScriptedSequenceOfRuns) {
     EXPECT_EQ(view.droppedShown[0].dropped, (std::vector<TRankMove>{{"C", "钢琴 C", 11, 0}}));
     ASSERT_EQ(view.reminders.size(), 2u);
     EXPECT_EQ(view.reminders[1].Title, "排名变化提醒");
-    EXPECT_EQ(view.reminders[1].Text,
+    // The change, then why from the two runs' shelves: A, the seller's other goods, climbed
+    // from 8 to 2 past B.
+    const std::string& text = view.reminders[1].Text;
+    const auto lineEnd = text.find('\n');
+    ASSERT_NE(lineEnd, std::string::npos) << text;
+    EXPECT_EQ(text.substr(0, lineEnd),
               "亲，搜索“钢琴”：“钢琴 B”从第3名降到第12名；“钢琴 C”掉出前3页（原第11名）。");
+    EXPECT_TRUE(text.substr(lineEnd + 1).starts_with("可能原因：“钢琴 B”：")) << text;
+    EXPECT_NE(text.find("你的另一宝贝“钢琴 A”排到了它前面（第2名）"), std::string::npos) << text;
     EXPECT_EQ(view.reminders[1].Kind, 6);
 
     // 3. Page 2 fails: ranks still compare with run 2, but B's absence means nothing and

@@ -68,7 +68,7 @@ double Average(const ShopTally& shop) {
 
 } // namespace
 
-TCompetitorView LoadCompetitors(SqliteDb& db, const TShelfQuery& query) {
+TCompetitorView LoadCompetitors(SqliteDb& db, const TShelfSpan& query) {
     TCompetitorView view;
     ShelfReader reader(db);
     if (!reader.Present() || !(query.From < query.To)) return view;
@@ -76,7 +76,7 @@ TCompetitorView LoadCompetitors(SqliteDb& db, const TShelfQuery& query) {
     view.Seller = query.UserName.empty() && !runs.empty() ? runs.back().UserName : query.UserName;
 
     SpanTally now = Tally(reader, runs, view.Seller);
-    TShelfQuery before = query;
+    TShelfSpan before = query;
     before.To = query.From;
     before.From = query.From - (query.To - query.From);
     const SpanTally prev = Tally(reader, StandingRuns(db, before), view.Seller);

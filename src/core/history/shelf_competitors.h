@@ -69,6 +69,6 @@ struct TCompetitorView {
 
 // The view of the span [From, To) against [From - (To - From), From). With no IM name
 // given, the newest run's IM name is the seller.
-TCompetitorView LoadCompetitors(SqliteDb& db, const TShelfQuery& query);
+TCompetitorView LoadCompetitors(SqliteDb& db, const TShelfSpan& query);
 
 } // namespace sorvex

@@ -63,7 +63,7 @@ std::optional<std::int64_t> ShelfReader::GoodsOf(const std::string& goodId) {
     return st.ColumnInt64(0);
 }
 
-std::vector<TSearchRunLog> StandingRuns(SqliteDb& db, const TShelfQuery& query) {
+std::vector<TSearchRunLog> StandingRuns(SqliteDb& db, const TShelfSpan& query) {
     TRunLogFilter filter;
     filter.UserName = query.UserName;
     filter.KeyWord = query.KeyWord;

@@ -60,7 +60,7 @@ private:
 };
 
 // The span of runs a shelf view reads.
-struct TShelfQuery {
+struct TShelfSpan {
     std::string KeyWord;
     std::string UserName; // the seller whose runs count; empty: every IM name's
     std::int32_t SearchType = 0;
@@ -71,6 +71,6 @@ struct TShelfQuery {
 // The complete runs of the span, oldest first, leaving out a run whose change its
 // confirming search did not bear out (the confirming search stands in its place), as the
 // trend and the previous-run rule read them.
-std::vector<TSearchRunLog> StandingRuns(SqliteDb& db, const TShelfQuery& query);
+std::vector<TSearchRunLog> StandingRuns(SqliteDb& db, const TShelfSpan& query);
 
 } // namespace sorvex

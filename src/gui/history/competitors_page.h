@@ -37,7 +37,7 @@ public:
     void Reload();
 
     const TCompetitorView& View() const { return view_; }
-    const TShelfQuery& Query() const { return query_; }
+    const TShelfSpan& Query() const { return query_; }
 
     // Write the file (the extension added when missing); false when it cannot be written
     // or the seller cancelled it.
@@ -54,7 +54,7 @@ private:
     void ExportClicked(bool png);
 
     TMainContext* ctx_ = nullptr;
-    TShelfQuery query_;
+    TShelfSpan query_;
     int days_ = 30;
     TCompetitorView view_;
 };
