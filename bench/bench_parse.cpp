@@ -62,7 +62,7 @@ void BM_DecodeBody(benchmark::State& state, const std::string& name) {
 void BM_CutPageConfig(benchmark::State& state, const std::string& name) {
     const std::string text = DecodePageBody(RealPage(name), "");
     for (auto _ : state) {
-        std::string config = CutPageConfig(text);
+        const std::string_view config = CutPageConfig(text);
         benchmark::DoNotOptimize(config.data());
     }
 }

@@ -29,6 +29,14 @@ public:
     }
 };
 
+struct Outcome {
+    bool read = false;
+    PageProblem problem = PageProblem::None;
+    std::int32_t goods = 0;
+    std::size_t rows = 0;
+    bool operator==(const Outcome&) const = default;
+};
+
 void ParseOnce(std::string_view body, std::string_view charset, bool allNames) {
     PlainParserHost host;
     host.state.RunUserName = "ShopA";
@@ -46,6 +54,21 @@ void ParseOnce(std::string_view body, std::string_view charset, bool allNames) {
     if (read && (host.state.TotalPage < 1 || host.state.PageSize < 1 || host.state.PageSize > 200))
         __builtin_trap();
     if (!read && parser.LastCheck().problem == PageProblem::None) __builtin_trap();
+    // A body reads as the text the fetcher makes of it.
+    PlainParserHost textHost;
+    textHost.state.RunUserName = host.state.RunUserName;
+    textHost.state.CurPage = 1;
+    textHost.options = host.options;
+    TCountInfo textCount;
+    TLinkInfo textLink;
+    CheckingRecorder textRecorder;
+    PageParser textParser(textHost, textCount, textLink, textRecorder);
+    const bool textRead = textParser.ParsePage(ResultPageText(body, charset));
+    const Outcome fromBody{read, parser.LastCheck().problem, host.state.RunGoodCount,
+                           host.list.rows.size()};
+    const Outcome fromText{textRead, textParser.LastCheck().problem, textHost.state.RunGoodCount,
+                           textHost.list.rows.size()};
+    if (!(fromBody == fromText)) __builtin_trap();
 }
 
 } // namespace

@@ -527,6 +527,61 @@ TEST(PageParser, UndoesJsonEscapesInGbkPages) {
     EXPECT_EQ(item.SaleCount, "77169");
 }
 
+TEST(PageParser, ABodyReadsAsTheTextOfItsPage) {
+    // A body is read without first turning every line end into CR LF; the outcome must be
+    // what the search gets from the fetched text.
+    const std::string pager = R"("pager":{"data":{"pageSize":44,"totalPage":5,"currentPage":1}})";
+    const std::string entry = R"({"nid":"1","detail_url":"//x","raw_title":"a"})";
+    struct Case {
+        const char* rule;
+        std::string body;
+        bool read;
+    };
+    const Case cases[] = {
+        {"LF, CR and CR LF between values",
+         "<meta charset=utf-8>\ng_page_config = {\"mods\":\n{\"itemlist\":{\"data\":{\r"
+         "\"auctions\":[\r\n" +
+             entry + "]}}," + pager + "}};",
+         true},
+        {"a line end inside a string",
+         "g_page_config = {\"mods\":{\"itemlist\":{\"data\":{"
+         "\"auctions\":[{\"detail_url\":\"//x\n\"}]}}," +
+             pager + "}};\n",
+         false},
+        {"an oversized number before a line end",
+         "g_page_config = {\"mods\":{\"itemlist\":{\"data\":{\"auctions\":["
+         "{\"nid\":1e999\r\n,\"detail_url\":\"//x\"}]}}," +
+             pager + "}};",
+         true},
+        {"the object after a NUL",
+         std::string("x") + '\0' +
+             "g_page_config = {\"mods\":{\"itemlist\":{\"data\":{"
+             "\"auctions\":[" +
+             entry + "]}}," + pager + "}};",
+         false},
+        {"a GBK body",
+         "g_page_config = {\"mods\":{\"itemlist\":{\"data\":{\"auctions\":["
+         "{\"detail_url\":\"//x\",\"nick\":\"\xC4\xD0\"}]}}," +
+             pager + "}};\r\n",
+         true},
+    };
+    for (const auto& c : cases) {
+        ParseRig body;
+        ParseRig text;
+        EXPECT_EQ(body.parser.ParsePageBody(c.body, ""), c.read) << c.rule;
+        EXPECT_EQ(text.parser.ParsePage(ResultPageText(c.body, "")), c.read) << c.rule;
+        EXPECT_EQ(body.parser.LastCheck().problem, text.parser.LastCheck().problem) << c.rule;
+        EXPECT_EQ(body.host.state.RunGoodCount, text.host.state.RunGoodCount) << c.rule;
+        EXPECT_EQ(body.host.state.TotalPage, text.host.state.TotalPage) << c.rule;
+        ASSERT_EQ(body.recorder.records.size(), text.recorder.records.size()) << c.rule;
+        for (std::size_t i = 0; i < body.recorder.records.size(); ++i) {
+            EXPECT_EQ(body.recorder.records[i].GoodId, text.recorder.records[i].GoodId) << c.rule;
+            EXPECT_EQ(body.recorder.records[i].UserName, text.recorder.records[i].UserName)
+                << c.rule;
+        }
+    }
+}
+
 TEST(PageParser, ReadsJsonValuesOfOtherKinds) {
     ParseRig rig;
     rig.parser.ParsePage(R"(g_page_config = {"mods":{"itemlist":{"data":{"auctions":[)"

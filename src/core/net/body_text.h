@@ -20,6 +20,8 @@ std::string DeclaredCharset(std::string_view body);
 // The body as UTF-8. responseCharset wins when it is not empty; invalid sequences
 // become U+FFFD. Gives exactly what DecodeToUtf8 gives for the chosen charset.
 std::string DecodePageBody(std::string_view body, std::string_view responseCharset);
+// The same appended to out, so a buffer kept by the caller is reused.
+void AppendPageBody(std::string_view body, std::string_view responseCharset, std::string& out);
 
 // A body as the fetcher hands it on: DecodePageBody with the charset named in a
 // Content-Type header value; "" for an empty body.
@@ -28,5 +30,7 @@ std::string BodyToText(std::string_view body, std::string_view contentType);
 // A result page as the search reads it: the bytes up to the first NUL, decoded by
 // DecodePageBody, every line ended with CR LF.
 std::string ResultPageText(std::string_view body, std::string_view responseCharset);
+// The bytes of a body ResultPageText decodes: those before the first NUL.
+std::string_view ResultPageBytes(std::string_view body);
 
 } // namespace sorvex

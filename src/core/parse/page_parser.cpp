@@ -300,6 +300,7 @@ struct PageParser::Impl {
     TLinkInfo& link;
     EntryRecorder& recorder;
     simdjson::dom::parser json;     // kept between pages so its buffers are reused
+    std::string bodyText;           // a body's text and the JSON reader's padding, kept likewise
     std::exception_ptr recordError; // the recorder's first failure on the current page
     PageCheck check;                // why the last page was not read
     // The goods of each page read for the current keyword, and its page number.
@@ -317,6 +318,8 @@ struct PageParser::Impl {
     void HandEntryOn(TGoodInfo& info, int capturedSearchType, std::int32_t capturedSort);
     // A page that is not read counts as a page of the default size.
     bool NotRead(PageProblem problem, std::string detail);
+    // ParsePage for text followed by at least spare more readable bytes.
+    bool Parse(std::string_view pageText, std::size_t spare);
 };
 
 void PageParser::Impl::HandEntryOn(TGoodInfo& info, int capturedSearchType,
@@ -417,7 +420,15 @@ PageParser::PageParser(PageParserHost& host, TCountInfo& count, TLinkInfo& link,
 PageParser::~PageParser() = default;
 
 bool PageParser::ParsePageBody(std::string_view body, std::string_view responseCharset) {
-    return ParsePage(ResultPageText(body, responseCharset));
+    // The text of ResultPageText but for its CR LF line ends. Those change nothing read: a
+    // line end is never part of what the cut looks for, and in the object it can only be a
+    // blank between values (one inside a string makes the object unreadable either way).
+    Impl& d = *impl_;
+    d.bodyText.clear();
+    AppendPageBody(ResultPageBytes(body), responseCharset, d.bodyText);
+    const std::size_t size = d.bodyText.size();
+    d.bodyText.append(simdjson::SIMDJSON_PADDING, ' ');
+    return d.Parse(std::string_view(d.bodyText.data(), size), simdjson::SIMDJSON_PADDING);
 }
 
 const PageCheck& PageParser::LastCheck() const {
@@ -429,18 +440,32 @@ void PageParser::StartKeyword() {
 }
 
 bool PageParser::ParsePage(std::string_view pageText) {
-    Impl& d = *impl_;
+    return impl_->Parse(pageText, 0);
+}
+
+bool PageParser::Impl::Parse(std::string_view pageText, std::size_t spare) {
+    Impl& d = *this;
     TRunState& state = d.host.RunState();
     const int capturedSearchType = d.host.SearchOptions().SearchTypeIndex();
     const std::int32_t capturedSort = state.SortIndex;
-    const std::string config = CutPageConfig(pageText);
+    const std::string_view config = CutPageConfig(pageText);
     state.PageSize = kDefaultPageSize;
     d.check = PageCheck();
 
+    // The reader reads up to SIMDJSON_PADDING bytes past its input: where the page has
+    // them after the object, the object is read in place instead of copied.
+    const std::size_t after = config.empty()
+                                  ? 0
+                                  : pageText.size() -
+                                        static_cast<std::size_t>(config.data() - pageText.data()) -
+                                        config.size() + spare;
     simdjson::dom::element rootValue;
     simdjson::dom::object root;
-    auto parsed = config.empty() ? simdjson::EMPTY
-                                 : d.json.parse(config.data(), config.size()).get(rootValue);
+    auto parsed =
+        config.empty()
+            ? simdjson::EMPTY
+            : d.json.parse(config.data(), config.size(), after < simdjson::SIMDJSON_PADDING)
+                  .get(rootValue);
     std::string lenient;
     if (parsed == simdjson::NUMBER_ERROR) {
         // One oversized number must not cost the page: read it as the text it is.

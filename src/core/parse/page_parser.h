@@ -54,8 +54,8 @@ public:
     // called again on this page, and the recorder's exception is thrown afterwards.
     bool ParsePage(std::string_view pageText);
 
-    // The same for the raw body, turned into text exactly as the fetcher turns a live
-    // page (ResultPageText): the response's charset, else the page's, else GBK.
+    // The same for the raw body, read as the text the fetcher makes of a live page
+    // (ResultPageText) reads: the response's charset, else the page's, else GBK.
     bool ParsePageBody(std::string_view body, std::string_view responseCharset);
 
     // Why the last page was not read (None after a page that was).

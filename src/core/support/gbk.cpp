@@ -152,13 +152,12 @@ const unsigned char* SkipAscii(const unsigned char* p, const unsigned char* end)
     return p;
 }
 
-// Decodes GBK/GB18030 to out. A byte that starts no valid sequence becomes U+FFFD and
+// Decodes GBK/GB18030, appended to out. A byte that starts no valid sequence becomes U+FFFD and
 // decoding goes on with the next byte; Strict gives up there and returns false instead.
 template <bool Strict> bool DecodeGb(std::string_view bytes, std::string& out) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const end = p + bytes.size();
-    out.clear();
-    out.reserve(bytes.size() + bytes.size() / 2);
+    out.reserve(out.size() + bytes.size() + bytes.size() / 2);
     char buffer[1024];
     while (p < end) {
         const auto* ascii = p;
@@ -204,7 +203,6 @@ template <bool Strict> bool DecodeGb(std::string_view bytes, std::string& out) {
     }
     return true;
 }
-
 
 // The code point of the valid UTF-8 sequence of len bytes at p.
 std::uint32_t Utf8CodePoint(const unsigned char* p, std::size_t len) {
@@ -312,11 +310,15 @@ bool IsUtf8(std::string_view text) {
     return simdjson::validate_utf8(text.data(), text.size());
 }
 
-std::string SanitizeUtf8(std::string_view text) {
+namespace {
+// SanitizeUtf8(text) appended to out.
+void AppendSanitized(std::string_view text, std::string& out) {
     // Valid text needs no repair.
-    if (IsUtf8(text)) return std::string(text);
-    std::string out;
-    out.reserve(text.size());
+    if (IsUtf8(text)) {
+        out.append(text);
+        return;
+    }
+    out.reserve(out.size() + text.size());
     std::size_t i = 0;
     while (i < text.size()) {
         const std::size_t len = Utf8SequenceLength(text.substr(i));
@@ -328,6 +330,12 @@ std::string SanitizeUtf8(std::string_view text) {
             i += len;
         }
     }
+}
+} // namespace
+
+std::string SanitizeUtf8(std::string_view text) {
+    std::string out;
+    AppendSanitized(text, out);
     return out;
 }
 
@@ -358,10 +366,19 @@ std::optional<std::string> GbkToUtf8Strict(std::string_view gbk) {
 }
 
 std::string DecodeToUtf8(std::string_view bytes, std::string_view charset) {
+    std::string out;
+    AppendUtf8(bytes, charset, out);
+    return out;
+}
+
+void AppendUtf8(std::string_view bytes, std::string_view charset, std::string& out) {
     const std::string name = LowerAscii(Trim(charset));
-    if (name == "utf-8" || name == "utf8") return SanitizeUtf8(bytes);
+    if (name == "utf-8" || name == "utf8") {
+        AppendSanitized(bytes, out);
+        return;
+    }
     // gbk, gb2312, gb18030, cp936 and anything unknown: GB18030 reads them all.
-    return GbkToUtf8(bytes);
+    DecodeGb<false>(bytes, out);
 }
 
 } // namespace sorvex

@@ -26,6 +26,8 @@ std::optional<std::string> GbkToUtf8Strict(std::string_view gbk);
 // any letter case) to UTF-8; an empty or unknown name means GBK. Invalid sequences
 // become U+FFFD.
 std::string DecodeToUtf8(std::string_view bytes, std::string_view charset);
+// The same appended to out, so a buffer kept by the caller is reused.
+void AppendUtf8(std::string_view bytes, std::string_view charset, std::string& out);
 
 // True when text is valid UTF-8 throughout.
 bool IsUtf8(std::string_view text);
