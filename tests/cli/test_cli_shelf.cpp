@@ -2,6 +2,7 @@
 // search by search, in each format, and the options it refuses.
 #include "cli/cli_runner.h"
 #include "support/fake_market.h"
+#include "support/market_settings.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -31,9 +32,7 @@ test::FakeScenario Scenario() {
 class CliShelf : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir.WriteFile("sorvex.ini", "[Market]\nSearchHost=" + market.Host() + "\nHomeUrl=" +
-                                        market.Url("/") + "\nItemHost=" + market.Host() +
-                                        "\n[Search]\nPageIntervalMs=0\n");
+        dir.WriteFile("sorvex.ini", test::MarketSettings(market));
         for (int i = 0; i < 2; ++i) {
             const auto searched = RunCli({"--dir", dir.path(), "search", "--user", "琴行",
                                           "--keyword", kKeyword, "--pages", "2"});

@@ -1,5 +1,7 @@
 #include "fleet/fleet_rig.h"
 
+#include "support/market_settings.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -155,10 +157,7 @@ FleetRig::FleetRig(FakeScenario scenario, std::string databaseUrl, int hosts, in
     for (int i = 0; i < hosts; ++i) {
         auto dir = std::make_unique<TempDir>();
         // Every host searches the fake marketplace on this machine, never the real one.
-        dir->WriteFile("sorvex.ini",
-                       "[Market]\nSearchHost=" + market_.Host() + "\nHomeUrl=" + market_.Url("/") +
-                           "\nItemHost=" + market_.Host() +
-                           "\n[Search]\nPageIntervalMs=" + std::to_string(pageIntervalMs) + "\n");
+        dir->WriteFile("sorvex.ini", test::MarketSettings(market_, test::PageInterval(pageIntervalMs)));
         dirs_.push_back(std::move(dir));
     }
 }

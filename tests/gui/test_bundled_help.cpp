@@ -9,6 +9,7 @@
 #include "gui/search/alert_channels_dialog.h"
 #include "gui/shell/main_form.h"
 #include "support/fake_market.h"
+#include "support/market_settings.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -110,8 +111,7 @@ void TestBundledHelp::picturesAreTheResourcesOnes() {
 void TestBundledHelp::namedControlsExist() {
     FakeMarket server;
     GuiTestDir dir;
-    dir.WriteSettings("[Market]\nSearchHost=" + server.Host() + "\nHomeUrl=" + server.Url("/") +
-                      "\nItemHost=" + server.Host() + "\n");
+    dir.WriteSettings(test::MarketSettings(server));
     TMainForm form({});
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
